@@ -1,0 +1,100 @@
+#include "Catalogue/JsonReader.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+int saturate(long double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<long double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<long double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value); // truncates toward zero
+}
+
+int leadingInt(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = (p.getAndAdvance() == '-');
+    long long value = 0;
+    for (; juce::CharacterFunctions::isDigit(*p); ++p)
+    {
+        value = value * 10 + static_cast<int>(*p - '0');
+        if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1)
+            value = static_cast<long long>(std::numeric_limits<int>::max()) + 1;
+    }
+    return saturate(static_cast<long double>(negative ? -value : value));
+}
+} // namespace
+
+namespace Stompdeck::Convert
+{
+juce::String toText(const juce::var& value)
+{
+    if (value.isBool())
+        return static_cast<bool>(value) ? "1" : "0";
+    if (value.isArray() || value.isObject() || value.isVoid() || value.isUndefined())
+        return {};
+    return value.toString();
+}
+
+int toInt(const juce::var& value)
+{
+    if (value.isString())
+        return leadingInt(value.toString());
+    if (value.isDouble())
+        return saturate(static_cast<long double>(static_cast<double>(value)));
+    if (value.isInt64())
+        return saturate(static_cast<long double>(static_cast<juce::int64>(value)));
+    if (value.isInt() || value.isBool())
+        return static_cast<int>(value);
+    return 0;
+}
+
+double toDouble(const juce::var& value)
+{
+    if (value.isString())
+        return value.toString().getDoubleValue();
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        return static_cast<double>(value);
+    return 0.0;
+}
+
+juce::Array<int> toIntArray(const juce::var& value)
+{
+    juce::Array<int> result;
+    if (const auto* elements = value.getArray())
+        for (const auto& element : *elements)
+            result.add(toInt(element));
+    return result;
+}
+
+juce::StringArray toTextArray(const juce::var& value)
+{
+    juce::StringArray result;
+    if (const auto* elements = value.getArray())
+        for (const auto& element : *elements)
+            result.add(toText(element));
+    return result;
+}
+
+int hexTextToInt(const juce::String& text)
+{
+    unsigned int value = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const int digit = juce::CharacterFunctions::getHexDigitValue(*p);
+        if (digit >= 0)
+            value = (value << 4) | static_cast<unsigned int>(digit);
+    }
+    return static_cast<int>(value);
+}
+} // namespace Stompdeck::Convert

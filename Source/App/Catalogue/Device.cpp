@@ -1,0 +1,177 @@
+#include "Catalogue/Device.h"
+#include "Catalogue/JsonReader.h"
+
+#include <climits>
+#include <cstdlib>
+
+using namespace Stompdeck::Convert;
+
+namespace
+{
+const juce::var& get(const juce::var& object, const char* key)
+{
+    return object[juce::Identifier(key)];
+}
+
+bool has(const juce::var& object, const char* key)
+{
+    const auto* dynamic = object.getDynamicObject();
+    return dynamic != nullptr && dynamic->hasProperty(juce::Identifier(key));
+}
+
+bool isTrueText(const juce::var& value)
+{
+    return toText(value).equalsIgnoreCase("true");
+}
+
+juce::String realPath(const juce::File& file)
+{
+    char buffer[PATH_MAX];
+    if (::realpath(file.getFullPathName().toRawUTF8(), buffer) == nullptr)
+        return {};
+    return juce::String::fromUTF8(buffer);
+}
+
+// The picture must lie inside the model folder: no absolute paths, no "..", no links leading out.
+juce::Image loadIntroImage(const juce::String& name, const juce::File& folder)
+{
+    if (juce::File::isAbsolutePath(name) || name.startsWithChar('~'))
+        return {};
+    auto parts = juce::StringArray::fromTokens(name.replaceCharacter('\\', '/'), "/", "");
+    if (parts.contains(".."))
+        return {};
+
+    const auto file = folder.getChildFile(name);
+    const auto folderPath = realPath(folder);
+    const auto filePath = realPath(file);
+    if (folderPath.isEmpty() || filePath.isEmpty() || !filePath.startsWith(folderPath + "/"))
+        return {};
+    if (!juce::File(filePath).existsAsFile())
+        return {};
+    return juce::ImageFileFormat::loadFrom(juce::File(filePath));
+}
+
+Device::Option* parseOption(const juce::var& json, int rowHeight)
+{
+    auto* option = new Device::Option();
+    option->name = toText(get(json, "name"));
+    option->type = toText(get(json, "type"));
+    option->alias = toText(get(json, "alias"));
+
+    if (get(json, "controlvalue").isArray())
+        option->controlvalue = toIntArray(get(json, "controlvalue"));
+    if (get(json, "keyarray").isArray())
+        option->keyarray = toTextArray(get(json, "keyarray"));
+    if (get(json, "valuearray").isArray())
+        option->valuearray = toIntArray(get(json, "valuearray"));
+
+    if (has(json, "width"))
+        option->width = toInt(get(json, "width"));
+    else if (option->type.equalsIgnoreCase("VerticalSlider"))
+        option->width = 70;
+    else if (option->type.equalsIgnoreCase("ComboBox"))
+        option->width = 260;
+    else
+        option->width = 160;
+
+    if (has(json, "height"))
+        option->height = toInt(get(json, "height"));
+    else
+        option->height = juce::jmin(rowHeight, option->type.equalsIgnoreCase("ComboBox") ? 30 : 180);
+
+    if (has(json, "min"))
+        option->min = toDouble(get(json, "min"));
+    if (has(json, "max"))
+        option->max = toDouble(get(json, "max"));
+    if (has(json, "step"))
+        option->step = toDouble(get(json, "step"));
+    option->ignorepreset = toInt(get(json, "ignorepreset"));
+    if (has(json, "editable"))
+        option->editable = isTrueText(get(json, "editable"));
+    if (has(json, "valueratio"))
+        option->valueratio = toDouble(get(json, "valueratio"));
+    if (has(json, "valueconstant"))
+        option->valueconstant = toDouble(get(json, "valueconstant"));
+    option->linkcomponent = toText(get(json, "linkcomponent"));
+    if (get(json, "linkvalue").isArray())
+        option->linkvalue = toIntArray(get(json, "linkvalue"));
+    option->event = toText(get(json, "event"));
+    if (has(json, "eventparams"))
+        option->eventparams = get(json, "eventparams");
+    return option;
+}
+
+int heightOr200(const juce::var& json)
+{
+    return has(json, "height") ? toInt(get(json, "height")) : 200;
+}
+
+Device::Item* parseItem(const juce::var& json)
+{
+    auto* item = new Device::Item();
+    item->name = toText(get(json, "name"));
+    item->height = heightOr200(json);
+
+    if (const auto* lines = get(json, "lines").getArray())
+    {
+        for (const auto& lineJson : *lines)
+        {
+            auto* line = item->lines.add(new Device::Line());
+            const int rowHeight = heightOr200(lineJson);
+            line->height = juce::jmin(rowHeight, item->height);
+            if (const auto* options = get(lineJson, "options").getArray())
+                for (const auto& optionJson : *options)
+                    line->options.add(parseOption(optionJson, rowHeight));
+        }
+    }
+    return item;
+}
+} // namespace
+
+Device* Device::parse(juce::var& json, juce::File& folder)
+{
+    if (json.isVoid() || json.isUndefined())
+        return nullptr;
+
+    auto device = std::make_unique<Device>();
+    device->devicename = toText(get(json, "devicename"));
+    device->dfuname = toText(get(json, "dfuname"));
+    device->deviceid = toText(get(json, "deviceid"));
+    device->protocol = toInt(get(json, "protocol"));
+    device->updatemodel = toInt(get(json, "updatemodel"));
+    device->cloudfamily = toText(get(json, "cloudfamily"));
+    device->cloudmodel = toText(get(json, "cloudmodel"));
+
+    const auto intro = toText(get(json, "introimg"));
+    if (intro.isNotEmpty())
+        device->introimg = loadIntroImage(intro, folder);
+
+    device->aliasname = toTextArray(get(json, "aliasname"));
+    device->listpid = toTextArray(get(json, "listpid"));
+    device->modelid = toTextArray(get(json, "modelid"));
+
+    if (const auto* pages = get(json, "general").getArray())
+        for (const auto& page : *pages)
+            device->general.add(parseItem(page));
+
+    // The framework counts arrays as objects too; only a real JSON object enables patterns.
+    device->pattern = get(json, "pattern").getDynamicObject() != nullptr;
+
+    const auto& update = get(json, "update");
+    device->cloudupdate = has(update, "cloudupdate") ? isTrueText(get(update, "cloudupdate")) : true;
+    device->localupdate = has(update, "localupdate") ? isTrueText(get(update, "localupdate")) : false;
+    return device.release();
+}
+
+juce::var Device::parseJsonText(const juce::MemoryBlock& bytes)
+{
+    return Stompdeck::Json::parse(bytes.getData(), bytes.getSize(), maxJsonDepth);
+}
+
+juce::var Device::parseJsonFile(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return {};
+    return parseJsonText(bytes);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// One pedal model's description, read from its config.json. A read-only tree once loaded.
+class Device
+{
+public:
+    class Option
+    {
+    public:
+        int width = 160;
+        int height = 180;
+        int ignorepreset = 0;
+        double min = 0.0;
+        double max = 10.0;
+        double step = 1.0;
+        double valueratio = 0.0;
+        double valueconstant = 0.0;
+        bool editable = true;
+        juce::String type;
+        juce::String name;
+        juce::String alias;
+        juce::String event;
+        juce::String linkcomponent;
+        juce::Array<int> controlvalue;
+        juce::StringArray keyarray;
+        juce::Array<int> valuearray;
+        juce::Array<int> linkvalue;
+        juce::var eventparams;
+    };
+
+    class Line
+    {
+    public:
+        int height = 200;
+        juce::OwnedArray<Option> options;
+    };
+
+    class Item
+    {
+    public:
+        juce::OwnedArray<Line> lines;
+        int height = 200;
+        juce::String name;
+    };
+
+    juce::String devicename;
+    juce::String dfuname;
+    juce::StringArray aliasname;
+    juce::StringArray listpid;
+    int protocol = 0;
+    juce::StringArray modelid;
+    juce::String deviceid;
+    juce::String cloudfamily;
+    juce::String cloudmodel;
+    juce::Image introimg;
+    juce::OwnedArray<Item> general;
+    bool pattern = false;
+    int updatemodel = 0;
+    bool cloudupdate = true;
+    bool localupdate = false;
+
+    // Null when json is void or undefined (the file was not valid JSON); the caller owns the result.
+    static Device* parse(juce::var& json, juce::File& folder);
+
+    // Reads JSON text the way description files are read: bytes that are not UTF-8 are replaced,
+    // and nesting deeper than maxJsonDepth counts as invalid JSON (void), so no file can exhaust
+    // the stack.
+    static juce::var parseJsonText(const juce::MemoryBlock& bytes);
+    static juce::var parseJsonFile(const juce::File& file);
+
+    static constexpr int maxJsonDepth = 256;
+};

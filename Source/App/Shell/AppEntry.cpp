@@ -1,0 +1,3 @@
+#include "Shell/Main.h"
+
+START_JUCE_APPLICATION(StompdeckApplication)

@@ -1,0 +1,56 @@
+#include "Shell/Common.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace Aldmere::Common
+{
+std::string getCurrentTimeMilli()
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    const std::time_t seconds = system_clock::to_time_t(now);
+
+    std::tm local{};
+    localtime_r(&seconds, &local);
+
+    char text[40];
+    const auto length = std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    char withMillis[48];
+    std::snprintf(withMillis, sizeof(withMillis), "%.*s.%03d", static_cast<int>(length), text,
+                  static_cast<int>(millis));
+    return withMillis;
+}
+
+juce::String makeLogPrefix(const char* file, int line, const char* function)
+{
+    const auto threadId = static_cast<juce::int64>(
+        reinterpret_cast<juce::pointer_sized_int>(juce::Thread::getCurrentThreadId()));
+    juce::String prefix;
+    prefix << file << "-" << line << "-" << function << "-" << getCurrentTimeMilli().c_str()
+           << "-current threadID-" << threadId << "-";
+    return prefix;
+}
+} // namespace Aldmere::Common
+
+namespace Stompdeck::Log
+{
+juce::File getLogFile()
+{
+    return juce::FileLogger::getSystemLogFileFolder().getChildFile(".").getChildFile(fileName);
+}
+
+juce::FileLogger* openLogger()
+{
+    return juce::FileLogger::createDefaultAppLogger(".", fileName, welcomeText, maxInitialSize);
+}
+} // namespace Stompdeck::Log
+
+void gLogToFile(const juce::String& message)
+{
+    std::unique_ptr<juce::FileLogger> logger(Stompdeck::Log::openLogger());
+    juce::Logger::setCurrentLogger(logger.get());
+    juce::Logger::writeToLog(message);
+    juce::Logger::setCurrentLogger(nullptr);
+}

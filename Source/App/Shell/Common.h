@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <string>
+
+namespace Aldmere::Common
+{
+// Local time as "YYYY-MM-DD HH:MM:SS.mmm".
+std::string getCurrentTimeMilli();
+
+// "file-line-function-time-current threadID-id-" as one text, for prefixed log lines.
+juce::String makeLogPrefix(const char* file, int line, const char* function);
+} // namespace Aldmere::Common
+
+namespace Stompdeck::Log
+{
+inline constexpr const char* fileName = "stompdeck.log";
+inline constexpr const char* welcomeText = "Stompdeck";
+inline constexpr juce::int64 maxInitialSize = 131072;
+
+// The log file as the framework's default application logger places it.
+juce::File getLogFile();
+
+// Opens a fresh framework logger on the log file (trim and banner included).
+juce::FileLogger* openLogger();
+} // namespace Stompdeck::Log
+
+// Opens a logger for this one line, writes it and closes the logger again.
+void gLogToFile(const juce::String& message);
+
+#define STOMPDECK_LOG_PREFIX_IN(function) ::Aldmere::Common::makeLogPrefix(__FILE__, __LINE__, function)
+#define STOMPDECK_LOG_PREFIX STOMPDECK_LOG_PREFIX_IN(__func__)

@@ -1,0 +1,138 @@
+#include "Shell/Main.h"
+#include "Shell/Common.h"
+#include "Shell/SplashScreenComponent.h"
+#include "Screens/MainComponent.h"
+
+void setRoundedCorners(void* nativeView, bool isFullScreen)
+{
+    // Only the macOS window layer has a corner radius to set.
+    juce::ignoreUnused(nativeView, isFullScreen);
+}
+
+juce::Rectangle<int> StompdeckApplication::getWindowSize()
+{
+    juce::Rectangle<int> area(1440, 900);
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        area = display->userArea;
+    return {juce::jmin(area.getWidth(), 1440), juce::jmin(area.getHeight(), 900)};
+}
+
+StompdeckApplication::MainWindow::MainWindow(const juce::String& name, juce::Array<Device*>& deviceList)
+    : DocumentWindow(name,
+                     juce::Desktop::getInstance().getDefaultLookAndFeel().findColour(
+                         juce::ResizableWindow::backgroundColourId),
+                     DocumentWindow::allButtons, true)
+{
+    setDropShadowEnabled(false);
+    setLookAndFeel(&lookAndFeel);
+    setTitleBarHeight(titleBarHeight);
+
+    const auto size = getWindowSize();
+    setContentOwned(new MainComponent(size.getWidth(), size.getHeight() - titleBarHeight, deviceList), true);
+
+    setResizable(false, false);
+    centreWithSize(size.getWidth(), size.getHeight());
+    setVisible(true);
+}
+
+StompdeckApplication::MainWindow::~MainWindow()
+{
+    clearContentComponent();
+    setLookAndFeel(nullptr);
+}
+
+void StompdeckApplication::MainWindow::resized()
+{
+    DocumentWindow::resized();
+    if (auto* peer = getPeer())
+        setRoundedCorners(peer->getNativeHandle(), isFullScreen());
+}
+
+void StompdeckApplication::MainWindow::closeButtonPressed()
+{
+    JUCEApplication::getInstance()->systemRequestedQuit();
+}
+
+const juce::String StompdeckApplication::getApplicationName()
+{
+    return "Stompdeck";
+}
+
+const juce::String StompdeckApplication::getApplicationVersion()
+{
+    return "1.0.4";
+}
+
+bool StompdeckApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+void StompdeckApplication::loadDevices(const juce::File& devicesFolder, juce::Array<Device*>& deviceList)
+{
+    // Log lines name the start-up step that runs this.
+    static constexpr const char* step = "initialise";
+
+    if (devicesFolder.isHidden())
+        gLogToFile(STOMPDECK_LOG_PREFIX_IN(step) + devicesFolder.getFullPathName() + " is hidden.");
+
+    if (!devicesFolder.isDirectory())
+    {
+        gLogToFile(STOMPDECK_LOG_PREFIX_IN(step) + devicesFolder.getFullPathName() +
+                   " is not exists or not a directory.");
+        return;
+    }
+
+    for (const auto& entry : juce::RangedDirectoryIterator(
+             devicesFolder, false, "*", juce::File::findDirectories, juce::File::FollowSymlinks::yes))
+    {
+        auto folder = entry.getFile();
+        const auto config = folder.getChildFile("config.json");
+        if (!config.existsAsFile())
+        {
+            gLogToFile(STOMPDECK_LOG_PREFIX_IN(step) + config.getFullPathName() +
+                       " is not exists or a directory.");
+            continue;
+        }
+        auto json = Device::parseJsonFile(config);
+        if (auto* device = Device::parse(json, folder))
+            deviceList.add(device);
+    }
+}
+
+void StompdeckApplication::initialise(const juce::String&)
+{
+    const auto size = getWindowSize();
+    auto* splash = new SplashScreenComponent(size.getWidth(), size.getHeight());
+
+    const auto devicesFolder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                                   .getParentDirectory()
+                                   .getChildFile("devices");
+    loadDevices(devicesFolder, devices);
+
+    splash->deleteAfterDelay(juce::RelativeTime::seconds(2), false);
+
+    juce::Timer::callAfterDelay(mainWindowDelayMs,
+                                [this]
+                                {
+                                    mainWindow.reset();
+                                    mainWindow = std::make_unique<MainWindow>(getApplicationName(), devices);
+                                });
+}
+
+void StompdeckApplication::shutdown()
+{
+    for (auto* device : devices)
+        delete device;
+    devices.clearQuick();
+    devices.minimiseStorageOverheads();
+
+    mainWindow = nullptr;
+}
+
+void StompdeckApplication::anotherInstanceStarted(const juce::String&) {}
+
+void StompdeckApplication::systemRequestedQuit()
+{
+    JUCEApplicationBase::quit();
+}

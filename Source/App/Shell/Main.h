@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Catalogue/Device.h"
+#include "Style/StompdeckLookAndFeel.h"
+
+// Rounds the native window's corners where the platform has such a call; a no-op elsewhere.
+void setRoundedCorners(void* nativeView, bool isFullScreen);
+
+class StompdeckApplication : public juce::JUCEApplication
+{
+public:
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        MainWindow(const juce::String& name, juce::Array<Device*>& devices);
+        ~MainWindow() override;
+
+        void resized() override;
+        void closeButtonPressed() override;
+
+        static constexpr int titleBarHeight = 54;
+
+    private:
+        StompdeckLookAndFeel lookAndFeel;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
+    };
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise(const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted(const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    // Loads every model folder of devicesFolder, in listing order, logging what it skips.
+    static void loadDevices(const juce::File& devicesFolder, juce::Array<Device*>& devices);
+
+    // min(user area, 1440 x 900) of the main display.
+    static juce::Rectangle<int> getWindowSize();
+
+    static constexpr int mainWindowDelayMs = 2000;
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+    juce::Array<Device*> devices;
+};

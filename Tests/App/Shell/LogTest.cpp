@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "Shell/Common.h"
+
+#include <regex>
+
+namespace
+{
+class LogFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Stompdeck::Log::getLogFile().deleteFile(); }
+    void TearDown() override { Stompdeck::Log::getLogFile().deleteFile(); }
+
+    static juce::String readLog() { return Stompdeck::Log::getLogFile().loadFileAsString(); }
+};
+
+const juce::String stars = juce::String::repeatedString("*", 58);
+} // namespace
+
+TEST(LogTimeStamp, HasDateTimeAndThreeDigitMilliseconds)
+{
+    const std::regex shape(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}$)");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(std::regex_match(Aldmere::Common::getCurrentTimeMilli(), shape));
+}
+
+TEST(LogPrefix, JoinsFileLineFunctionTimeAndThread)
+{
+    const auto prefix =
+        Aldmere::Common::makeLogPrefix("Source/App/Shell/Main.cpp", 42, "initialise").toStdString();
+    const std::regex shape(
+        R"(^Source/App/Shell/Main\.cpp-42-initialise-\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}-current threadID-\d+-$)");
+    EXPECT_TRUE(std::regex_match(prefix, shape)) << prefix;
+}
+
+TEST_F(LogFileTest, LivesInTheUsersConfigFolder)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    EXPECT_EQ(Stompdeck::Log::getLogFile(), home.getChildFile(".config/stompdeck.log"));
+}
+
+TEST_F(LogFileTest, EachCallWritesItsOwnBannerThenTheLine)
+{
+    gLogToFile("first problem");
+    gLogToFile("second problem");
+
+    const auto lines = juce::StringArray::fromLines(readLog());
+    int banners = 0;
+    for (int i = 0; i + 4 < lines.size(); ++i)
+    {
+        if (lines[i] == stars)
+        {
+            ++banners;
+            EXPECT_EQ(lines[i - 1], "");
+            EXPECT_EQ(lines[i + 1], "Stompdeck");
+            EXPECT_TRUE(lines[i + 2].startsWith("Log started: "));
+            EXPECT_EQ(lines[i + 4], banners == 1 ? "first problem" : "second problem");
+        }
+    }
+    EXPECT_EQ(banners, 2);
+    EXPECT_TRUE(readLog().contains("first problem\r\n"));
+}
+
+TEST_F(LogFileTest, OversizedLogIsTrimmedAtALineBoundaryBeforeTheBanner)
+{
+    juce::String old;
+    for (int i = 0; old.length() < 300000; ++i)
+        old << "old line number " << juce::String(i).paddedLeft('0', 6) << " with some padding text\r\n";
+    auto file = Stompdeck::Log::getLogFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText(old);
+
+    gLogToFile("after trim");
+
+    const auto log = readLog();
+    const auto bannerAt = log.indexOf(stars);
+    ASSERT_GT(bannerAt, 0);
+    const auto kept = log.substring(0, bannerAt);
+    EXPECT_LE(kept.getNumBytesAsUTF8(), 131072u);
+    // What is kept starts on a line of its own and ends where the banner's empty line begins.
+    const auto tail = kept.trimStart().dropLastCharacters(2);
+    EXPECT_TRUE(tail.startsWith("old line number ")) << tail.substring(0, 40);
+    EXPECT_TRUE(old.endsWith(tail));
+    EXPECT_TRUE(log.trimEnd().endsWith("after trim"));
+}
+
+TEST_F(LogFileTest, UnwritableLogFolderIsSilentlyIgnored)
+{
+    auto folder = Stompdeck::Log::getLogFile().getParentDirectory();
+    folder.deleteRecursively();
+    folder.replaceWithText("a file where the folder should be");
+    gLogToFile("goes nowhere");
+    EXPECT_TRUE(folder.existsAsFile());
+    folder.deleteFile();
+}

@@ -1,0 +1,54 @@
+#include "Support/ChildApp.h"
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+ChildApp::ChildApp(const juce::File& f) : folder(f)
+{
+    folder.getChildFile("app").createDirectory();
+    getHome().createDirectory();
+    juce::File(STOMPDECK_APP_BINARY).copyFileTo(folder.getChildFile("app/Stompdeck"));
+    folder.getChildFile("app/Stompdeck").setExecutePermission(true);
+}
+
+ChildApp::~ChildApp()
+{
+    if (pid > 0)
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+bool ChildApp::start()
+{
+    const auto binary = folder.getChildFile("app/Stompdeck").getFullPathName().toStdString();
+    const auto home = getHome().getFullPathName().toStdString();
+    pid = ::fork();
+    if (pid == 0)
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test run that died
+        ::setenv("HOME", home.c_str(), 1);
+        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid > 0;
+}
+
+int ChildApp::waitForExit(int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (pid > 0 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+        {
+            pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        juce::Thread::sleep(20);
+    }
+    return -1;
+}

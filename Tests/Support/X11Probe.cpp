@@ -1,0 +1,131 @@
+#include "Support/X11Probe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+Display* asDisplay(void* d)
+{
+    return static_cast<Display*>(d);
+}
+
+// WM_NAME may be a STRING or, as the framework writes it, a UTF8_STRING.
+bool hasTitle(Display* display, Window window, const std::string& title)
+{
+    for (const char* property : {"WM_NAME", "_NET_WM_NAME"})
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024, False,
+                               AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
+            data != nullptr)
+        {
+            const bool equal = format == 8 && title == std::string(reinterpret_cast<char*>(data), count);
+            XFree(data);
+            if (equal)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool hasPid(Display* display, Window window, long pid)
+{
+    if (pid == 0)
+        return true;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool equal = false;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        equal = count == 1 && *reinterpret_cast<long*>(data) == pid;
+        XFree(data);
+    }
+    return equal;
+}
+
+Window search(Display* display, Window parent, const std::string& title, long pid, int depth)
+{
+    Window root = 0, parentOut = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &parentOut, &children, &count) == 0)
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && hasTitle(display, children[i], title) &&
+            hasPid(display, children[i], pid))
+            found = children[i];
+        else if (depth < 2)
+            found = search(display, children[i], title, pid, depth + 1);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+// Windows come and go while the tree is walked; Xlib's default handler would end the test run.
+static int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+X11Probe::X11Probe() : display(XOpenDisplay(nullptr))
+{
+    XSetErrorHandler(ignoreXErrors);
+    // A bare X server has no window manager, so nobody has created the window-manager atoms; the
+    // application only looks up atoms that already exist when it starts.
+    if (display != nullptr)
+        for (const char* atom : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"})
+            XInternAtom(asDisplay(display), atom, False);
+}
+
+X11Probe::~X11Probe()
+{
+    if (display != nullptr)
+        XCloseDisplay(asDisplay(display));
+}
+
+unsigned long X11Probe::findViewableWindow(const std::string& title, long pid) const
+{
+    if (display == nullptr)
+        return 0;
+    XSync(asDisplay(display), False);
+    return search(asDisplay(display), DefaultRootWindow(asDisplay(display)), title, pid, 0);
+}
+
+bool X11Probe::getWindowSize(unsigned long window, int& width, int& height) const
+{
+    XWindowAttributes attributes;
+    if (display == nullptr || XGetWindowAttributes(asDisplay(display), window, &attributes) == 0)
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+void X11Probe::sendCloseRequest(unsigned long window) const
+{
+    auto* d = asDisplay(display);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XFlush(d);
+}

@@ -1,0 +1,52 @@
+# One static library holds the JUCE modules and all of the application's code, so that the
+# app, the tests, the benchmarks and the tools compile them once.
+
+set(STOMPDECK_JUCE_MODULES
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_devices juce_cryptography)
+
+function(stompdeck_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+file(GLOB_RECURSE STOMPDECK_CORE_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/Source/App/*.cpp")
+list(FILTER STOMPDECK_CORE_SOURCES EXCLUDE REGEX "/Shell/AppEntry\\.cpp$")
+
+file(GLOB STOMPDECK_IMAGES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Resources/images/*.png")
+juce_add_binary_data(stompdeck_images
+    NAMESPACE BinaryData
+    HEADER_NAME BinaryData.h
+    SOURCES ${STOMPDECK_IMAGES})
+set_target_properties(stompdeck_images PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+add_library(stompdeck_core STATIC ${STOMPDECK_CORE_SOURCES})
+set_source_files_properties(${STOMPDECK_CORE_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+
+set(STOMPDECK_JUCE_DEFINITIONS
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_STANDALONE_APPLICATION=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_USE_XRANDR=1
+    JUCE_APPLICATION_NAME_STRING="Stompdeck"
+    JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}")
+
+foreach(module IN LISTS STOMPDECK_JUCE_MODULES)
+    # Module sources compile here only; consumers get just the headers and definitions.
+    target_link_libraries(stompdeck_core PRIVATE juce::${module})
+    target_include_directories(stompdeck_core SYSTEM INTERFACE
+        $<TARGET_PROPERTY:juce::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(stompdeck_core INTERFACE
+        $<TARGET_PROPERTY:juce::${module},INTERFACE_COMPILE_DEFINITIONS>)
+endforeach()
+
+target_compile_definitions(stompdeck_core PUBLIC ${STOMPDECK_JUCE_DEFINITIONS})
+target_include_directories(stompdeck_core PUBLIC "${CMAKE_SOURCE_DIR}/Source/App")
+target_link_libraries(stompdeck_core
+    PUBLIC stompdeck_images CURL::libcurl ALSA::ALSA PNG::PNG JPEG::JPEG Threads::Threads
+    PRIVATE juce::juce_recommended_config_flags)
