@@ -1,0 +1,347 @@
+#include "Midi/JuceMidiPlatform.h"
+
+#include <alsa/asoundlib.h>
+#include <poll.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+class FrameworkInput : public MidiPlatform::InputPort
+{
+public:
+    explicit FrameworkInput(std::unique_ptr<juce::MidiInput> p) : port(std::move(p)) {}
+    void start() override { port->start(); }
+    void stop() override { port->stop(); }
+    juce::String getName() const override { return port->getName(); }
+
+private:
+    std::unique_ptr<juce::MidiInput> port;
+};
+
+class FrameworkOutput : public MidiPlatform::OutputPort
+{
+public:
+    explicit FrameworkOutput(std::unique_ptr<juce::MidiOutput> p) : port(std::move(p)) {}
+    void sendMessageNow(const juce::MidiMessage& message) override { port->sendMessageNow(message); }
+    void stopBackgroundThread() override { port->stopBackgroundThread(); }
+    juce::String getName() const override { return port->getName(); }
+
+private:
+    std::unique_ptr<juce::MidiOutput> port;
+};
+
+struct ListenerRecord
+{
+    std::function<void()> callback;
+};
+
+class FrameworkListConnection : public MidiPlatform::ListConnection
+{
+public:
+    explicit FrameworkListConnection(std::shared_ptr<ListenerRecord> r) : record(std::move(r)) {}
+
+private:
+    std::shared_ptr<ListenerRecord> record;
+};
+
+bool isAnnouncement(int type)
+{
+    switch (type)
+    {
+    case SND_SEQ_EVENT_CLIENT_START:
+    case SND_SEQ_EVENT_CLIENT_EXIT:
+    case SND_SEQ_EVENT_CLIENT_CHANGE:
+    case SND_SEQ_EVENT_PORT_START:
+    case SND_SEQ_EVENT_PORT_EXIT:
+    case SND_SEQ_EVENT_PORT_CHANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// Listens to the sequencer's announce port and tells every listener, on the message thread,
+// that clients or ports came or went. No polling of the port lists.
+class JuceMidiPlatform::AnnouncementWatcher : public juce::Thread
+{
+public:
+    AnnouncementWatcher() : juce::Thread("MidiAnnouncements")
+    {
+        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0)
+        {
+            seq = nullptr;
+            return;
+        }
+        snd_seq_set_client_name(seq, "Stompdeck port watcher");
+        ownClient = snd_seq_client_id(seq);
+        const int port = snd_seq_create_simple_port(seq, "announcements",
+                                                    SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_NO_EXPORT,
+                                                    SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port < 0 ||
+            snd_seq_connect_from(seq, port, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE) < 0)
+        {
+            snd_seq_close(seq);
+            seq = nullptr;
+            return;
+        }
+        startThread();
+    }
+
+    ~AnnouncementWatcher() override
+    {
+        stopThread(2000);
+        if (seq != nullptr)
+            snd_seq_close(seq);
+    }
+
+    std::shared_ptr<ListenerRecord> add(std::function<void()> callback)
+    {
+        auto record = std::make_shared<ListenerRecord>();
+        record->callback = std::move(callback);
+        std::lock_guard<std::mutex> guard(lock);
+        listeners.push_back(record);
+        return record;
+    }
+
+    void run() override
+    {
+        const int count = snd_seq_poll_descriptors_count(seq, POLLIN);
+        std::vector<pollfd> descriptors(static_cast<size_t>(juce::jmax(1, count)));
+        snd_seq_poll_descriptors(seq, descriptors.data(), static_cast<unsigned int>(descriptors.size()),
+                                 POLLIN);
+
+        while (!threadShouldExit())
+        {
+            if (::poll(descriptors.data(), descriptors.size(), 100) <= 0)
+                continue;
+            bool changed = false;
+            snd_seq_event_t* event = nullptr;
+            while (snd_seq_event_input(seq, &event) >= 0 && event != nullptr)
+            {
+                // Our own sequencer clients coming and going are no change of the device list.
+                if (isAnnouncement(event->type) && event->data.addr.client != ownClient)
+                    changed = true;
+                event = nullptr;
+            }
+            if (changed)
+                notify();
+        }
+    }
+
+private:
+    snd_seq_t* seq = nullptr;
+    int ownClient = -1;
+    std::mutex lock;
+    std::vector<std::weak_ptr<ListenerRecord>> listeners;
+
+    void notify()
+    {
+        std::vector<std::weak_ptr<ListenerRecord>> current;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            current = listeners;
+        }
+        for (auto& weak : current)
+            juce::MessageManager::callAsync(
+                [weak]
+                {
+                    if (auto record = weak.lock())
+                        record->callback();
+                });
+    }
+};
+
+// Sends long SysEx messages through the sequencer on a thread of its own, one after another, in
+// chunks the sequencer's event pool takes; the receiving side joins the chunks again.
+class JuceMidiPlatform::SysExWorker
+{
+public:
+    SysExWorker() : thread([this] { run(); }) {}
+
+    ~SysExWorker()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    struct Job
+    {
+        std::vector<std::uint8_t> bytes;
+        int client = 0;
+        int port = 0;
+    };
+
+    // The first port that can be written to whose name contains the name; false without one.
+    static bool findDestination(const juce::String& name, int& client, int& port)
+    {
+        snd_seq_t* seq = nullptr;
+        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
+            return false;
+        bool found = false;
+        snd_seq_client_info_t* clientInfo = nullptr;
+        snd_seq_port_info_t* portInfo = nullptr;
+        snd_seq_client_info_alloca(&clientInfo);
+        snd_seq_port_info_alloca(&portInfo);
+        snd_seq_client_info_set_client(clientInfo, -1);
+        while (!found && snd_seq_query_next_client(seq, clientInfo) >= 0)
+        {
+            snd_seq_port_info_set_client(portInfo, snd_seq_client_info_get_client(clientInfo));
+            snd_seq_port_info_set_port(portInfo, -1);
+            while (snd_seq_query_next_port(seq, portInfo) >= 0)
+            {
+                const auto caps = snd_seq_port_info_get_capability(portInfo);
+                const bool writable = (caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE);
+                if (writable && juce::String::fromUTF8(snd_seq_port_info_get_name(portInfo)).contains(name))
+                {
+                    client = snd_seq_port_info_get_client(portInfo);
+                    port = snd_seq_port_info_get_port(portInfo);
+                    found = true;
+                    break;
+                }
+            }
+        }
+        snd_seq_close(seq);
+        return found;
+    }
+
+    void add(Job job)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            jobs.push_back(std::move(job));
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    bool stopping = false;
+    std::thread thread;
+
+    static constexpr size_t chunkSize = 256;
+
+    static void send(const Job& job)
+    {
+        snd_seq_t* seq = nullptr;
+        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
+            return;
+        snd_seq_set_client_name(seq, "SysExFullSender");
+        const int port =
+            snd_seq_create_simple_port(seq, "OutputPort", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+        if (port >= 0 && snd_seq_connect_to(seq, port, job.client, job.port) >= 0)
+        {
+            for (size_t offset = 0; offset < job.bytes.size(); offset += chunkSize)
+            {
+                snd_seq_event_t event;
+                snd_seq_ev_clear(&event);
+                snd_seq_ev_set_source(&event, port);
+                snd_seq_ev_set_subs(&event);
+                snd_seq_ev_set_direct(&event);
+                snd_seq_ev_set_sysex(
+                    &event, static_cast<unsigned int>(std::min(chunkSize, job.bytes.size() - offset)),
+                    const_cast<std::uint8_t*>(job.bytes.data() + offset));
+                // Blocking mode: waits while the kernel's pool is full instead of dropping.
+                if (snd_seq_event_output_direct(seq, &event) < 0)
+                    break;
+            }
+            snd_seq_drain_output(seq);
+            snd_seq_sync_output_queue(seq);
+        }
+        snd_seq_close(seq);
+    }
+
+    void run()
+    {
+        for (;;)
+        {
+            Job job;
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                changed.wait(guard, [this] { return stopping || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            send(job);
+        }
+    }
+};
+
+JuceMidiPlatform::JuceMidiPlatform() : sysExWorker(std::make_unique<SysExWorker>()) {}
+
+JuceMidiPlatform::~JuceMidiPlatform() = default;
+
+juce::Array<juce::MidiDeviceInfo> JuceMidiPlatform::getAvailableInputs()
+{
+    return juce::MidiInput::getAvailableDevices();
+}
+
+juce::Array<juce::MidiDeviceInfo> JuceMidiPlatform::getAvailableOutputs()
+{
+    return juce::MidiOutput::getAvailableDevices();
+}
+
+std::unique_ptr<MidiPlatform::InputPort> JuceMidiPlatform::openInput(const juce::String& identifier,
+                                                                     juce::MidiInputCallback* callback)
+{
+    auto port = juce::MidiInput::openDevice(identifier, callback);
+    return port != nullptr ? std::make_unique<FrameworkInput>(std::move(port)) : nullptr;
+}
+
+std::unique_ptr<MidiPlatform::OutputPort> JuceMidiPlatform::openOutput(const juce::String& identifier)
+{
+    auto port = juce::MidiOutput::openDevice(identifier);
+    return port != nullptr ? std::make_unique<FrameworkOutput>(std::move(port)) : nullptr;
+}
+
+std::unique_ptr<MidiPlatform::ListConnection>
+JuceMidiPlatform::addDeviceListListener(std::function<void()> callback)
+{
+    if (watcher == nullptr)
+        watcher = std::make_unique<AnnouncementWatcher>();
+    return std::make_unique<FrameworkListConnection>(watcher->add(std::move(callback)));
+}
+
+void JuceMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName)
+{
+    if (destinationName.isEmpty())
+        return;
+    SysExWorker::Job job;
+    if (!SysExWorker::findDestination(destinationName, job.client, job.port))
+    {
+        reportMissingDestination(destinationName);
+        return;
+    }
+    job.bytes = std::move(bytes);
+    sysExWorker->add(std::move(job));
+}
+
+MidiPlatform& MidiPlatform::getDefault()
+{
+    static JuceMidiPlatform platform;
+    return platform;
+}
+
+void MidiPlatform::reportMissingDestination(const juce::String& destinationName)
+{
+    const auto line = "❌ MIDI device '" + destinationName + "' not found!";
+    if (::access("/dev/log", F_OK) == 0)
+        ::syslog(LOG_ERR, "%s", line.toRawUTF8());
+    else
+        std::fprintf(stderr, "%s\n", line.toRawUTF8());
+}

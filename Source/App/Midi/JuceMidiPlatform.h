@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Midi/MidiPlatform.h"
+
+// The framework's MIDI. On Linux the device-list notification comes from the ALSA sequencer's
+// announcements and long SysEx messages go out through the sequencer directly.
+class JuceMidiPlatform : public MidiPlatform
+{
+public:
+    JuceMidiPlatform();
+    ~JuceMidiPlatform() override;
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
+    std::unique_ptr<InputPort> openInput(const juce::String& identifier,
+                                         juce::MidiInputCallback* callback) override;
+    std::unique_ptr<OutputPort> openOutput(const juce::String& identifier) override;
+    std::unique_ptr<ListConnection> addDeviceListListener(std::function<void()> callback) override;
+    void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName) override;
+
+private:
+    class AnnouncementWatcher;
+    class SysExWorker;
+    std::unique_ptr<AnnouncementWatcher> watcher;
+    std::unique_ptr<SysExWorker> sysExWorker;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Midi/MidiPlatform.h"
+
+#include <atomic>
+
+// Watches the MIDI ports: every 200 ms it posts a refresh to the message thread, which re-reads
+// and pairs the port lists only after the platform said they changed (or once at start-up).
+class MidiDeviceManager : public juce::Thread, public juce::ChangeBroadcaster
+{
+public:
+    using LogFunction = std::function<void(const juce::String&)>;
+
+    explicit MidiDeviceManager(MidiPlatform& platform, LogFunction log = {});
+    ~MidiDeviceManager() override;
+
+    void run() override;
+
+    juce::Array<juce::MidiDeviceInfo>& getCurrentInputDevice() { return currentInputs; }
+    juce::Array<juce::MidiDeviceInfo>& getCurrentOutputDevice() { return currentOutputs; }
+
+    // First entry whose name equals name exactly; leaves found untouched when there is none.
+    static bool findDeviceByNameInList(const juce::String& name,
+                                       const juce::Array<juce::MidiDeviceInfo>& list,
+                                       juce::MidiDeviceInfo& found);
+
+    bool deviceListChanged = false;
+    std::atomic<bool> devicesAvailable{false};
+
+    // The refresh job's state, shared by every manager of the process.
+    static std::atomic<bool> runOnceSoftStart;
+
+    // Time between two ticks.
+    int tickMs = 200;
+
+private:
+    MidiPlatform& platform;
+    LogFunction log;
+    juce::Array<juce::MidiDeviceInfo> currentInputs;
+    juce::Array<juce::MidiDeviceInfo> currentOutputs;
+    std::unique_ptr<MidiPlatform::ListConnection> deviceListConnection;
+    juce::WeakReference<MidiDeviceManager>::Master masterReference;
+    friend class juce::WeakReference<MidiDeviceManager>;
+    // Made on the message thread, copied by the ticking thread.
+    const juce::WeakReference<MidiDeviceManager> self{this};
+
+    void refresh();
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Midi/MidiPlatform.h"
+
+// An open connection: what the controller sends through.
+class IMidiDeviceWrapper
+{
+public:
+    virtual ~IMidiDeviceWrapper() = default;
+    virtual void sendMidiMessage(const juce::MidiMessage& message) = 0;
+    virtual bool startMidiDevice() = 0;
+};
+
+// Receives the input port's messages on the platform's MIDI thread.
+class IMidiInputCallback : public juce::MidiInputCallback
+{
+public:
+    ~IMidiInputCallback() override = default;
+};
+
+// Sends one complete SysEx message whole to the first destination whose name contains a name,
+// without waiting for the transfer.
+class SysExFullSender
+{
+public:
+    explicit SysExFullSender(MidiPlatform& platform);
+    void sendSysExMessage(std::vector<std::uint8_t> bytes, const juce::String& destinationName);
+
+private:
+    MidiPlatform& platform;
+};
+
+// One pedal's input and output port, opened together.
+class MidiDeviceWrapper : public IMidiDeviceWrapper
+{
+public:
+    using LogFunction = std::function<void(const juce::String&)>;
+
+    MidiDeviceWrapper(const juce::String& inputIdentifier, const juce::String& outputIdentifier,
+                      std::shared_ptr<IMidiInputCallback> callback, MidiPlatform& platform,
+                      LogFunction log = {});
+    ~MidiDeviceWrapper() override;
+
+    void sendMidiMessage(const juce::MidiMessage& message) override;
+    bool startMidiDevice() override;
+
+    // Messages longer than this go through the whole-SysEx sender.
+    static constexpr int maxOutputPortMessageSize = 65536;
+
+    bool deviceOpened = false;
+
+private:
+    std::shared_ptr<MidiPlatform::InputPort> inputPort;
+    std::shared_ptr<MidiPlatform::OutputPort> outputPort;
+    std::shared_ptr<IMidiInputCallback> inputCallback;
+    MidiPlatform& platform;
+    LogFunction log;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Midi/MidiDeviceWrapper.h"
+
+// Whoever interprets the pedal's SysEx replies on the message thread (the core controller).
+class ISysexMessageHandler
+{
+public:
+    virtual ~ISysexMessageHandler() = default;
+    virtual void handleSysexMessage(const juce::MidiMessage& message) = 0;
+};
+
+// Queues what arrives on the MIDI thread and hands complete SysEx messages, in arrival order, to
+// the handler on the message thread.
+class MidiInputCallback : public juce::AsyncUpdater, public IMidiInputCallback
+{
+public:
+    using LogFunction = std::function<void(const juce::String&)>;
+
+    explicit MidiInputCallback(ISysexMessageHandler& controller, LogFunction log = {});
+    ~MidiInputCallback() override;
+
+    void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
+    void handleAsyncUpdate() override;
+
+private:
+    ISysexMessageHandler& controller;
+    LogFunction log;
+    juce::CriticalSection lock;
+    juce::Array<juce::MidiMessage> incomingMessages;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The platform's MIDI service as the transport sees it. The application uses the framework's
+// MIDI (ALSA on Linux); tests and the pedal simulator use an in-process virtual system.
+class MidiPlatform
+{
+public:
+    class InputPort
+    {
+    public:
+        virtual ~InputPort() = default;
+        virtual void start() = 0;
+        virtual void stop() = 0;
+        virtual juce::String getName() const = 0;
+    };
+
+    class OutputPort
+    {
+    public:
+        virtual ~OutputPort() = default;
+        virtual void sendMessageNow(const juce::MidiMessage& message) = 0;
+        virtual void stopBackgroundThread() = 0;
+        virtual juce::String getName() const = 0;
+    };
+
+    // Keeps a device-list registration alive; the callback stops when it is destroyed.
+    class ListConnection
+    {
+    public:
+        virtual ~ListConnection() = default;
+    };
+
+    virtual ~MidiPlatform() = default;
+
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableInputs() = 0;
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() = 0;
+
+    // Null when no present port has this identifier. The callback is called on the platform's
+    // MIDI thread once the port is started, never after the port is destroyed.
+    virtual std::unique_ptr<InputPort> openInput(const juce::String& identifier,
+                                                 juce::MidiInputCallback* callback) = 0;
+    virtual std::unique_ptr<OutputPort> openOutput(const juce::String& identifier) = 0;
+
+    // The callback runs on the message thread after the list of ports changed.
+    virtual std::unique_ptr<ListConnection> addDeviceListListener(std::function<void()> callback) = 0;
+
+    // Sends one complete SysEx message to the first destination whose name contains
+    // destinationName, whole and in order, without blocking the caller. A missing destination
+    // is reported through reportMissingDestination.
+    virtual void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName) = 0;
+
+    // The framework's MIDI; created on first use.
+    static MidiPlatform& getDefault();
+
+    // "❌ MIDI device '<name>' not found!" in the system log, or on standard error without one.
+    static void reportMissingDestination(const juce::String& destinationName);
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Midi/MidiPlatform.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// An in-process MIDI system: named ports that can be plugged in, unplugged and renamed while the
+// application runs. Messages are delivered in order on a thread of the system's own, as a
+// platform's MIDI thread does.
+class VirtualMidiPlatform : public MidiPlatform
+{
+public:
+    using Receiver = std::function<void(const juce::MidiMessage&)>;
+
+    VirtualMidiPlatform();
+    ~VirtualMidiPlatform() override;
+
+    // A port the application can open as an input; returns its identifier.
+    juce::String plugSource(const juce::String& name);
+    // A port the application can open as an output; what is sent to it reaches receiver on the
+    // delivery thread. Returns its identifier.
+    juce::String plugDestination(const juce::String& name, Receiver receiver);
+    // Removes a port; its receiver is not running and never runs again once this returns
+    // (unless called from that receiver itself).
+    void unplug(const juce::String& identifier);
+    void rename(const juce::String& identifier, const juce::String& newName);
+    // Queues a message from a source to the inputs opened on it.
+    void sendFromSource(const juce::String& identifier, const juce::MidiMessage& message);
+
+    // Waits until everything queued so far has been delivered.
+    void flush();
+
+    std::atomic<int> wholeSysExSends{0};
+
+    juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
+    juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
+    std::unique_ptr<InputPort> openInput(const juce::String& identifier,
+                                         juce::MidiInputCallback* callback) override;
+    std::unique_ptr<OutputPort> openOutput(const juce::String& identifier) override;
+    std::unique_ptr<ListConnection> addDeviceListListener(std::function<void()> callback) override;
+    void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName) override;
+
+    struct Port;
+    struct Listener;
+    struct OpenInput;
+
+private:
+    struct Delivery
+    {
+        std::shared_ptr<Port> port;
+        juce::MidiMessage message;
+    };
+
+    std::recursive_mutex lock;
+    std::vector<std::shared_ptr<Port>> ports;
+    std::vector<std::weak_ptr<Listener>> listeners;
+    int nextId = 1;
+
+    std::mutex queueLock;
+    std::condition_variable queueChanged;
+    std::deque<Delivery> queue;
+    size_t inFlight = 0;
+    bool stopping = false;
+    std::thread worker;
+
+    std::shared_ptr<Port> find(const juce::String& identifier);
+    juce::Array<juce::MidiDeviceInfo> list(bool sources);
+    void enqueue(std::shared_ptr<Port> port, const juce::MidiMessage& message);
+    void notifyListChanged();
+    void run();
+};

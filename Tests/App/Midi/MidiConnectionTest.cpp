@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "Midi/MidiInputCallback.h"
+#include "Midi/VirtualMidiPlatform.h"
+#include "Support/MessageLoop.h"
+
+#include <thread>
+
+namespace
+{
+class RecordingHandler : public ISysexMessageHandler
+{
+public:
+    juce::Array<juce::MidiMessage> messages;
+    void handleSysexMessage(const juce::MidiMessage& message) override { messages.add(message); }
+};
+
+juce::MidiMessage sysex(std::vector<std::uint8_t> bytes)
+{
+    return juce::MidiMessage(bytes.data(), static_cast<int>(bytes.size()), 0.0);
+}
+
+juce::MidiMessage sysexOfSize(int size, std::uint8_t fill)
+{
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(size), fill);
+    bytes.front() = 0xF0;
+    bytes.back() = 0xF7;
+    return sysex(bytes);
+}
+
+// A pedal's two ports on the virtual system, and the host's connection to them.
+class Connection : public ::testing::Test
+{
+protected:
+    VirtualMidiPlatform platform;
+    LogRecorder log;
+    RecordingHandler handler;
+    std::mutex receivedLock;
+    juce::Array<juce::MidiMessage> pedalReceived;
+    juce::String pedalOut = platform.plugSource("KV-20");
+    juce::String pedalIn = platform.plugDestination("KV-20",
+                                                    [this](const juce::MidiMessage& m)
+                                                    {
+                                                        std::lock_guard<std::mutex> guard(receivedLock);
+                                                        pedalReceived.add(m);
+                                                    });
+    std::shared_ptr<MidiInputCallback> callback =
+        std::make_shared<MidiInputCallback>(handler, log.function());
+
+    std::unique_ptr<MidiDeviceWrapper> open(const juce::String& in, const juce::String& out)
+    {
+        return std::make_unique<MidiDeviceWrapper>(in, out, callback, platform, log.function());
+    }
+    int receivedCount()
+    {
+        std::lock_guard<std::mutex> guard(receivedLock);
+        return pedalReceived.size();
+    }
+};
+} // namespace
+
+TEST_F(Connection, RepliesArriveInOrderOnTheMessageThreadWithoutClockOrSensing)
+{
+    auto connection = open(pedalOut, pedalIn);
+    ASSERT_TRUE(connection->deviceOpened);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        platform.sendFromSource(pedalOut, juce::MidiMessage(0xF8));
+        platform.sendFromSource(pedalOut, juce::MidiMessage(0xFE));
+        platform.sendFromSource(pedalOut, juce::MidiMessage::controllerEvent(1, 7, i));
+        platform.sendFromSource(pedalOut, sysex({0xF0, 0x00, 0x66, 0x0D, 0x00, 0x01, 0x57, 0x00, 0x09,
+                                                 static_cast<std::uint8_t>(i), 0xF7}));
+    }
+    platform.sendFromSource(pedalOut, sysex({0xF0, 0x01, 0x02})); // no F7: never reaches the controller
+    platform.flush();
+    ASSERT_TRUE(pumpUntil([&] { return handler.messages.size() >= 100; }));
+    pumpFor(50);
+
+    ASSERT_EQ(handler.messages.size(), 100);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(handler.messages[i].getRawData()[9], i);
+    EXPECT_EQ(log.count("received: "), 401);
+    EXPECT_GE(log.count("incomingMessages size: "), 1);
+    EXPECT_LE(log.count("incomingMessages size: "), 3) << "a burst drains in few updates";
+}
+
+TEST_F(Connection, ActiveSensingIsLoggedButNeverTriggersAnUpdate)
+{
+    auto connection = open(pedalOut, pedalIn);
+    platform.sendFromSource(pedalOut, juce::MidiMessage(0xFE));
+    platform.flush();
+    pumpFor(50);
+    EXPECT_EQ(log.count("received: "), 1);
+    EXPECT_EQ(log.count("incomingMessages size: "), 0);
+}
+
+TEST_F(Connection, LongMessagesGoWholeThroughTheSysExSenderShortOnesThroughThePort)
+{
+    auto connection = open(pedalOut, pedalIn);
+    connection->sendMidiMessage(sysexOfSize(65536, 0x11));
+    connection->sendMidiMessage(sysexOfSize(65537, 0x22));
+    connection->sendMidiMessage(sysexOfSize(100 * 1024 + 3, 0x33));
+    platform.flush();
+
+    ASSERT_EQ(receivedCount(), 3);
+    std::lock_guard<std::mutex> guard(receivedLock);
+    EXPECT_EQ(pedalReceived[0].getRawDataSize(), 65536);
+    EXPECT_EQ(pedalReceived[1].getRawDataSize(), 65537);
+    EXPECT_EQ(pedalReceived[1].getRawData()[1000], 0x22);
+    EXPECT_EQ(pedalReceived[2].getRawDataSize(), 100 * 1024 + 3);
+    EXPECT_EQ(platform.wholeSysExSends.load(), 2);
+    EXPECT_EQ(log.count("send sysex by CoreMIDI."), 2);
+    EXPECT_EQ(log.count("send: "), 3);
+}
+
+TEST_F(Connection, PortsThatDoNotOpenLogEverySendAndStartNothing)
+{
+    struct Case
+    {
+        const char* what;
+        bool inputPresent;
+        bool outputPresent;
+    };
+    for (const auto& c :
+         {Case{"no output", true, false}, Case{"no input", false, true}, Case{"neither", false, false}})
+    {
+        SCOPED_TRACE(c.what);
+        const int before = log.count("deviceOpened failed.");
+        auto connection = open(c.inputPresent ? pedalOut : "gone", c.outputPresent ? pedalIn : "gone");
+        EXPECT_FALSE(connection->deviceOpened);
+        connection->sendMidiMessage(juce::MidiMessage::controllerEvent(1, 7, 1));
+        connection->sendMidiMessage(sysexOfSize(70000, 0x01));
+        EXPECT_EQ(log.count("deviceOpened failed.") - before, 2);
+
+        platform.sendFromSource(pedalOut, sysex({0xF0, 0x7D, 0xF7}));
+        platform.flush();
+        pumpFor(30);
+        EXPECT_TRUE(handler.messages.isEmpty()) << "an input that is not started delivers nothing";
+    }
+    EXPECT_EQ(receivedCount(), 0);
+    EXPECT_EQ(log.count("send: "), 0);
+}
+
+TEST_F(Connection, MissingWholeSysExDestinationIsReportedNotSent)
+{
+    testing::internal::CaptureStderr();
+    platform.sendWholeSysEx(std::vector<std::uint8_t>(70000, 0xF0), "Nobody");
+    const auto err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(platform.wholeSysExSends.load(), 0);
+    if (::access("/dev/log", F_OK) != 0)
+    {
+        EXPECT_NE(err.find("MIDI device 'Nobody' not found!"), std::string::npos) << err;
+    }
+}
+
+TEST_F(Connection, ClosingWhileMessagesAreInFlightIsSafe)
+{
+    std::atomic<bool> stop{false};
+    std::thread flood(
+        [&]
+        {
+            while (!stop)
+                platform.sendFromSource(
+                    pedalOut, sysex({0xF0, 0x00, 0x66, 0x0D, 0x00, 0x01, 0x57, 0x00, 0x09, 1, 0xF7}));
+        });
+    for (int round = 0; round < 200; ++round)
+    {
+        RecordingHandler local;
+        auto localCallback = std::make_shared<MidiInputCallback>(local, log.function());
+        auto connection = std::make_unique<MidiDeviceWrapper>(pedalOut, pedalIn, localCallback, platform);
+        localCallback.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        connection.reset(); // the callback dies with the connection while messages keep coming
+    }
+    stop = true;
+    flood.join();
+    platform.flush();
+    pumpFor(20);
+    SUCCEED();
+}

@@ -1,0 +1,111 @@
+// stompdeck-pedal: a simulated pedal on the platform's real MIDI ports, for trying the
+// application without hardware.
+#include "Catalogue/Device.h"
+#include "Pedal/SimulatedPedal.h"
+
+#include <csignal>
+#include <iostream>
+
+namespace
+{
+std::atomic<bool> stopRequested{false};
+
+void usage()
+{
+    std::cout
+        << "usage: stompdeck-pedal [--config devices/KV-20/config.json] [--name NAME] [--dfu-name NAME]\n"
+           "         [--protocol N] [--address a,b,c] [--version a.b.c.d] [--no-reply]\n"
+           "         [--restart-delay MS] [--latency MS] [--drop-reply N] [--stay-in-boot-loader]\n"
+           "         [--no-boot-loader] [--wrong-address] [--flood N] [--chatter N] [--seconds S]\n";
+}
+
+template <size_t N>
+void parseBytes(const juce::String& text, const char* separator, std::array<std::uint8_t, N>& out)
+{
+    auto parts = juce::StringArray::fromTokens(text, separator, "");
+    for (size_t i = 0; i < N && i < static_cast<size_t>(parts.size()); ++i)
+        out[i] = static_cast<std::uint8_t>(parts[static_cast<int>(i)].trim().getHexValue32() & 0xFF);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    SimulatedPedal::Options options;
+    double seconds = 0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg(argv[i]);
+        const auto next = [&]() -> juce::String
+        { return i + 1 < argc ? juce::String(argv[++i]) : juce::String(); };
+        if (arg == "--config")
+        {
+            auto file = juce::File::getCurrentWorkingDirectory().getChildFile(next());
+            auto folder = file.getParentDirectory();
+            auto json = Device::parseJsonFile(file);
+            std::unique_ptr<Device> device(Device::parse(json, folder));
+            if (device == nullptr)
+            {
+                std::cerr << "stompdeck-pedal: cannot read " << file.getFullPathName() << "\n";
+                return 2;
+            }
+            const auto keep = options;
+            options = SimulatedPedal::optionsFor(*device);
+            options.version = keep.version;
+        }
+        else if (arg == "--name")
+            options.deviceName = next();
+        else if (arg == "--dfu-name")
+            options.dfuName = next();
+        else if (arg == "--protocol")
+            options.protocol = next().getIntValue();
+        else if (arg == "--address")
+            parseBytes(next(), ",", options.address);
+        else if (arg == "--version")
+        {
+            auto parts = juce::StringArray::fromTokens(next(), ".", "");
+            for (int p = 0; p < 4 && p < parts.size(); ++p)
+                options.version[static_cast<size_t>(p)] = static_cast<std::uint8_t>(parts[p].getIntValue());
+        }
+        else if (arg == "--no-reply")
+            options.replyMode = false;
+        else if (arg == "--restart-delay")
+            options.restartDelayMs = next().getIntValue();
+        else if (arg == "--latency")
+            options.replyLatencyMs = next().getIntValue();
+        else if (arg == "--drop-reply")
+            options.dropReplyToPacket = next().getIntValue();
+        else if (arg == "--stay-in-boot-loader")
+            options.neverLeaveBootLoader = true;
+        else if (arg == "--no-boot-loader")
+            options.bootLoaderNeverAppears = true;
+        else if (arg == "--wrong-address")
+            options.wrongAddress = true;
+        else if (arg == "--flood")
+            options.floodMessagesPerReply = next().getIntValue();
+        else if (arg == "--chatter")
+            options.controlChangeChatter = next().getIntValue();
+        else if (arg == "--seconds")
+            seconds = next().getDoubleValue();
+        else
+        {
+            usage();
+            return arg == "--help" ? 0 : 2;
+        }
+    }
+
+    std::signal(SIGINT, [](int) { stopRequested = true; });
+    std::signal(SIGTERM, [](int) { stopRequested = true; });
+
+    SystemPedalPorts ports;
+    SimulatedPedal pedal(ports, options);
+    pedal.plugIn();
+    std::cout << "stompdeck-pedal: " << options.deviceName << " is plugged in" << std::endl;
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    while (!stopRequested &&
+           (seconds <= 0 || juce::Time::getMillisecondCounterHiRes() - started < seconds * 1000))
+        juce::Thread::sleep(20);
+    pedal.unplug();
+    return 0;
+}

@@ -1,0 +1,320 @@
+#include "Pedal/SimulatedPedal.h"
+
+#include "Catalogue/Device.h"
+#include "Protocol/MidiMessageBuild.h"
+
+VirtualPedalPorts::VirtualPedalPorts(VirtualMidiPlatform& p) : platform(p) {}
+
+VirtualPedalPorts::~VirtualPedalPorts()
+{
+    unplug();
+}
+
+void VirtualPedalPorts::plug(const juce::String& name, Receiver receiver)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    destinationId = platform.plugDestination(name, std::move(receiver));
+    sourceId = platform.plugSource(name);
+}
+
+void VirtualPedalPorts::unplug()
+{
+    juce::String source, destination;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        std::swap(source, sourceId);
+        std::swap(destination, destinationId);
+    }
+    if (source.isNotEmpty())
+        platform.unplug(source);
+    if (destination.isNotEmpty())
+        platform.unplug(destination);
+}
+
+void VirtualPedalPorts::send(const juce::MidiMessage& message)
+{
+    juce::String source;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        source = sourceId;
+    }
+    if (source.isNotEmpty())
+        platform.sendFromSource(source, message);
+}
+
+SystemPedalPorts::~SystemPedalPorts()
+{
+    unplug();
+}
+
+void SystemPedalPorts::plug(const juce::String& name, Receiver r)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    receiver = std::move(r);
+    output = juce::MidiOutput::createNewDevice(name);
+    input = juce::MidiInput::createNewDevice(name, this);
+    if (input != nullptr)
+        input->start();
+}
+
+void SystemPedalPorts::unplug()
+{
+    std::unique_ptr<juce::MidiInput> oldInput;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        receiver = nullptr;
+        oldInput = std::move(input);
+        output.reset();
+    }
+    oldInput.reset(); // stops its thread; never from that thread itself
+}
+
+void SystemPedalPorts::send(const juce::MidiMessage& message)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    if (output != nullptr)
+        output->sendMessageNow(message);
+}
+
+void SystemPedalPorts::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
+{
+    Receiver current;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        current = receiver;
+    }
+    if (current)
+        current(message);
+}
+
+SimulatedPedal::Options SimulatedPedal::optionsFor(const Device& description)
+{
+    const auto params = Stompdeck::makeDeviceConfigParams(description);
+    Options options;
+    options.deviceName = description.devicename;
+    options.dfuName = description.dfuname;
+    options.protocol = description.protocol;
+    for (int i = 0; i < 3; ++i)
+        options.address[static_cast<size_t>(i)] = static_cast<std::uint8_t>(params.modelId(i));
+    options.replyMode = description.updatemodel != 1;
+    return options;
+}
+
+SimulatedPedal::SimulatedPedal(PedalPorts& p, Options o)
+    : juce::Thread("SimulatedPedal"), ports(p), options(std::move(o)), version(options.version)
+{
+    startThread();
+}
+
+SimulatedPedal::~SimulatedPedal()
+{
+    signalThreadShouldExit();
+    wake.signal();
+    stopThread(2000);
+    ports.unplug();
+}
+
+void SimulatedPedal::plugIn()
+{
+    restartInto(options.replyMode ? Mode::Normal : Mode::BootLoader);
+}
+
+void SimulatedPedal::unplug()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    mode = Mode::Off;
+    ports.unplug();
+}
+
+SimulatedPedal::Mode SimulatedPedal::getMode() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return mode;
+}
+
+int SimulatedPedal::getFirmwarePacketCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return firmwarePackets;
+}
+
+std::array<std::uint8_t, 4> SimulatedPedal::getVersion() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return version;
+}
+
+bool SimulatedPedal::hasPattern(int number) const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return patterns.count(number) != 0;
+}
+
+juce::Array<juce::MidiMessage> SimulatedPedal::getReceived() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return received;
+}
+
+void SimulatedPedal::restartInto(Mode next)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    mode = next;
+    const auto name = next == Mode::BootLoader ? options.dfuName : options.deviceName;
+    ports.plug(name, [this](const juce::MidiMessage& message) { receive(message); });
+}
+
+void SimulatedPedal::restartLater(Mode next)
+{
+    // The reply goes out first, then the ports go away and come back under the new name.
+    const int goneAfter = options.replyLatencyMs + 50;
+    schedule(goneAfter, [this] { unplug(); });
+    if (next == Mode::BootLoader && options.bootLoaderNeverAppears)
+        return;
+    schedule(goneAfter + options.restartDelayMs, [this, next] { restartInto(next); });
+}
+
+void SimulatedPedal::schedule(int delayMs, std::function<void()> action)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        scheduled.push_back(
+            {juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(juce::jmax(0, delayMs)),
+             std::move(action)});
+    }
+    wake.signal();
+}
+
+void SimulatedPedal::run()
+{
+    while (!threadShouldExit())
+    {
+        std::vector<std::function<void()>> due;
+        int waitMs = 50;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            const auto now = juce::Time::getMillisecondCounter();
+            for (auto it = scheduled.begin(); it != scheduled.end();)
+            {
+                if (static_cast<juce::int32>(it->due - now) <= 0)
+                {
+                    due.push_back(std::move(it->action));
+                    it = scheduled.erase(it);
+                }
+                else
+                {
+                    waitMs = juce::jmin(waitMs, static_cast<int>(it->due - now));
+                    ++it;
+                }
+            }
+        }
+        for (auto& action : due)
+            action();
+        if (due.empty())
+            wake.wait(waitMs);
+    }
+}
+
+void SimulatedPedal::reply(std::vector<std::uint8_t> body)
+{
+    std::vector<std::uint8_t> bytes{
+        0xF0, 0x00, 0x66, 0x0D, options.address[0], options.address[1], options.address[2]};
+    if (options.wrongAddress)
+        bytes[6] = static_cast<std::uint8_t>(bytes[6] ^ 0x10);
+    if (options.protocol != 1)
+        bytes.push_back(0x00);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    bytes.push_back(0xF7);
+    const auto message = MidiMessageBuild::getInstance()->buildSysexMessage_Raw(bytes);
+
+    auto deliver = [this, message]
+    {
+        for (int i = 0; i < options.floodMessagesPerReply; ++i)
+            ports.send(juce::MidiMessage(i % 2 == 0 ? 0xF8 : 0xFE));
+        for (int i = 0; i < options.controlChangeChatter; ++i)
+            ports.send(juce::MidiMessage::controllerEvent(1, 1 + i % 100, i % 128));
+        ports.send(message);
+    };
+    if (options.replyLatencyMs > 0)
+        schedule(options.replyLatencyMs, deliver);
+    else
+        deliver();
+}
+
+void SimulatedPedal::receive(const juce::MidiMessage& message)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    received.add(message);
+    if (mode == Mode::Off || !message.isSysEx())
+        return;
+
+    const auto* raw = message.getRawData();
+    const int size = message.getRawDataSize();
+    if (size < 10 || raw[1] != 0x00 || raw[2] != 0x66 || raw[3] != 0x0D || raw[4] != options.address[0] ||
+        raw[5] != options.address[1] || raw[6] != options.address[2])
+        return;
+
+    const std::uint8_t type = raw[8];
+    const std::uint8_t sub = raw[9];
+    const std::vector<std::uint8_t> payload(raw + 10, raw + size - 1);
+    auto* build = MidiMessageBuild::getInstance();
+
+    if (mode == Mode::BootLoader)
+    {
+        if (type != 0x0A && type != 0x0B)
+            return;
+        const int index = firmwarePackets++;
+        if (options.replyMode && index != options.dropReplyToPacket)
+            reply({0x01});
+        if (type == 0x0B && !options.neverLeaveBootLoader) // the last packet of an image
+        {
+            version = options.versionAfterUpdate;
+            restartLater(Mode::Normal);
+        }
+        return;
+    }
+
+    if (type == 0x08 && size == 11 && raw[9] == 0x00)
+    {
+        reply({0x09, version[0], version[1], version[2], version[3]});
+        return;
+    }
+    if (type == 0x5E && sub == 0x00)
+    {
+        const auto record = build->transformSysExFormatToFilterAnimationData(payload);
+        const bool valid =
+            build->transform7bitTo8BitData(payload).size() == MidiMessageBuild::patternFlatSize;
+        if (valid)
+            patterns[static_cast<int>(static_cast<std::int32_t>(record.number))] = record;
+        reply({0x5E, 0x00, static_cast<std::uint8_t>(valid ? 0 : 1)});
+        return;
+    }
+    if (type == 0x5E && sub == 0x01)
+    {
+        const auto number =
+            build->transform7bitTo8BitData(std::vector<std::uint8_t>(payload.begin(), payload.end()));
+        const auto found = number.empty() ? patterns.end() : patterns.find(number[0]);
+        if (found == patterns.end())
+        {
+            if (options.protocol == 1)
+                reply({0x5E, 0x01, 0x01}); // short form: 11 bytes, one status byte
+            else
+                reply({0x5E, 0x01}); // 11 bytes: no pattern
+            return;
+        }
+        auto body = build->transformFilterAnimationDataToSysExFormat(found->second);
+        body.insert(body.begin(), {0x5E, 0x01});
+        reply(body);
+        return;
+    }
+    if (type == 0x03 || type == 0x04 || type == 0x06 || type == 0x08)
+    {
+        const int index = firmwarePackets++;
+        if (options.replyMode && index != options.dropReplyToPacket)
+            reply({static_cast<std::uint8_t>(type == 0x03 ? 0x03 : (type == 0x04 ? 0x05 : 0x07))});
+        if (type == 0x03 && sub == 0x30)
+        {
+            restartLater(Mode::BootLoader);
+        }
+    }
+}

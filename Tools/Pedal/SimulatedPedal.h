@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Catalogue/StompdeckConstants.h"
+#include "Midi/VirtualMidiPlatform.h"
+
+#include <array>
+#include <map>
+#include <mutex>
+
+// Where a simulated pedal's ports live: one input and one output of the same name.
+class PedalPorts
+{
+public:
+    using Receiver = std::function<void(const juce::MidiMessage&)>;
+    virtual ~PedalPorts() = default;
+    // Shows a port pair under name; what the host sends reaches receiver on the MIDI thread.
+    virtual void plug(const juce::String& name, Receiver receiver) = 0;
+    // Both ports go away; the receiver is not running once this returns (unless it called it).
+    virtual void unplug() = 0;
+    virtual void send(const juce::MidiMessage& message) = 0;
+};
+
+// Ports on the in-process virtual MIDI system.
+class VirtualPedalPorts : public PedalPorts
+{
+public:
+    explicit VirtualPedalPorts(VirtualMidiPlatform& platform);
+    ~VirtualPedalPorts() override;
+    void plug(const juce::String& name, Receiver receiver) override;
+    void unplug() override;
+    void send(const juce::MidiMessage& message) override;
+
+private:
+    VirtualMidiPlatform& platform;
+    std::mutex lock;
+    juce::String sourceId, destinationId;
+};
+
+// Ports on the platform's own MIDI service (ALSA virtual ports on Linux).
+class SystemPedalPorts : public PedalPorts, private juce::MidiInputCallback
+{
+public:
+    ~SystemPedalPorts() override;
+    void plug(const juce::String& name, Receiver receiver) override;
+    void unplug() override;
+    void send(const juce::MidiMessage& message) override;
+
+private:
+    std::recursive_mutex lock;
+    Receiver receiver;
+    std::unique_ptr<juce::MidiInput> input;
+    std::unique_ptr<juce::MidiOutput> output;
+    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
+};
+
+// A pedal that answers the way the real ones do: version query, patterns and firmware updates in
+// reply or no-reply mode, with switches for the faults tests need.
+class SimulatedPedal : private juce::Thread
+{
+public:
+    struct Options
+    {
+        juce::String deviceName = "KV-20";
+        juce::String dfuName = "KV-20 Bootloader";
+        int protocol = 0;
+        std::array<std::uint8_t, 3> address{0x00, 0x01, 0x57};
+        std::array<std::uint8_t, 4> version{0x00, 1, 2, 3};
+        std::array<std::uint8_t, 4> versionAfterUpdate{0x00, 1, 3, 0};
+        bool replyMode = true; // false: sits in its boot loader and answers nothing
+        int restartDelayMs = 1000;
+
+        int replyLatencyMs = 0;
+        int dropReplyToPacket = -1; // 0-based count of firmware packets received
+        bool neverLeaveBootLoader = false;
+        bool bootLoaderNeverAppears = false;
+        bool wrongAddress = false;
+        int floodMessagesPerReply = 0; // clock and active sensing around each reply
+        int controlChangeChatter = 0;  // control changes around each reply
+    };
+
+    static Options optionsFor(const class Device& description);
+
+    SimulatedPedal(PedalPorts& ports, Options options);
+    ~SimulatedPedal() override;
+
+    void plugIn();
+    void unplug();
+
+    enum class Mode
+    {
+        Off,
+        Normal,
+        BootLoader
+    };
+    Mode getMode() const;
+    int getFirmwarePacketCount() const;
+    std::array<std::uint8_t, 4> getVersion() const;
+    bool hasPattern(int number) const;
+    juce::Array<juce::MidiMessage> getReceived() const;
+
+private:
+    PedalPorts& ports;
+    Options options;
+    mutable std::recursive_mutex lock;
+    Mode mode = Mode::Off;
+    std::array<std::uint8_t, 4> version;
+    std::map<int, Stompdeck::PatterAnimationData> patterns;
+    juce::Array<juce::MidiMessage> received;
+    int firmwarePackets = 0;
+
+    struct Scheduled
+    {
+        juce::uint32 due;
+        std::function<void()> action;
+    };
+    std::vector<Scheduled> scheduled;
+    juce::WaitableEvent wake;
+
+    void receive(const juce::MidiMessage& message);
+    void reply(std::vector<std::uint8_t> body);
+    void restartInto(Mode next);
+    void restartLater(Mode next);
+    void schedule(int delayMs, std::function<void()> action);
+    void run() override;
+};
