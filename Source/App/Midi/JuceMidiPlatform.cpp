@@ -232,12 +232,33 @@ private:
     std::thread thread;
 
     static constexpr size_t chunkSize = 256;
+    static constexpr int stallLimitMs = 30000;
+    static constexpr int chunkPauseUs = 8000; // 256 bytes per 8 ms: 32 KB/s
+
+    // The kernel's event pool fills faster than the receiver drains it: wait for room rather
+    // than drop a chunk, which would break the message.
+    static bool outputWhenRoom(snd_seq_t* seq, snd_seq_event_t& event)
+    {
+        for (int stalledMs = 0; stalledMs < stallLimitMs;)
+        {
+            const int result = snd_seq_event_output_direct(seq, &event);
+            if (result >= 0)
+                return true;
+            if (result != -EAGAIN && result != -ENOSPC)
+                return false;
+            ::usleep(1000);
+            ++stalledMs;
+        }
+        return false;
+    }
 
     static void send(const Job& job)
     {
         snd_seq_t* seq = nullptr;
         if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
             return;
+        // The default output pool stays: it bounds how far the sender runs ahead of the
+        // receiver, whose input queue would otherwise overflow and lose chunks.
         snd_seq_set_client_name(seq, "SysExFullSender");
         const int port =
             snd_seq_create_simple_port(seq, "OutputPort", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
@@ -254,9 +275,11 @@ private:
                 snd_seq_ev_set_sysex(
                     &event, static_cast<unsigned int>(std::min(chunkSize, job.bytes.size() - offset)),
                     const_cast<std::uint8_t*>(job.bytes.data() + offset));
-                // Blocking mode: waits while the kernel's pool is full instead of dropping.
-                if (snd_seq_event_output_direct(seq, &event) < 0)
+                if (!outputWhenRoom(seq, event))
                     break;
+                // The receiving client's queue is small and a full one drops chunks, so the
+                // sender keeps to a rate receivers keep up with.
+                ::usleep(chunkPauseUs);
             }
             snd_seq_drain_output(seq);
             snd_seq_sync_output_queue(seq);
