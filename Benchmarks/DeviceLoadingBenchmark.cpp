@@ -61,5 +61,3 @@ static void BM_LoadDevicesFolder(benchmark::State& state)
     root.deleteRecursively();
 }
 BENCHMARK(BM_LoadDevicesFolder)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

@@ -121,8 +121,12 @@ void SimulatedPedal::plugIn()
 
 void SimulatedPedal::unplug()
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    mode = Mode::Off;
+    // Not under the pedal's lock: unplugging waits for a running receive(), which takes that lock.
+    std::lock_guard<std::mutex> transition(portsLock);
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        mode = Mode::Off;
+    }
     ports.unplug();
 }
 
@@ -158,8 +162,11 @@ juce::Array<juce::MidiMessage> SimulatedPedal::getReceived() const
 
 void SimulatedPedal::restartInto(Mode next)
 {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    mode = next;
+    std::lock_guard<std::mutex> transition(portsLock);
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        mode = next;
+    }
     const auto name = next == Mode::BootLoader ? options.dfuName : options.deviceName;
     ports.plug(name, [this](const juce::MidiMessage& message) { receive(message); });
 }

@@ -102,6 +102,7 @@ private:
     PedalPorts& ports;
     Options options;
     mutable std::recursive_mutex lock;
+    std::mutex portsLock; // one plug or unplug at a time; never taken inside receive()
     Mode mode = Mode::Off;
     std::array<std::uint8_t, 4> version;
     std::map<int, Stompdeck::PatterAnimationData> patterns;

@@ -1,71 +1,116 @@
 // Pattern records and .syx files: the byte-stream side of MidiMessageBuild.
 #include "Protocol/MidiMessageBuild.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <limits>
+
+namespace
+{
+size_t packedSize(size_t flatSize)
+{
+    return flatSize + (flatSize + 6) / 7;
+}
+
+// Every full group of eight gives seven bytes; a last group of r > 1 bytes gives r - 1.
+size_t unpackedSize(size_t packedSize)
+{
+    const size_t rest = packedSize % 8;
+    return packedSize / 8 * 7 + (rest > 1 ? rest - 1 : 0);
+}
+
+// Writes packedSize(size) bytes to out.
+void pack(const std::uint8_t* in, size_t size, std::uint8_t* out)
+{
+    for (size_t start = 0; start < size; start += 7)
+    {
+        const size_t count = std::min<size_t>(7, size - start);
+        std::uint8_t topBits = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            topBits |= static_cast<std::uint8_t>((in[start + i] >> 7) << (6 - i));
+            out[1 + i] = in[start + i] & 0x7F;
+        }
+        out[0] = topBits;
+        out += count + 1;
+    }
+}
+
+// Writes unpackedSize(size) bytes to out.
+void unpack(const std::uint8_t* in, size_t size, std::uint8_t* out)
+{
+    for (size_t start = 0; start < size; start += 8)
+    {
+        const size_t count = std::min<size_t>(8, size - start);
+        const std::uint8_t topBits = in[start];
+        for (size_t i = 1; i < count; ++i)
+            *out++ = static_cast<std::uint8_t>(((topBits << i) & 0x80) | in[start + i]);
+    }
+}
+
+// Eight bytes, least significant first, the order of Stompdeck::uint64ToVector.
+void putWord(std::uint64_t value, std::uint8_t* out)
+{
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The reverse of putWord, as Stompdeck::vectorToUint64 reads eight bytes.
+std::uint64_t getWord(const std::uint8_t* in)
+{
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | in[i];
+    return value;
+}
+} // namespace
 
 std::vector<std::uint8_t>
 MidiMessageBuild::transform8bitTo7BitData(const std::vector<std::uint8_t>& data) const
 {
-    std::vector<std::uint8_t> packed;
-    packed.reserve(data.size() + (data.size() + 6) / 7);
-    for (size_t start = 0; start < data.size(); start += 7)
-    {
-        const size_t count = std::min<size_t>(7, data.size() - start);
-        std::uint8_t topBits = 0;
-        for (size_t i = 0; i < count; ++i)
-            topBits |= static_cast<std::uint8_t>((data[start + i] >> 7) << (6 - i));
-        packed.push_back(topBits);
-        for (size_t i = 0; i < count; ++i)
-            packed.push_back(data[start + i] & 0x7F);
-    }
+    std::vector<std::uint8_t> packed(packedSize(data.size()));
+    pack(data.data(), data.size(), packed.data());
     return packed;
 }
 
 std::vector<std::uint8_t>
 MidiMessageBuild::transform7bitTo8BitData(const std::vector<std::uint8_t>& data) const
 {
-    std::vector<std::uint8_t> unpacked;
-    unpacked.reserve(data.size());
-    for (size_t start = 0; start < data.size(); start += 8)
-    {
-        const size_t count = std::min<size_t>(8, data.size() - start);
-        const std::uint8_t topBits = data[start];
-        for (size_t i = 1; i < count; ++i)
-            unpacked.push_back(static_cast<std::uint8_t>(((topBits << i) & 0x80) | data[start + i]));
-    }
+    std::vector<std::uint8_t> unpacked(unpackedSize(data.size()));
+    unpack(data.data(), data.size(), unpacked.data());
     return unpacked;
 }
 
+// Both pattern transforms work on the 80-byte flat form on the stack: one allocation, for the
+// result of the packing, per record.
 std::vector<std::uint8_t>
 MidiMessageBuild::transformFilterAnimationDataToSysExFormat(const Stompdeck::PatterAnimationData& data) const
 {
-    std::vector<std::uint8_t> flat;
-    flat.reserve(patternFlatSize);
-    Stompdeck::uint64ToVector(static_cast<std::uint64_t>(data.number), flat);
-    for (const auto mask : data.patterns)
-        Stompdeck::uint64ToVector(mask, flat);
-    flat.insert(flat.end(), data.steps.begin(), data.steps.end());
-    return transform8bitTo7BitData(flat);
+    std::array<std::uint8_t, patternFlatSize> flat;
+    putWord(static_cast<std::uint64_t>(data.number), flat.data());
+    for (size_t i = 0; i < data.patterns.size(); ++i)
+        putWord(data.patterns[i], flat.data() + 8 + 8 * i);
+    std::copy(data.steps.begin(), data.steps.end(), flat.begin() + 72);
+
+    std::vector<std::uint8_t> packed(patternPackedSize);
+    pack(flat.data(), flat.size(), packed.data());
+    return packed;
 }
 
 Stompdeck::PatterAnimationData
 MidiMessageBuild::transformSysExFormatToFilterAnimationData(const std::vector<std::uint8_t>& data) const
 {
     Stompdeck::PatterAnimationData record;
-    const auto flat = transform7bitTo8BitData(data);
-    if (flat.size() != patternFlatSize)
+    if (unpackedSize(data.size()) != patternFlatSize)
         return record; // malformed reply: nothing of it is trusted
 
-    const auto word = [&flat](size_t offset)
-    {
-        return Stompdeck::vectorToUint64(
-            std::vector<std::uint8_t>(flat.begin() + offset, flat.begin() + offset + 8));
-    };
-    record.number = static_cast<std::int64_t>(word(0));
+    std::array<std::uint8_t, patternFlatSize> flat;
+    unpack(data.data(), data.size(), flat.data());
+    record.number = static_cast<std::int64_t>(getWord(flat.data()));
     for (size_t i = 0; i < record.patterns.size(); ++i)
-        record.patterns[i] = word(8 + 8 * i);
-    for (size_t i = 0; i < record.steps.size(); ++i)
-        record.steps[i] = flat[72 + i];
+        record.patterns[i] = getWord(flat.data() + 8 + 8 * i);
+    std::copy(flat.begin() + 72, flat.end(), record.steps.begin());
     return record;
 }
 

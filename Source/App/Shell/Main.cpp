@@ -2,6 +2,7 @@
 #include "Shell/Common.h"
 #include "Shell/SplashScreenComponent.h"
 #include "Screens/MainComponent.h"
+#include "Controller/CoreController.h"
 
 void setRoundedCorners(void* nativeView, bool isFullScreen)
 {
@@ -128,6 +129,8 @@ void StompdeckApplication::shutdown()
     devices.minimiseStorageOverheads();
 
     mainWindow = nullptr;
+
+    CoreController::getInstance()->releaseInstance();
 }
 
 void StompdeckApplication::anotherInstanceStarted(const juce::String&) {}

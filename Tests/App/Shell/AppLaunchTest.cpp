@@ -5,6 +5,20 @@
 
 namespace
 {
+// The framework may replace a native window while it sets it up: wait until the one we see stays.
+unsigned long settledWindow(const X11Probe& x11, long pid)
+{
+    unsigned long window = 0;
+    int stableFor = 0;
+    for (int i = 0; i < 250 && stableFor < 10; ++i, juce::Thread::sleep(50))
+    {
+        const auto now = x11.findViewableWindow("Stompdeck", pid);
+        stableFor = (now != 0 && now == window) ? stableFor + 1 : 0;
+        window = now;
+    }
+    return window;
+}
+
 void writeModel(const juce::File& devices, const juce::String& name)
 {
     auto folder = devices.getChildFile(name);
@@ -61,7 +75,7 @@ TEST(AppLaunch, MainWindowAfterSplashThenCleanExitOnClose)
     EXPECT_TRUE(log.contains(missing + " is not exists or a directory.")) << log;
     EXPECT_FALSE(log.contains("Alpha Drive/config.json")) << log;
 
-    x11.sendCloseRequest(window);
+    x11.sendCloseRequest(settledWindow(x11, app.getPid()));
     EXPECT_EQ(app.waitForExit(10000), 0);
 }
 
@@ -82,6 +96,6 @@ TEST(AppLaunch, StartsWithoutDevicesFolderAndSaysSo)
     ASSERT_NE(window, 0u);
     EXPECT_TRUE(app.getLogFile().loadFileAsString().contains(app.getDevicesFolder().getFullPathName() +
                                                              " is not exists or not a directory."));
-    x11.sendCloseRequest(window);
+    x11.sendCloseRequest(settledWindow(x11, app.getPid()));
     EXPECT_EQ(app.waitForExit(10000), 0);
 }

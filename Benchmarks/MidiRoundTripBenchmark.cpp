@@ -1,0 +1,79 @@
+#include <benchmark/benchmark.h>
+
+#include "Midi/MidiInputCallback.h"
+#include "Midi/VirtualMidiPlatform.h"
+#include "Pedal/SimulatedPedal.h"
+#include "Protocol/MidiMessageBuild.h"
+
+namespace juce
+{
+// One pass of the message loop (the framework's own, declared by its Linux plug-in client too):
+// with false it waits for the next message and dispatches what is pending.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+class VersionReplyCounter : public ISysexMessageHandler
+{
+public:
+    int replies = 0;
+    void handleSysexMessage(const juce::MidiMessage& message) override
+    {
+        if (MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message) == 0x09)
+            ++replies;
+    }
+};
+
+juce::String identifierOf(const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& name)
+{
+    for (const auto& info : list)
+        if (info.name == name)
+            return info.identifier;
+    return {};
+}
+} // namespace
+
+// A firmware version query and its reply: from the connection's send through the virtual port, the
+// simulated pedal and the input dispatch to the handler on the message thread, with every
+// transport log line written to a log file as the application writes its log.
+static void BM_VersionQueryRoundTrip(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto logFile = juce::File::createTempFile(".log");
+    {
+        juce::FileLogger logger(logFile, "Stompdeck", 131072);
+        const auto log = [&logger](const juce::String& line) { logger.logMessage(line); };
+
+        VirtualMidiPlatform platform;
+        VirtualPedalPorts ports(platform);
+        SimulatedPedal::Options options;
+        SimulatedPedal pedal(ports, options);
+        pedal.plugIn();
+
+        VersionReplyCounter handler;
+        auto callback = std::make_shared<MidiInputCallback>(handler, log);
+        MidiDeviceWrapper connection(identifierOf(platform.getAvailableInputs(), options.deviceName),
+                                     identifierOf(platform.getAvailableOutputs(), options.deviceName),
+                                     callback, platform, log);
+        if (!connection.deviceOpened)
+        {
+            state.SkipWithError("the simulated pedal's ports did not open");
+            return;
+        }
+        const auto query = MidiMessageBuild::getInstance()->buildSysexMessage_PKT(
+            options.protocol, options.address[0], options.address[1], options.address[2], {0x00}, 0x08);
+
+        for (auto _ : state)
+        {
+            const int before = handler.replies;
+            connection.sendMidiMessage(query);
+            while (handler.replies == before)
+                juce::dispatchNextMessageOnSystemQueue(false);
+        }
+        state.counters["round_trips_per_s"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    logFile.deleteFile();
+}
+BENCHMARK(BM_VersionQueryRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();

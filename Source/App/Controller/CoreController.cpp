@@ -1,0 +1,282 @@
+#include "Controller/CoreController.h"
+
+#include "Firmware/CorvantaCloud.h"
+#include "Firmware/UpdateController.h"
+#include "Shell/Common.h"
+
+namespace
+{
+// Refreshes waited so far for the pedal's ports during a hand-over to or from its boot loader.
+int count = 0;
+} // namespace
+
+CoreController::~CoreController() = default;
+
+CoreController* CoreController::getInstance()
+{
+    static CoreController instance;
+    return &instance;
+}
+
+std::function<void(const juce::String&)> CoreController::logFunction()
+{
+    return [this](const juce::String& line) { writeToLog(line); };
+}
+
+void CoreController::initialize(MidiPlatform& midiPlatform)
+{
+    platform = &midiPlatform;
+
+    std::shared_ptr<juce::FileLogger> logger(Stompdeck::Log::openLogger());
+    m_pLogger.store(logger);
+    juce::Logger::setCurrentLogger(logger.get());
+
+    m_pUpdateController = std::make_unique<UpdateController>();
+
+    m_pMidiDeviceManager = std::make_shared<MidiDeviceManager>(midiPlatform, logFunction());
+    m_pMidiDeviceManager->addChangeListener(this);
+    m_pMidiDeviceManager->startThread();
+
+    m_pFileChooser = std::make_shared<StompdeckFileChooser>(
+        "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
+
+    m_pCloud = std::make_unique<CorvantaCloud>();
+    m_pCloud->startThread();
+}
+
+void CoreController::releaseInstance()
+{
+    if (m_pCloud != nullptr)
+    {
+        if (m_pCloud->isThreadRunning())
+            m_pCloud->stopThread(1100);
+        m_pCloud.reset();
+    }
+    if (m_pMidiDeviceManager != nullptr)
+        m_pMidiDeviceManager->removeChangeListener(this);
+    m_pMidiDeviceManager.reset();
+    m_pMidiInputCallback.reset();
+    {
+        const juce::SpinLock::ScopedLockType guard(deviceLock);
+        m_pMidiDeviceWrapper.reset();
+    }
+    m_pFileChooser.reset();
+    if (m_pLogger.load() != nullptr)
+    {
+        juce::Logger::setCurrentLogger(nullptr);
+        m_pLogger.store(nullptr);
+    }
+}
+
+void CoreController::writeToLog(const juce::String& message)
+{
+    if (auto logger = m_pLogger.load())
+        logger->logMessage(message);
+}
+
+bool CoreController::setCurrentConnectedDeviceByIdentifier(const juce::String& inputId,
+                                                           const juce::String& outputId,
+                                                           Stompdeck::DeviceConfigParams params)
+{
+    if (inputId.isEmpty() || outputId.isEmpty())
+        return false;
+    count = 0; // a wait for another device's ports does not carry over
+    connectedDeviceConfigParamUpdate(std::move(params));
+    if (!connectDeviceByIdentifier(inputId, outputId))
+        return false;
+    queryFirmwareVersion();
+    return true;
+}
+
+bool CoreController::connectDeviceByIdentifier(const juce::String& inputId, const juce::String& outputId)
+{
+    m_strCurrentInputIdentifier = inputId;
+    m_strCurrentOutputIdentifier = outputId;
+    const auto name =
+        m_pMidiDeviceManager != nullptr
+            ? getMidiDeviceInfoByIdentifier(m_pMidiDeviceManager->getCurrentInputDevice(), inputId).name
+            : juce::String();
+
+    m_pMidiInputCallback = std::make_shared<MidiInputCallback>(*this, logFunction());
+    // The new connection opens before the previous one lets go of its ports.
+    auto connection = std::make_shared<MidiDeviceWrapper>(
+        inputId, outputId, m_pMidiInputCallback, platform != nullptr ? *platform : MidiPlatform::getDefault(),
+        logFunction());
+    {
+        const juce::SpinLock::ScopedLockType guard(deviceLock);
+        m_strCurrentConnectedDeviceName = name;
+        std::swap(m_pMidiDeviceWrapper, connection);
+    }
+    connection.reset();
+
+    const bool opened = m_pMidiDeviceWrapper->deviceOpened;
+    if (m_pNoticeReceiver != nullptr)
+        m_pNoticeReceiver->midiDeviceOpenResult(opened);
+    return opened;
+}
+
+void CoreController::reconnect()
+{
+    if (m_strCurrentInputIdentifier.isNotEmpty() && m_strCurrentOutputIdentifier.isNotEmpty())
+        connectDeviceByIdentifier(m_strCurrentInputIdentifier, m_strCurrentOutputIdentifier);
+}
+
+void CoreController::disconnect()
+{
+    count = 0;
+    std::shared_ptr<MidiDeviceWrapper> connection;
+    {
+        const juce::SpinLock::ScopedLockType guard(deviceLock);
+        m_strCurrentConnectedDeviceName = {};
+        m_currentDeviceConfigParams = {};
+        std::swap(connection, m_pMidiDeviceWrapper);
+    }
+    m_strCurrentInputIdentifier = {};
+    m_strCurrentOutputIdentifier = {};
+    connection.reset();
+    if (m_nFirmwareUpdateStatus.load() ==
+            static_cast<std::int32_t>(Stompdeck::FirmwareUpdateStatus::Updating) &&
+        m_pUpdateController != nullptr)
+        m_pUpdateController->resetUpdateOriginalState();
+}
+
+bool CoreController::queryFirmwareVersion()
+{
+    if (getCurrentConnectedDeviceName().isEmpty())
+    {
+        writeToLog(
+            "CoreController::getCurrentDeviceFirmwareVersion--m_strCurrentConnectedDeviceName is null");
+        return false;
+    }
+    if (m_pUpdateController == nullptr)
+    {
+        writeToLog("CoreController::getCurrentDeviceFirmwareVersion--m_pUpdateController is null");
+        return false;
+    }
+    m_pUpdateController->queryFirmwareVersion();
+    return true;
+}
+
+bool CoreController::checkCurrentLoginDeviceConnectStatus()
+{
+    const auto name = getCurrentConnectedDeviceName();
+    if (name.isEmpty() || m_pMidiDeviceManager == nullptr ||
+        m_pMidiDeviceManager->getCurrentInputDevice().isEmpty())
+        return false;
+    for (const auto& info : m_pMidiDeviceManager->getCurrentInputDevice())
+        if (info.name == name)
+            return true;
+    return false;
+}
+
+bool CoreController::findInputDeviceInfoByName(const juce::String& name,
+                                               const juce::Array<juce::MidiDeviceInfo>& list,
+                                               juce::MidiDeviceInfo& found)
+{
+    return MidiDeviceManager::findDeviceByNameInList(name, list, found);
+}
+
+juce::MidiDeviceInfo
+CoreController::getMidiDeviceInfoByIdentifier(const juce::Array<juce::MidiDeviceInfo>& list,
+                                              const juce::String& identifier)
+{
+    for (const auto& info : list)
+        if (info.identifier == identifier)
+            return info;
+    return {};
+}
+
+bool CoreController::isBootLoaderModeByDeviceName(const juce::String& name)
+{
+    return name.contains("Bootloader");
+}
+
+Stompdeck::DeviceConfigParams CoreController::getCurrentConnectedDeviceConfigParam() const
+{
+    const juce::SpinLock::ScopedLockType guard(deviceLock);
+    return m_currentDeviceConfigParams;
+}
+
+juce::String CoreController::getCurrentConnectedDeviceName() const
+{
+    const juce::SpinLock::ScopedLockType guard(deviceLock);
+    return m_strCurrentConnectedDeviceName;
+}
+
+void CoreController::adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output)
+{
+    m_strCurrentInputIdentifier = input.identifier;
+    m_strCurrentOutputIdentifier = output.identifier;
+    const juce::SpinLock::ScopedLockType guard(deviceLock);
+    m_strCurrentConnectedDeviceName = input.name;
+}
+
+void CoreController::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    if (m_pMidiDeviceManager == nullptr || source != m_pMidiDeviceManager.get())
+        return;
+
+    auto& inputs = m_pMidiDeviceManager->getCurrentInputDevice();
+    auto& outputs = m_pMidiDeviceManager->getCurrentOutputDevice();
+    if (m_pNoticeReceiver != nullptr)
+    {
+        const bool available = m_pMidiDeviceManager->devicesAvailable.load();
+        m_pNoticeReceiver->midiDeviceConnectStatusChanged(inputs, outputs, available);
+    }
+
+    const auto name = getCurrentConnectedDeviceName();
+    if (name.isEmpty() || checkCurrentLoginDeviceConnectStatus())
+        return;
+
+    const auto params = getCurrentConnectedDeviceConfigParam();
+    juce::MidiDeviceInfo input, output;
+    if (m_nFirmwareUpdateStatus.load() ==
+        static_cast<std::int32_t>(Stompdeck::FirmwareUpdateStatus::Updating))
+    {
+        if (findInputDeviceInfoByName(params.dfuName, inputs, input) &&
+            findInputDeviceInfoByName(params.dfuName, outputs, output))
+        {
+            count = 0;
+            adoptPorts(input, output);
+            writeToLog("CoreController::changeListenerCallback-- switch to " + input.name);
+            reconnect();
+            startUpdateFirmware();
+        }
+        else if (count == bootLoaderRetries)
+        {
+            count = 0;
+            disconnect();
+        }
+        else
+        {
+            ++count;
+            m_pMidiDeviceManager->deviceListChanged = true;
+        }
+        return;
+    }
+
+    if (!isBootLoaderModeByDeviceName(name))
+    {
+        disconnect();
+        return;
+    }
+    if (findInputDeviceInfoByName(params.deviceName, inputs, input) &&
+        findInputDeviceInfoByName(params.deviceName, outputs, output))
+    {
+        count = 0;
+        adoptPorts(input, output);
+        reconnect();
+        queryFirmwareVersion();
+    }
+    else if (count == bootLoaderRetries)
+    {
+        count = 0;
+        disconnect();
+    }
+    else
+    {
+        // A pedal leaving its boot loader takes as long to restart as one entering it.
+        ++count;
+        m_pMidiDeviceManager->deviceListChanged = true;
+    }
+}

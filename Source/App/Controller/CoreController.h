@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Catalogue/StompdeckConstants.h"
+#include "Controller/IInvokeNoticeFromBLL.h"
+#include "Controller/StompdeckFileChooser.h"
+#include "Midi/MidiDeviceManager.h"
+#include "Midi/MidiInputCallback.h"
+
+#include <atomic>
+#include <list>
+
+class UpdateController;
+class CorvantaCloud;
+
+// The one object between the screens and the pedal. Everything that changes it runs on the
+// message thread.
+class CoreController : public juce::ChangeBroadcaster,
+                       public juce::ChangeListener,
+                       public ISysexMessageHandler
+{
+public:
+    ~CoreController() override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+
+    static CoreController* getInstance();
+
+    // Which MIDI service to use is the caller's choice: the framework's by default.
+    void initialize(MidiPlatform& platform = MidiPlatform::getDefault());
+    void releaseInstance();
+
+    // The screens' receiver; cleared (null) when they go, so nothing reaches them afterwards.
+    void setNoticeReceiver(IInvokeNoticeFromBLL* receiver) { m_pNoticeReceiver = receiver; }
+    void setFileChooser(std::shared_ptr<IFileChooser> chooser) { m_pFileChooser = std::move(chooser); }
+
+    bool setCurrentConnectedDeviceByIdentifier(const juce::String& inputId, const juce::String& outputId,
+                                               Stompdeck::DeviceConfigParams params);
+    bool connectDeviceByIdentifier(const juce::String& inputId, const juce::String& outputId);
+    void reconnect();
+    void disconnect();
+    bool queryFirmwareVersion();
+    bool checkCurrentLoginDeviceConnectStatus();
+    static bool findInputDeviceInfoByName(const juce::String& name,
+                                          const juce::Array<juce::MidiDeviceInfo>& list,
+                                          juce::MidiDeviceInfo& found);
+    static juce::MidiDeviceInfo getMidiDeviceInfoByIdentifier(const juce::Array<juce::MidiDeviceInfo>& list,
+                                                              const juce::String& identifier);
+    static bool isBootLoaderModeByDeviceName(const juce::String& name);
+    Stompdeck::DeviceConfigParams getCurrentConnectedDeviceConfigParam() const;
+
+    void writeToLog(const juce::String& message);
+
+    // Parameters, patterns, replies.
+    bool setControlChangeParameter(const juce::Array<int>& controls, const double& value);
+    void sendMidiMessageNow(const juce::MidiMessage& message);
+    void connectedDeviceConfigParamUpdate(Stompdeck::DeviceConfigParams params);
+    void writePatternEditData(const Stompdeck::PatterAnimationData& data);
+    void readPatternEditData(const unsigned char& index);
+    void handleSysexMessage(const juce::MidiMessage& message) override;
+
+    // Firmware.
+    void startUpdateFirmware();
+    void startUpdateFirmware(const juce::File& file);
+    void startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items);
+    void startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file);
+    void startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items);
+    juce::String chooseSyxFile();
+    std::list<juce::MidiMessage> parseSysExMessages(const juce::File& file) const;
+    std::uint8_t getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
+    std::uint8_t getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
+    void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status);
+    float getFirmwareUpdateProgress();
+
+    // The current device name as the engine's thread reads it.
+    juce::String getCurrentConnectedDeviceName() const;
+
+    IInvokeNoticeFromBLL* m_pNoticeReceiver = nullptr;
+    std::unique_ptr<UpdateController> m_pUpdateController;
+    std::shared_ptr<MidiDeviceManager> m_pMidiDeviceManager;
+    std::shared_ptr<MidiInputCallback> m_pMidiInputCallback;
+    std::shared_ptr<MidiDeviceWrapper> m_pMidiDeviceWrapper;
+    std::shared_ptr<IFileChooser> m_pFileChooser;
+    std::unique_ptr<CorvantaCloud> m_pCloud;
+    std::atomic<std::int32_t> m_nFirmwareUpdateStatus{0};
+    juce::String m_strCurrentConnectedDeviceName;
+    juce::String m_strCurrentInputIdentifier;
+    juce::String m_strCurrentOutputIdentifier;
+    Stompdeck::DeviceConfigParams m_currentDeviceConfigParams;
+
+    // Boot-loader hand-over: refreshes to wait for its ports before giving up.
+    static constexpr int bootLoaderRetries = 10;
+
+private:
+    CoreController() = default;
+
+    std::atomic<std::shared_ptr<juce::FileLogger>> m_pLogger;
+    MidiPlatform* platform = nullptr;
+    // Guards what the engine's thread reads (name, parameters, connection) against the
+    // message thread replacing it.
+    mutable juce::SpinLock deviceLock;
+
+    std::function<void(const juce::String&)> logFunction();
+    void adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Catalogue/StompdeckConstants.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+// What the controller tells the user interface; every call arrives on the message thread.
+class IInvokeNoticeFromBLL
+{
+public:
+    virtual void firmwareVersionResponse(const juce::String& version) = 0;
+    virtual void midiDeviceConnectStatusChanged(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                                const juce::Array<juce::MidiDeviceInfo>& outputs,
+                                                const bool& devicesAvailable) = 0;
+    virtual void midiDeviceOpenResult(const bool& opened) { juce::ignoreUnused(opened); }
+    virtual void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) = 0;
+    virtual void writePatternDeviceReply(std::uint8_t status) { juce::ignoreUnused(status); }
+    virtual void readPatternDeviceReply(std::uint8_t status, const Stompdeck::PatterAnimationData& data)
+    {
+        juce::ignoreUnused(status, data);
+    }
+
+protected:
+    ~IInvokeNoticeFromBLL() = default;
+};

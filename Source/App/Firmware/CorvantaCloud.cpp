@@ -1,0 +1,628 @@
+#include "Firmware/CorvantaCloud.h"
+#include "Catalogue/JsonReader.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <limits>
+
+namespace
+{
+const juce::String tokenHeaderText = "Accept: application/json\n Authorization:Bearer \n Content-Type:application/json;\n";
+constexpr int readChunkBytes = 64 * 1024;
+constexpr int stopTimeoutMs = 60000;
+
+juce::var parseAnswer(const juce::MemoryBlock& body)
+{
+    return Stompdeck::Json::parse(body.getData(), body.getSize());
+}
+
+juce::String jsonBody(const char* name, const juce::String& value)
+{
+    juce::DynamicObject::Ptr object = new juce::DynamicObject();
+    object->setProperty(name, value);
+    return juce::JSON::toString(juce::var(object.get()), false);
+}
+
+bool hasMembers(const juce::DynamicObject* object, std::initializer_list<const char*> names)
+{
+    if (object == nullptr)
+        return false;
+    for (const auto* name : names)
+        if (!object->hasProperty(name))
+            return false;
+    return true;
+}
+
+juce::int64 byteCount(const juce::var& value)
+{
+    const auto count = Stompdeck::Convert::toDouble(value);
+    if (!(count > 0.0))
+        return 0;
+    return count >= 9.0e18 ? std::numeric_limits<juce::int64>::max() : static_cast<juce::int64>(count);
+}
+
+juce::String versionText(const juce::var& value)
+{
+    if (value.isString() || value.isInt() || value.isInt64() || value.isDouble())
+        return value.toString();
+    return "0.0.0";
+}
+} // namespace
+
+CorvantaCloud::CorvantaCloud() : CorvantaCloud(CloudSettings::load())
+{
+}
+
+CorvantaCloud::CorvantaCloud(CloudSettings settings, RetryTiming timing)
+    : juce::Thread("Network"), m_settings(std::move(settings)), m_timing(timing)
+{
+    // Never the secret itself: only whether the client can use the service.
+    if (!m_settings.hasSecret())
+        juce::Logger::writeToLog("Cloud service: no client secret is set, so firmware is not looked up.");
+    else if (!m_settings.isBaseUrlAcceptable())
+        juce::Logger::writeToLog("Cloud service: the base address must be https (plain http only to this "
+                                 "computer), so firmware is not looked up.");
+}
+
+CorvantaCloud::~CorvantaCloud()
+{
+    signalThreadShouldExit();
+    notify();
+    stopThread(stopTimeoutMs);
+}
+
+void CorvantaCloud::run()
+{
+    auto retryDelayMs = m_timing.firstDelayMs;
+    while (!threadShouldExit())
+    {
+        m_bStepFailed = false;
+        if (!m_bGotToken)
+        {
+            getTokenFristStep();
+        }
+        else if (const auto action = getActionType(); action == ACTION_DOWNLOAD_FIRMWARE)
+        {
+            if (!m_bVersionCodeReady)
+            {
+                setAction(ACTION_GET_FIRMWARE_DETAIL);
+            }
+            else
+            {
+                m_bNeedDownFW = false;
+                startDownloadFile();
+            }
+        }
+        else if (action == ACTION_GET_FIRMWARE_DETAIL)
+        {
+            juce::String family, model;
+            {
+                const juce::ScopedLock lock(m_lock);
+                family = m_strFamily;
+                model = m_strModel;
+            }
+            getFirmwareDetail(Stompdeck::brand, family, model);
+        }
+
+        if (threadShouldExit())
+            break;
+
+        // A step that failed is not repeated at once: the pause doubles up to its bound.
+        const bool failed = m_bStepFailed.exchange(false);
+        const auto pauseMs = retryDelayMs;
+        retryDelayMs = failed ? juce::jmin(retryDelayMs * 2, m_timing.maxDelayMs) : m_timing.firstDelayMs;
+
+        if (getActionType() != ACTION_NONE)
+        {
+            if (failed)
+                wait(pauseMs);
+            continue;
+        }
+        if (m_bNeedDownFW)
+            setAction(ACTION_DOWNLOAD_FIRMWARE);
+        wait(failed ? juce::jmax(idleMs, pauseMs) : idleMs);
+    }
+}
+
+void CorvantaCloud::setActionTypeAndInfo(ACTION_TYPE action, juce::String brand, juce::String family,
+                                         juce::String model)
+{
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_nActionType = action;
+        m_strBrand = brand;
+        m_strFamily = family;
+        m_strModel = model;
+    }
+    notify();
+}
+
+juce::String CorvantaCloud::getlatestVersion() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_strLatestVersion;
+}
+
+juce::String CorvantaCloud::getReleaseNote() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_strReleaseNote;
+}
+
+juce::Array<Stompdeck::FirmwareItem> CorvantaCloud::getFirmwareDatas() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_arrFirmwareItems;
+}
+
+void CorvantaCloud::setNeedDownFW(bool needed)
+{
+    m_bNeedDownFW = needed;
+    if (needed)
+        notify();
+}
+
+CorvantaCloud::ACTION_TYPE CorvantaCloud::getActionType() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_nActionType;
+}
+
+int CorvantaCloud::getFailureCount() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_nFailureCount;
+}
+
+void CorvantaCloud::setAction(ACTION_TYPE action)
+{
+    const juce::ScopedLock lock(m_lock);
+    m_nActionType = action;
+}
+
+void CorvantaCloud::getTokenFristStep()
+{
+    const auto body = jsonBody("Client", m_settings.clientId);
+    const auto reply = send(m_settings.getTokenUrl(), tokenHeaderText, &body, maxAnswerBytes);
+    if (!reply.connected || reply.status != 200)
+    {
+        countFailure(false);
+        markStepFailed();
+        return;
+    }
+
+    const auto answer = parseAnswer(reply.body);
+    auto* object = answer.getDynamicObject();
+    if (!reply.complete || !hasMembers(object, {"client", "responsePath", "user"}))
+    {
+        markStepFailed();
+        return;
+    }
+    if (const auto path = object->getProperty("responsePath"); path.isString())
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_strResponsePath = path.toString();
+    }
+
+    auto* client = object->getProperty("client").getDynamicObject();
+    if (!hasMembers(client, {"proof", "proofSalt", "salt"}) || !client->getProperty("proof").isString()
+        || !client->getProperty("proofSalt").isString() || !client->getProperty("salt").isString())
+    {
+        markStepFailed();
+        return;
+    }
+    const auto serverProof = client->getProperty("proof").toString();
+    const auto salt = client->getProperty("salt").toString();
+    const auto proofInput = m_settings.clientSecret + client->getProperty("proofSalt").toString();
+    // An odd count of digits decodes to no whole bytes: the proof cannot be checked.
+    const auto ownProof = proofInput.length() % 2 == 0 ? computeSHA256(proofInput.toLowerCase()) : juce::String();
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_strServerProof = serverProof;
+        m_strSalt = salt;
+        m_strClientProof = ownProof;
+    }
+
+    // The service must prove that it knows the secret before the client answers.
+    if (ownProof.isEmpty() || ownProof != serverProof)
+    {
+        markStepFailed();
+        return;
+    }
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_strClientResponse = computeSHA256((m_settings.clientSecret + salt).toLowerCase());
+    }
+    getTokenSecondStep();
+}
+
+void CorvantaCloud::getTokenSecondStep()
+{
+    juce::String address, clientResponse;
+    {
+        const juce::ScopedLock lock(m_lock);
+        if (!m_strResponsePath.contains(m_settings.baseUrl))
+            m_strResponsePath = m_settings.baseUrl + m_strResponsePath;
+        address = m_strResponsePath;
+        clientResponse = m_strClientResponse;
+    }
+
+    const auto body = jsonBody("clientResponse", clientResponse);
+    const auto reply = send(address, tokenHeaderText, &body, maxAnswerBytes);
+    if (!reply.connected)
+    {
+        markStepFailed();
+        return;
+    }
+    if (reply.status != 200)
+    {
+        countFailure(false);
+        markStepFailed();
+    }
+
+    const auto answer = parseAnswer(reply.body);
+    auto* object = answer.getDynamicObject();
+    if (!reply.complete || !hasMembers(object, {"success", "token", "uuid"})
+        || !object->getProperty("success").isBool() || !static_cast<bool>(object->getProperty("success")))
+    {
+        markStepFailed();
+        return;
+    }
+
+    const auto token = Stompdeck::Convert::toText(object->getProperty("token"));
+    juce::String family, model;
+    bool fetchDetail = false;
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_strToken = token;
+        m_strTokenUuid = Stompdeck::Convert::toText(object->getProperty("uuid"));
+        family = m_strFamily;
+        model = m_strModel;
+        fetchDetail = m_nActionType == ACTION_GET_FIRMWARE_DETAIL;
+    }
+    if (token.isEmpty())
+    {
+        markStepFailed();
+        return;
+    }
+    m_bGotToken = true;
+    if (fetchDetail)
+        getFirmwareDetail(Stompdeck::brand, family, model);
+}
+
+void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, juce::String model)
+{
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_strFamily = family;
+        m_strModel = model;
+        m_nActionType = ACTION_GET_FIRMWARE_DETAIL;
+    }
+    if (!m_bGotToken)
+    {
+        getTokenFristStep();
+        return;
+    }
+
+    juce::StringArray parts;
+    for (const auto& part : {brand, family, model})
+        if (part.isNotEmpty())
+            parts.add(part);
+    const auto address = m_settings.getFirmwareUrl() + parts.joinIntoString("/") + "/latest";
+
+    const auto reply = send(address, authorisedHeaders(), nullptr, maxAnswerBytes);
+    if (!reply.connected)
+    {
+        markStepFailed();
+        return;
+    }
+    if (reply.status != 200)
+    {
+        countFailure(true);
+        markStepFailed();
+        return;
+    }
+
+    const auto detail = parseAnswer(reply.body);
+    auto* object = detail.getDynamicObject();
+    if (!reply.complete || object == nullptr)
+    {
+        markStepFailed();
+        return;
+    }
+
+    bool versionKnown = false, stillWanted = false, download = false;
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_pFirmwareDetail = std::make_unique<juce::var>(detail);
+        if (object->hasProperty("bytes") && byteCount(object->getProperty("bytes")) > 0)
+            m_nActionType = ACTION_NONE;
+        if (object->hasProperty("notes"))
+            m_strReleaseNote = Stompdeck::Convert::toText(object->getProperty("notes")).replace("/u0026", "&");
+        if (object->hasProperty("version"))
+        {
+            m_strLatestVersion = versionText(object->getProperty("version"));
+            versionKnown = true;
+        }
+        stillWanted = m_nActionType == ACTION_GET_FIRMWARE_DETAIL;
+        download = m_nActionType == ACTION_DOWNLOAD_FIRMWARE;
+    }
+    if (versionKnown)
+    {
+        m_bVersionCodeReady = true;
+        sendChangeMessage();
+    }
+    // A description without a positive size is asked for again, after a pause.
+    if (stillWanted)
+        markStepFailed();
+    if (download)
+        startDownloadFile();
+}
+
+void CorvantaCloud::startDownloadFile()
+{
+    m_bDownloading = true;
+    m_bDownloadDone = false;
+
+    juce::var detail;
+    juce::String family, model, version;
+    {
+        const juce::ScopedLock lock(m_lock);
+        if (m_pFirmwareDetail != nullptr)
+            detail = *m_pFirmwareDetail;
+        family = m_strFamily;
+        model = m_strModel;
+        version = m_strLatestVersion;
+    }
+    auto* object = detail.getDynamicObject();
+    if (object == nullptr)
+    {
+        markStepFailed();
+        return;
+    }
+
+    if (const auto binaries = object->getProperty("binaries"); binaries.isArray() && binaries.size() > 0)
+    {
+        juce::Array<Stompdeck::FirmwareItem> items;
+        for (const auto& element : *binaries.getArray())
+        {
+            Stompdeck::FirmwareItem item;
+            item.url = Stompdeck::Convert::toText(element.getProperty("downloadUrl", {}));
+            item.checksum = Stompdeck::Convert::toText(element.getProperty("checksum", {}));
+            item.size = static_cast<std::int32_t>(juce::jmin<juce::int64>(
+                byteCount(element.getProperty("bytes", 0)), std::numeric_limits<std::int32_t>::max()));
+            item.data = std::make_unique<juce::MemoryBlock>();
+            items.add(std::move(item));
+        }
+        {
+            const juce::ScopedLock lock(m_lock);
+            m_arrFirmwareItems.swapWith(items);
+            m_nCurrentFileIndex = 0;
+        }
+        downloadNextFWFile();
+        return;
+    }
+
+    const auto bytes = byteCount(object->getProperty("bytes"));
+    if (bytes > maxFileBytes)
+    {
+        markStepFailed();
+        return;
+    }
+    {
+        Stompdeck::FirmwareItem item;
+        item.checksum = Stompdeck::Convert::toText(object->getProperty("checksum"));
+        item.size = static_cast<std::int32_t>(bytes);
+        item.data = std::make_unique<juce::MemoryBlock>(static_cast<size_t>(bytes), true);
+        const juce::ScopedLock lock(m_lock);
+        m_arrFirmwareItems.clearQuick();
+        m_arrFirmwareItems.add(std::move(item));
+        m_nCurrentFileIndex = 0;
+    }
+
+    const auto address = m_settings.getFirmwareUrl() + Stompdeck::brand + "/" + family + "/" + model + "/"
+                         + version + "/60";
+    const auto reply = send(address, authorisedHeaders(), nullptr, maxAnswerBytes);
+    const auto answer = parseAnswer(reply.body);
+    if (!reply.connected || reply.status != 200 || !reply.complete || !answer.hasProperty("s3Url"))
+    {
+        markStepFailed();
+        return;
+    }
+
+    const auto fileAddress = Stompdeck::Convert::toText(answer.getProperty("s3Url", {}));
+    juce::String checksum;
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto& item = m_arrFirmwareItems.getReference(0);
+        item.url = fileAddress;
+        item.data = std::make_unique<juce::MemoryBlock>();
+        checksum = item.checksum;
+    }
+
+    juce::MemoryBlock data;
+    if (!fetchFile(fileAddress, bytes, checksum, data))
+    {
+        markStepFailed();
+        return;
+    }
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto& item = m_arrFirmwareItems.getReference(0);
+        item.data = std::make_unique<juce::MemoryBlock>(std::move(data));
+        item.downloaded = 1;
+        m_nActionType = ACTION_NONE;
+    }
+    m_bDownloading = false;
+    m_bDownloadDone = true;
+    sendChangeMessage();
+}
+
+void CorvantaCloud::downloadNextFWFile()
+{
+    for (;;)
+    {
+        juce::String address, checksum;
+        juce::int64 size = 0;
+        bool finished = false;
+        {
+            const juce::ScopedLock lock(m_lock);
+            if (!juce::isPositiveAndBelow(m_nCurrentFileIndex, m_arrFirmwareItems.size()))
+            {
+                finished = true;
+                m_nActionType = ACTION_NONE;
+            }
+            else
+            {
+                auto& item = m_arrFirmwareItems.getReference(m_nCurrentFileIndex);
+                item.data = std::make_unique<juce::MemoryBlock>();
+                address = item.url;
+                checksum = item.checksum;
+                size = item.size;
+            }
+        }
+        if (finished)
+        {
+            m_bDownloading = false;
+            m_bDownloadDone = true;
+            sendChangeMessage();
+            return;
+        }
+
+        juce::MemoryBlock data;
+        if (!fetchFile(address, size, checksum, data))
+        {
+            // Started again from the first file on the next pass.
+            markStepFailed();
+            return;
+        }
+        const juce::ScopedLock lock(m_lock);
+        auto& item = m_arrFirmwareItems.getReference(m_nCurrentFileIndex);
+        item.data = std::make_unique<juce::MemoryBlock>(std::move(data));
+        item.downloaded = 1;
+        ++m_nCurrentFileIndex;
+    }
+}
+
+juce::String CorvantaCloud::computeSHA256(const juce::String& hexText)
+{
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString(hexText);
+    return juce::SHA256(bytes).toHexString();
+}
+
+juce::String CorvantaCloud::separateHeaderLines(const juce::String& headerText)
+{
+    juce::StringArray lines;
+    lines.addLines(headerText);
+    juce::String result;
+    for (const auto& line : lines)
+        if (const auto header = line.trimStart(); header.isNotEmpty())
+            result << header << "\r\n";
+    return result;
+}
+
+bool CorvantaCloud::checksumMatches(const juce::MemoryBlock& data, const juce::String& checksum)
+{
+    return checksum.length() == 64 && checksum.containsOnly("0123456789abcdefABCDEF")
+           && juce::SHA256(data).toHexString() == checksum.toLowerCase();
+}
+
+juce::String CorvantaCloud::authorisedHeaders() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return "Accept: application/json\n Content-Type:application/json;\n Authorization:Bearer " + m_strToken + "\n";
+}
+
+void CorvantaCloud::countFailure(bool forDescription)
+{
+    bool gaveUp = false;
+    {
+        const juce::ScopedLock lock(m_lock);
+        if (++m_nFailureCount < m_nFailureLimit)
+            return;
+        m_nActionType = ACTION_NONE;
+        m_nFailureCount = 0;
+        if (forDescription)
+        {
+            m_strLatestVersion = {};
+            m_strReleaseNote = m_settings.makerUrl;
+            gaveUp = true;
+        }
+    }
+    if (gaveUp)
+    {
+        m_bVersionCodeReady = true;
+        sendChangeMessage();
+    }
+}
+
+CorvantaCloud::Reply CorvantaCloud::send(const juce::String& address, const juce::String& headerText,
+                                         const juce::String* postBody, juce::int64 maxBytes)
+{
+    Reply reply;
+    // Without usable settings the client behaves as with no network at all.
+    if (!m_settings.isUsable() || threadShouldExit())
+        return reply;
+
+    auto url = juce::URL::createWithoutParsing(address);
+    if (postBody != nullptr)
+        url = url.withPOSTData(*postBody);
+
+    juce::StringPairArray responseHeaders;
+    int status = 0;
+    const auto handling =
+        postBody != nullptr ? juce::URL::ParameterHandling::inPostData : juce::URL::ParameterHandling::inAddress;
+    // No redirects: every address the client reads has passed its checks.
+    const auto options = juce::URL::InputStreamOptions(handling)
+                             .withConnectionTimeoutMs(connectionTimeoutMs)
+                             .withExtraHeaders(separateHeaderLines(headerText))
+                             .withResponseHeaders(&responseHeaders)
+                             .withStatusCode(&status)
+                             .withNumRedirectsToFollow(0);
+    const auto stream = url.createInputStream(options);
+    if (stream == nullptr)
+        return reply;
+    reply.connected = true;
+    reply.status = status;
+
+    // Read in pieces, so that an endless answer ends at its bound and shutdown is not held up.
+    bool intact = true;
+    juce::HeapBlock<char> chunk(readChunkBytes);
+    for (;;)
+    {
+        if (threadShouldExit())
+        {
+            intact = false;
+            break;
+        }
+        const auto count = stream->read(chunk.get(), readChunkBytes);
+        if (count <= 0)
+            break;
+        if (static_cast<juce::int64>(reply.body.getSize()) + count > maxBytes)
+        {
+            intact = false;
+            break;
+        }
+        reply.body.append(chunk.get(), static_cast<size_t>(count));
+    }
+    auto* web = dynamic_cast<juce::WebInputStream*>(stream.get());
+    reply.complete = intact && (web == nullptr || !web->isError());
+    return reply;
+}
+
+bool CorvantaCloud::fetchFile(const juce::String& address, juce::int64 expectedSize, const juce::String& checksum,
+                              juce::MemoryBlock& data)
+{
+    // What cannot be checked is not fetched: firmware never reaches the pedal unchecked.
+    if (!m_settings.isDownloadUrlAcceptable(address) || expectedSize < 0 || expectedSize > maxFileBytes
+        || checksum.length() != 64 || !checksum.containsOnly("0123456789abcdefABCDEF"))
+        return false;
+
+    auto reply = send(address, {}, nullptr, expectedSize);
+    if (!reply.connected || reply.status != 200 || !reply.complete
+        || static_cast<juce::int64>(reply.body.getSize()) != expectedSize || !checksumMatches(reply.body, checksum))
+        return false;
+    data = std::move(reply.body);
+    return true;
+}

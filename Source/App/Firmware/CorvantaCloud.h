@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Catalogue/StompdeckConstants.h"
+#include "Firmware/CloudSettings.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+// Client of the maker's cloud firmware service. Its thread "Network" makes every request: the
+// two-step token handshake, the latest firmware description, and the firmware downloads.
+// Results are read through the getters and announced with change messages.
+class CorvantaCloud : public juce::Thread, public juce::ChangeBroadcaster
+{
+public:
+    enum ACTION_TYPE : std::int32_t
+    {
+        ACTION_NONE = 0,
+        ACTION_GET_FIRMWARE_DETAIL = 1,
+        ACTION_DOWNLOAD_FIRMWARE = 2
+    };
+
+    // Pauses before a step that failed is tried again: the first, doubled up to the last.
+    struct RetryTiming
+    {
+        int firstDelayMs = 1000;
+        int maxDelayMs = 30000;
+    };
+    static RetryTiming defaultRetryTiming() { return RetryTiming{1000, 30000}; }
+
+    static constexpr int connectionTimeoutMs = 10000;
+    static constexpr int idleMs = 1000;
+    static constexpr int failureLimit = 5;
+    static constexpr juce::int64 maxAnswerBytes = 4 * 1024 * 1024;
+    static constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
+
+    // Settings from the per-user file and the environment; the thread is not started.
+    CorvantaCloud();
+    explicit CorvantaCloud(CloudSettings settings, RetryTiming timing = defaultRetryTiming());
+    ~CorvantaCloud() override;
+
+    void run() override;
+
+    void setActionTypeAndInfo(ACTION_TYPE action, juce::String brand, juce::String family, juce::String model);
+    juce::String getlatestVersion() const;
+    juce::String getReleaseNote() const;
+    juce::Array<Stompdeck::FirmwareItem> getFirmwareDatas() const;
+    void setNeedDownFW(bool needed);
+    bool isGotToken() const { return m_bGotToken; }
+    bool isVersionCodeReady() const { return m_bVersionCodeReady; }
+
+    // The steps the thread runs.
+    void getTokenFristStep();
+    void getTokenSecondStep();
+    void getFirmwareDetail(juce::String brand, juce::String family, juce::String model);
+    void startDownloadFile();
+    void downloadNextFWFile();
+    // SHA-256 of the bytes that the hexadecimal text stands for, as 64 lower-case digits.
+    static juce::String computeSHA256(const juce::String& hexText);
+
+    // One header per line with the leading blanks removed: a line that starts with a blank would
+    // go out as a folded continuation of the previous header.
+    static juce::String separateHeaderLines(const juce::String& headerText);
+    // True when the checksum is 64 hexadecimal digits (any case) naming the data's SHA-256.
+    static bool checksumMatches(const juce::MemoryBlock& data, const juce::String& checksum);
+
+    ACTION_TYPE getActionType() const;
+    int getFailureCount() const;
+    const CloudSettings& getSettings() const { return m_settings; }
+
+    // Flags that the screens also write (they clear them when a device is chosen).
+    std::atomic<bool> m_bVersionCodeReady{false};
+    std::atomic<bool> m_bDownloading{false};
+    std::atomic<bool> m_bGotToken{false};
+    std::atomic<bool> m_bDownloadDone{false};
+    std::atomic<bool> m_bNeedDownFW{false};
+
+private:
+    struct Reply
+    {
+        bool connected = false; // an answer with a status arrived
+        bool complete = false;  // the whole body arrived, within the size allowed
+        int status = 0;
+        juce::MemoryBlock body;
+    };
+
+    Reply send(const juce::String& address, const juce::String& headerText, const juce::String* postBody,
+               juce::int64 maxBytes);
+    bool fetchFile(const juce::String& address, juce::int64 expectedSize, const juce::String& checksum,
+                   juce::MemoryBlock& data);
+    void countFailure(bool forDescription);
+    void setAction(ACTION_TYPE action);
+    void markStepFailed() { m_bStepFailed = true; }
+    juce::String authorisedHeaders() const;
+
+    const CloudSettings m_settings;
+    const RetryTiming m_timing;
+    std::atomic<bool> m_bStepFailed{false};
+
+    // Everything below is shared between the thread and its callers.
+    mutable juce::CriticalSection m_lock;
+    juce::String m_strBrand{Stompdeck::brand};
+    ACTION_TYPE m_nActionType = ACTION_NONE;
+    std::int32_t m_nCurrentFileIndex = -1;
+    std::int32_t m_nFailureCount = 0;
+    std::int32_t m_nFailureLimit = failureLimit;
+    juce::Array<Stompdeck::FirmwareItem> m_arrFirmwareItems;
+    juce::String m_strFamily;
+    juce::String m_strModel;
+    juce::String m_strLatestVersion;
+    juce::String m_strReleaseNote;
+    juce::String m_strServerProof;
+    juce::String m_strClientProof;
+    juce::String m_strSalt;
+    juce::String m_strClientResponse;
+    juce::String m_strResponsePath;
+    juce::String m_strToken;
+    juce::String m_strTokenUuid;
+    std::unique_ptr<juce::var> m_pFirmwareDetail;
+
+    JUCE_DECLARE_NON_COPYABLE(CorvantaCloud)
+};

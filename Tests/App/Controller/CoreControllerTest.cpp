@@ -1,0 +1,205 @@
+#include "Shell/Common.h"
+#include "Support/ControllerFixture.h"
+
+using Status = Stompdeck::FirmwareUpdateStatus;
+
+namespace
+{
+juce::String hex(const juce::MidiMessage& m)
+{
+    return juce::String::toHexString(m.getRawData(), m.getRawDataSize());
+}
+} // namespace
+
+TEST_F(ControllerFixture, ChoosingThePedalOpensItAndReportsItsVersion)
+{
+    options.version = {0x00, 1, 2, 3};
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    EXPECT_EQ(controller->m_strCurrentConnectedDeviceName, "KV-20");
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
+    EXPECT_EQ(receiver.events, juce::StringArray({"opened", "version 1.2.3"}));
+    EXPECT_EQ(hex(pedal->getReceived()[0]), "f0 00 66 0d 00 01 57 00 08 00 f7");
+    EXPECT_EQ(controller->m_pUpdateController->getFirmwareVersionCode(), (std::array<int, 4>{0, 1, 2, 3}));
+}
+
+TEST_F(ControllerFixture, ProtocolOnePedalAnswersInTheShortForm)
+{
+    options.protocol = 1;
+    options.version = {0x00, 2, 0, 7};
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
+    EXPECT_EQ(receiver.versions[0], "2.0.7");
+}
+
+TEST_F(ControllerFixture, PortsThatDoNotOpenAreReportedAndNotQueried)
+{
+    plugPedal();
+    pumpUntil([&] { return !controller->m_pMidiDeviceManager->getCurrentInputDevice().isEmpty(); });
+    const auto input = controller->m_pMidiDeviceManager->getCurrentInputDevice()[0].identifier;
+    EXPECT_FALSE(controller->setCurrentConnectedDeviceByIdentifier(input, "no such port", params()));
+    EXPECT_EQ(receiver.openResults, juce::Array<bool>{false});
+    pumpFor(100);
+    EXPECT_TRUE(pedal->getReceived().isEmpty());
+    EXPECT_FALSE(controller->setCurrentConnectedDeviceByIdentifier("", "x", params()));
+}
+
+TEST_F(ControllerFixture, ControlChangesGoOutSingleAndAsFourteenBitPairs)
+{
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    EXPECT_TRUE(controller->setControlChangeParameter({7}, 100.9));
+    EXPECT_TRUE(controller->setControlChangeParameter({12, 44}, 1000.0));
+    EXPECT_FALSE(controller->setControlChangeParameter({}, 5.0));
+    platform.flush();
+    const auto received = pedal->getReceived();
+    ASSERT_EQ(received.size(), 4); // version query first
+    EXPECT_EQ(hex(received[1]), "b0 07 64");
+    EXPECT_EQ(hex(received[2]), "b0 2c 68");
+    EXPECT_EQ(hex(received[3]), "b0 0c 07");
+}
+
+TEST_F(ControllerFixture, PatternWrittenAndReadBack)
+{
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    Stompdeck::PatterAnimationData pattern;
+    pattern.number = 13;
+    pattern.patterns = {0xFF, 0x0F0F, 1, 0, 0x8000000000000000ull, 3, 5, 7};
+    pattern.steps = {8, 16, 1, 64, 64, 2, 3, 4};
+    controller->writePatternEditData(pattern);
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.writeReplies.isEmpty(); }));
+    EXPECT_EQ(receiver.writeReplies[0], 0);
+
+    controller->readPatternEditData(13);
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.readReplies.empty(); }));
+    EXPECT_EQ(receiver.readReplies[0].first, 0);
+    EXPECT_EQ(receiver.readReplies[0].second, pattern);
+
+    controller->readPatternEditData(14); // nothing stored there
+    ASSERT_TRUE(pumpUntil([&] { return receiver.readReplies.size() == 2; }));
+    EXPECT_NE(receiver.readReplies[1].first, 0);
+    EXPECT_EQ(receiver.readReplies[1].second, Stompdeck::PatterAnimationData{});
+}
+
+TEST_F(ControllerFixture, ReplyModeUpdateFollowsThePedalIntoItsBootLoaderAndBack)
+{
+    options.versionAfterUpdate = {0x00, 1, 3, 0};
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
+    writeImage({{0x04, 0}, {0x06, 0}, {0x03, 0x30}, {0x0A, 0}, {0x0A, 0}, {0x0A, 0}, {0x0B, 0}});
+
+    juce::Array<float> progress;
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    progress.add(controller->getFirmwareUpdateProgress());
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            const auto p = controller->getFirmwareUpdateProgress();
+            if (p != progress.getLast())
+                progress.add(p);
+            return statusIs(Status::Succeeded);
+        },
+        10000));
+    EXPECT_EQ(receiver.statuses, (juce::Array<Status>{Status::Updating, Status::Succeeded}));
+    EXPECT_EQ(pedal->getFirmwarePacketCount(), 7);
+    EXPECT_TRUE(progress.contains(1.0f / 7.0f));
+    EXPECT_FLOAT_EQ(controller->getFirmwareUpdateProgress(), 0.0f);
+
+    const auto log = Stompdeck::Log::getLogFile().loadFileAsString();
+    EXPECT_TRUE(log.contains("CoreController::changeListenerCallback-- switch to KV-20 Bootloader")) << log;
+
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.3.0"); }, 5000))
+        << "the pedal is asked again once it is back on its normal ports";
+    EXPECT_EQ(controller->m_strCurrentConnectedDeviceName, "KV-20");
+}
+
+TEST_F(ControllerFixture, NoReplyUpdateSendsEveryPacketAfterItsPause)
+{
+    options.replyMode = false; // sits in its boot loader and answers nothing
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20 Bootloader"));
+    writeImage({{0x0A, 0}, {0x0A, 0}, {0x0B, 0}});
+    controller->startUpdateFirmwareWithNoReplyFromDevice(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 5000));
+    EXPECT_EQ(receiver.statuses, (juce::Array<Status>{Status::Updating, Status::Succeeded}));
+    EXPECT_EQ(pedal->getFirmwarePacketCount(), 3);
+}
+
+TEST_F(ControllerFixture, SingleMessageNoReplyUpdateSimulatesItsProgress)
+{
+    options.replyMode = false;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20 Bootloader"));
+    controller->m_pUpdateController->noReplyPauseMs = 1500;
+    writeImage({{0x0B, 0}});
+    controller->startUpdateFirmwareWithNoReplyFromDevice(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return pedal->getFirmwarePacketCount() == 1; }));
+    float last = controller->getFirmwareUpdateProgress();
+    for (int i = 0; i < 5; ++i)
+    {
+        const float next = controller->getFirmwareUpdateProgress();
+        EXPECT_GT(next, last);
+        EXPECT_LT(next, 1.0f);
+        last = next;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 5000));
+}
+
+TEST_F(ControllerFixture, BootLoaderThatNeverAppearsEndsInDisconnectAndFailure)
+{
+    options.bootLoaderNeverAppears = true;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    writeImage({{0x03, 0x30}, {0x0A, 0}, {0x0B, 0}});
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return pedal->getMode() == SimulatedPedal::Mode::Off; }));
+    const int listsBefore = receiver.portListChanges;
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Failed); }, 8000))
+        << receiver.events.joinIntoString(", ") << " / " << controller->m_strCurrentConnectedDeviceName;
+    EXPECT_TRUE(controller->m_strCurrentConnectedDeviceName.isEmpty());
+    EXPECT_EQ(controller->m_pMidiDeviceWrapper, nullptr);
+    EXPECT_EQ(controller->m_pUpdateController->getQueuedMessageCount(), 0);
+    // The refresh that misses the pedal, then ten more that wait for its boot loader.
+    EXPECT_GE(receiver.portListChanges - listsBefore, CoreController::bootLoaderRetries + 1);
+}
+
+TEST_F(ControllerFixture, CancelMidUpdateDisconnectsAndFails)
+{
+    options.replyLatencyMs = 300;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    writeImage({{0x04, 0}, {0x04, 0}, {0x04, 0}, {0x04, 0}});
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Updating); }));
+    controller->disconnect();
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Failed); }));
+    pumpFor(500);
+    EXPECT_EQ(pedal->getFirmwarePacketCount(), 1) << "nothing more goes out after the cancel";
+}
+
+TEST_F(ControllerFixture, RepliesFromAnotherAddressAreIgnored)
+{
+    options.wrongAddress = true;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    writeImage({{0x04, 0}, {0x04, 0}});
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    pumpFor(600);
+    EXPECT_TRUE(receiver.versions.isEmpty());
+    EXPECT_EQ(pedal->getFirmwarePacketCount(), 1) << "a foreign acknowledgement releases nothing";
+    EXPECT_TRUE(controller->m_pUpdateController->isUpdating());
+}
+
+TEST_F(ControllerFixture, UnpluggingTheCurrentPedalDisconnectsAfterTheListsAreReported)
+{
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    const int before = receiver.portListChanges;
+    pedal->unplug();
+    ASSERT_TRUE(pumpUntil([&] { return controller->m_strCurrentConnectedDeviceName.isEmpty(); }, 2000));
+    EXPECT_GT(receiver.portListChanges, before);
+    EXPECT_EQ(controller->m_pMidiDeviceWrapper, nullptr);
+}

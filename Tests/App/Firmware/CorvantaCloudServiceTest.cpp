@@ -1,0 +1,495 @@
+// The real client, with real sockets and libcurl, against the local service in a child process.
+#include "Firmware/CorvantaCloud.h"
+#include "Support/CloudService.h"
+
+#include <gtest/gtest.h>
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <vector>
+
+namespace
+{
+constexpr const char* fileA = "f00102f7";
+constexpr const char* fileB = "f0030405f7";
+constexpr const char* makerUrl = "https://maker.example.org";
+
+juce::MemoryBlock bytesOf(const char* hex)
+{
+    juce::MemoryBlock block;
+    block.loadFromHexString(hex);
+    return block;
+}
+
+constexpr const char* twoFiles = R"([{"name": "a.syx", "hex": "f00102f7"}, {"name": "b.syx", "hex": "f0030405f7"}])";
+
+// kv-series/kv-20 at version 1.2.3 with the files a.syx and b.syx; with binaries the description
+// lists them all, otherwise a.syx is the one file behind the download address.
+juce::String config(bool binaries, const juce::String& faults = "[]", const juce::String& entryExtra = {},
+                    const juce::String& files = twoFiles)
+{
+    return R"({"firmware": {"aldmere/kv-series/kv-20": {"version": "1.2.3",
+                "notes": "https://aldmere.test/notes?a=1/u0026b=2", "binaries": )"
+           + juce::String(binaries ? "true" : "false") + R"(, "files": )" + files + entryExtra
+           + R"(}}, "faults": )" + faults + "}";
+}
+
+struct ChangeCounter : juce::ChangeListener
+{
+    std::atomic<int> count{0};
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
+};
+
+juce::StringArray headerLines(const juce::var& request)
+{
+    juce::StringArray lines;
+    if (const auto* array = request["headerLines"].getArray())
+        for (const auto& line : *array)
+            lines.add(line.toString());
+    return lines;
+}
+
+juce::String lineStartingWith(const juce::StringArray& lines, const juce::String& start)
+{
+    for (const auto& line : lines)
+        if (line.startsWith(start))
+            return line;
+    return {};
+}
+
+class CorvantaCloudService : public ::testing::Test
+{
+protected:
+    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("stompdeck-cloud-test", "");
+    ChangeCounter changes;
+    std::unique_ptr<CloudService> service;
+    std::unique_ptr<CorvantaCloud> cloud;
+
+    void TearDown() override
+    {
+        stop();
+        folder.deleteRecursively();
+    }
+
+    void stop()
+    {
+        cloud.reset();
+        service.reset();
+    }
+
+    bool startService(const juce::String& json, const juce::String& subfolder = "service")
+    {
+        const auto parsed = juce::JSON::parse(json);
+        if (!parsed.isObject())
+            return false;
+        service = std::make_unique<CloudService>(folder.getChildFile(subfolder), parsed);
+        return service->start();
+    }
+
+    CloudSettings settings() const
+    {
+        CloudSettings s;
+        s.baseUrl = service->getBaseUrl();
+        s.clientSecret = CloudService::testSecret();
+        s.makerUrl = makerUrl;
+        return s;
+    }
+
+    void startClient(const CloudSettings& s, const juce::String& family = "kv-series", bool download = false,
+                     CorvantaCloud::RetryTiming timing = {20, 200})
+    {
+        cloud = std::make_unique<CorvantaCloud>(s, timing);
+        cloud->addChangeListener(&changes);
+        cloud->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, family, "kv-20");
+        if (download)
+            cloud->setNeedDownFW(true);
+        cloud->startThread();
+    }
+
+    // Every item marked downloaded holds exactly the bytes the service published for it.
+    bool acceptedItemsAreIntact(const std::vector<juce::MemoryBlock>& expected) const
+    {
+        const auto items = cloud->getFirmwareDatas();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i].downloaded != 0
+                && (static_cast<size_t>(i) >= expected.size() || items[i].data == nullptr
+                    || *items[i].data != expected[static_cast<size_t>(i)]))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(CorvantaCloudService, HandshakeProvesBothSidesThenFetchesTheLatestDescription)
+{
+    ASSERT_TRUE(startService(config(false)));
+    startClient(settings());
+
+    ASSERT_TRUE(pumpUntil([&] { return cloud->isVersionCodeReady(); }));
+    EXPECT_TRUE(cloud->isGotToken());
+    EXPECT_EQ(cloud->getlatestVersion(), "1.2.3");
+    EXPECT_EQ(cloud->getReleaseNote(), "https://aldmere.test/notes?a=1&b=2");
+    EXPECT_EQ(cloud->getActionType(), CorvantaCloud::ACTION_NONE);
+    EXPECT_TRUE(pumpUntil([&] { return changes.count > 0; }));
+
+    const auto requests = service->getRequests();
+    ASSERT_EQ(requests.size(), 3);
+    const auto& token = requests[0];
+    const auto& response = requests[1];
+    const auto& latest = requests[2];
+    EXPECT_EQ(token["target"].toString(), "token");
+    EXPECT_EQ(response["target"].toString(), "response");
+    EXPECT_EQ(latest["target"].toString(), "latest");
+    for (const auto& request : requests)
+        EXPECT_EQ(static_cast<int>(request["status"]), 200) << request["path"].toString();
+
+    // JSON bodies in the writer's multi-line form, each with its one member.
+    const auto tokenBody = juce::JSON::parse(token["body"].toString());
+    ASSERT_NE(tokenBody.getDynamicObject(), nullptr);
+    EXPECT_EQ(tokenBody.getDynamicObject()->getProperties().size(), 1);
+    EXPECT_EQ(tokenBody["Client"].toString(), "d2c90e4b-7f36-4c0a-9e52-b8170f6ac3e9");
+    EXPECT_TRUE(token["body"].toString().containsChar('\n'));
+    const auto responseBody = juce::JSON::parse(response["body"].toString());
+    ASSERT_NE(responseBody.getDynamicObject(), nullptr);
+    EXPECT_EQ(responseBody.getDynamicObject()->getProperties().size(), 1);
+    EXPECT_EQ(responseBody["clientResponse"].toString().length(), 64);
+    EXPECT_TRUE(response["path"].toString().startsWith("/api/v2/auth/tokens/"));
+    EXPECT_EQ(latest["path"].toString(), "/api/v2/firmware/aldmere/kv-series/kv-20/latest");
+
+    // On the wire each named header is a line of its own, never a folded continuation.
+    for (const auto& request : {token, response})
+    {
+        const auto lines = headerLines(request);
+        for (const auto* expected : {"Accept: application/json", "Authorization:Bearer ", "Content-Type:application/json;"})
+            EXPECT_TRUE(lines.contains(expected)) << expected;
+    }
+    const auto latestLines = headerLines(latest);
+    EXPECT_TRUE(latestLines.contains("Accept: application/json"));
+    EXPECT_TRUE(latestLines.contains("Content-Type:application/json;"));
+    // "Bearer " and the service's 32-digit token, which it accepted (status 200 above).
+    EXPECT_EQ(lineStartingWith(latestLines, "Authorization:").length(), 21 + 32);
+    for (const auto& request : requests)
+        for (const auto& line : headerLines(request))
+            EXPECT_FALSE(line.startsWithChar(' ') || line.startsWithChar('\t')) << line;
+
+    // The secret itself never travels.
+    const auto secret = CloudService::testSecret();
+    for (const auto& request : requests)
+    {
+        EXPECT_FALSE(request["body"].toString().containsIgnoreCase(secret));
+        EXPECT_FALSE(headerLines(request).joinIntoString("\n").containsIgnoreCase(secret));
+    }
+}
+
+TEST_F(CorvantaCloudService, EmptyFamilyIsLeftOutOfTheDescriptionAddress)
+{
+    ASSERT_TRUE(startService(R"({"firmware": {"aldmere/kv-20": {"version": "2.0.0",
+        "files": [{"name": "a.syx", "hex": "f00102f7"}]}}})"));
+    startClient(settings(), "");
+    ASSERT_TRUE(pumpUntil([&] { return cloud->isVersionCodeReady(); }));
+    EXPECT_EQ(cloud->getlatestVersion(), "2.0.0");
+    const auto latest = service->getRequests("latest");
+    ASSERT_EQ(latest.size(), 1);
+    EXPECT_EQ(latest[0]["path"].toString(), "/api/v2/firmware/aldmere/kv-20/latest");
+}
+
+TEST_F(CorvantaCloudService, ServiceRefusesTheFoldedHeaderLinesThatTheClientNoLongerSends)
+{
+    ASSERT_TRUE(startService(config(false)));
+    const juce::String text = "Accept: application/json\n Authorization:Bearer \n Content-Type:application/json;\n";
+    for (const bool separated : {false, true})
+    {
+        SCOPED_TRACE(separated ? "separated" : "as written");
+        int status = 0;
+        const auto url = juce::URL(settings().getTokenUrl())
+                             .withPOSTData(R"({"Client": "d2c90e4b-7f36-4c0a-9e52-b8170f6ac3e9"})");
+        const auto stream = url.createInputStream(
+            juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inPostData)
+                .withExtraHeaders(separated ? CorvantaCloud::separateHeaderLines(text) : text)
+                .withConnectionTimeoutMs(10000)
+                .withStatusCode(&status));
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(status, separated ? 200 : 400);
+    }
+}
+
+TEST_F(CorvantaCloudService, WrongServerProofSendsNoClientResponse)
+{
+    ASSERT_TRUE(startService(config(false, R"([{"target": "token", "mode": "badproof"}])")));
+    startClient(settings());
+    ASSERT_TRUE(pumpUntil([&] { return service->getRequests("token").size() >= 3; }));
+    EXPECT_TRUE(service->getRequests("response").isEmpty());
+    EXPECT_TRUE(service->getRequests("latest").isEmpty());
+    EXPECT_FALSE(cloud->isGotToken());
+    EXPECT_FALSE(cloud->isVersionCodeReady());
+}
+
+TEST_F(CorvantaCloudService, DescriptionWithoutSizeIsReportedAndAskedForAgain)
+{
+    ASSERT_TRUE(startService(config(false, "[]", R"(, "omit": ["bytes"])")));
+    startClient(settings());
+    ASSERT_TRUE(pumpUntil([&] { return cloud->isVersionCodeReady() && changes.count > 0; }));
+    EXPECT_EQ(cloud->getlatestVersion(), "1.2.3");
+    ASSERT_TRUE(pumpUntil([&] { return service->getRequests("latest").size() >= 3; }));
+    EXPECT_EQ(cloud->getActionType(), CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL);
+    EXPECT_EQ(cloud->getFailureCount(), 0);
+}
+
+TEST_F(CorvantaCloudService, FifthRefusedDescriptionGivesTheFallbackValues)
+{
+    const struct
+    {
+        const char* faults;
+        const char* version;
+        const char* note;
+        int failures;
+    } cases[] = {
+        {R"([{"target": "latest", "mode": "status500"}])", "", makerUrl, 0},
+        // Four refusals do not give up, and a success does not reset the count.
+        {R"([{"target": "latest", "mode": "status500", "times": 4}])", "1.2.3", "https://aldmere.test/notes?a=1&b=2", 4},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.faults);
+        ASSERT_TRUE(startService(config(false, c.faults), juce::String(c.failures)));
+        changes.count = 0;
+        startClient(settings());
+        ASSERT_TRUE(pumpUntil([&] { return cloud->isVersionCodeReady() && changes.count > 0; }));
+        EXPECT_EQ(cloud->getlatestVersion(), c.version);
+        EXPECT_EQ(cloud->getReleaseNote(), c.note);
+        EXPECT_EQ(cloud->getActionType(), CorvantaCloud::ACTION_NONE);
+        EXPECT_EQ(cloud->getFailureCount(), c.failures);
+        EXPECT_EQ(service->getRequests("latest").size(), 5);
+        // The request is dropped, not repeated.
+        pumpFor(1500);
+        EXPECT_EQ(service->getRequests("latest").size(), 5);
+        stop();
+    }
+}
+
+TEST_F(CorvantaCloudService, DownloadsOneFileThroughTheDownloadAddress)
+{
+    ASSERT_TRUE(startService(config(false)));
+    startClient(settings());
+    ASSERT_TRUE(pumpUntil([&] { return cloud->isVersionCodeReady() && changes.count > 0; }));
+    const int before = changes.count;
+    cloud->setNeedDownFW(true);
+    ASSERT_TRUE(pumpUntil([&] { return cloud->m_bDownloadDone.load() && changes.count > before; }));
+
+    EXPECT_FALSE(cloud->m_bDownloading);
+    EXPECT_FALSE(cloud->m_bNeedDownFW);
+    EXPECT_EQ(cloud->getActionType(), CorvantaCloud::ACTION_NONE);
+    const auto items = cloud->getFirmwareDatas();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].downloaded, 1);
+    ASSERT_NE(items[0].data, nullptr);
+    EXPECT_EQ(*items[0].data, bytesOf(fileA));
+    EXPECT_EQ(items[0].checksum, juce::SHA256(bytesOf(fileA)).toHexString());
+    EXPECT_EQ(items[0].url, service->getOrigin() + "/files/a.syx");
+
+    const auto address = service->getRequests("address");
+    ASSERT_EQ(address.size(), 1);
+    EXPECT_EQ(address[0]["path"].toString(), "/api/v2/firmware/aldmere/kv-series/kv-20/1.2.3/60");
+    EXPECT_EQ(static_cast<int>(address[0]["status"]), 200); // the token was accepted
+    const auto files = service->getRequests("file");
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0]["path"].toString(), "/files/a.syx");
+    EXPECT_FALSE(files[0]["headers"].hasProperty("authorization"));
+}
+
+TEST_F(CorvantaCloudService, DownloadsSeveralFilesInOrder)
+{
+    ASSERT_TRUE(startService(config(true)));
+    startClient(settings(), "kv-series", true);
+    ASSERT_TRUE(pumpUntil([&] { return cloud->m_bDownloadDone.load(); }));
+
+    const auto items = cloud->getFirmwareDatas();
+    ASSERT_EQ(items.size(), 2);
+    const std::vector<juce::MemoryBlock> expected = {bytesOf(fileA), bytesOf(fileB)};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].downloaded, 1);
+        EXPECT_EQ(items[i].size, static_cast<int>(expected[static_cast<size_t>(i)].getSize()));
+        ASSERT_NE(items[i].data, nullptr);
+        EXPECT_EQ(*items[i].data, expected[static_cast<size_t>(i)]);
+    }
+    EXPECT_TRUE(service->getRequests("address").isEmpty());
+    const auto files = service->getRequests("file");
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0]["path"].toString(), "/files/a.syx");
+    EXPECT_EQ(files[1]["path"].toString(), "/files/b.syx");
+}
+
+TEST_F(CorvantaCloudService, PassingFaultsAreSurvivedAndOnlyIntactFirmwareIsAccepted)
+{
+    const struct
+    {
+        const char* name;
+        bool binaries;
+        const char* faults;
+    } cases[] = {
+        {"token refused", false, R"([{"target": "token", "mode": "status500", "times": 2}])"},
+        {"token answer not JSON", false, R"([{"target": "token", "mode": "badjson", "times": 1}])"},
+        {"token answer without user", false, R"([{"target": "token", "mode": "missing", "member": "user", "times": 1}])"},
+        {"token answer without proof", false, R"([{"target": "token", "mode": "missing", "member": "client.proof", "times": 1}])"},
+        {"token connection dropped", false, R"([{"target": "token", "mode": "drop", "times": 2}])"},
+        {"server proof wrong once", false, R"([{"target": "token", "mode": "badproof", "times": 1}])"},
+        {"client response refused", false, R"([{"target": "response", "mode": "status500", "times": 1}])"},
+        {"token missing from answer", false, R"([{"target": "response", "mode": "missing", "member": "token", "times": 1}])"},
+        {"description refused", false, R"([{"target": "latest", "mode": "status500", "times": 2}])"},
+        {"description not JSON", false, R"([{"target": "latest", "mode": "badjson", "times": 1}])"},
+        {"description dropped", false, R"([{"target": "latest", "mode": "drop", "times": 2}])"},
+        {"description slow", false, R"([{"target": "latest", "mode": "slow", "seconds": 1.5, "times": 1}])"},
+        {"address refused", false, R"([{"target": "address", "mode": "status500", "times": 1}])"},
+        {"address without s3Url", false, R"([{"target": "address", "mode": "missing", "times": 1}])"},
+        {"address dropped", false, R"([{"target": "address", "mode": "drop", "times": 1}])"},
+        {"file refused", true, R"([{"target": "file", "mode": "status500", "times": 1}])"},
+        {"second file too long", true, R"([{"target": "file", "mode": "wrongsize", "name": "b.syx", "times": 1}])"},
+        {"second file corrupted", true, R"([{"target": "file", "mode": "wrongchecksum", "name": "b.syx", "times": 2}])"},
+        {"file cut off", true, R"([{"target": "file", "mode": "drop", "name": "a.syx", "times": 1}])"},
+        {"file slow", false, R"([{"target": "file", "mode": "slow", "seconds": 1.5, "times": 1}])"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startService(config(c.binaries, c.faults), c.name));
+        startClient(settings(), "kv-series", true);
+        std::vector<juce::MemoryBlock> expected = {bytesOf(fileA)};
+        if (c.binaries)
+            expected.push_back(bytesOf(fileB));
+
+        bool intact = true;
+        EXPECT_TRUE(pumpUntil([&] {
+            intact = intact && acceptedItemsAreIntact(expected);
+            return cloud->m_bDownloadDone.load();
+        }));
+        EXPECT_TRUE(intact);
+        EXPECT_EQ(cloud->getlatestVersion(), "1.2.3");
+        const auto items = cloud->getFirmwareDatas();
+        ASSERT_EQ(items.size(), static_cast<int>(expected.size()));
+        for (int i = 0; i < items.size(); ++i)
+        {
+            EXPECT_EQ(items[i].downloaded, 1);
+            ASSERT_NE(items[i].data, nullptr);
+            EXPECT_EQ(*items[i].data, expected[static_cast<size_t>(i)]);
+        }
+        int faulted = 0;
+        for (const auto& request : service->getRequests())
+            faulted += request["fault"].isString() ? 1 : 0;
+        EXPECT_GE(faulted, 1);
+        stop();
+    }
+}
+
+TEST_F(CorvantaCloudService, FirmwareThatFailsItsCheckIsNeverAccepted)
+{
+    const auto localCopy = folder.getChildFile("a.syx");
+    const struct
+    {
+        const char* name;
+        bool binaries;
+        const char* faults;
+        juce::String entryExtra;
+        juce::String files;
+        const char* neverFetched;
+    } cases[] = {
+        {"second file always corrupted", true, R"([{"target": "file", "mode": "wrongchecksum", "name": "b.syx"}])",
+         {}, twoFiles, ""},
+        {"file always too long", false, R"([{"target": "file", "mode": "wrongsize"}])", {}, twoFiles, ""},
+        {"file always cut off", false, R"([{"target": "file", "mode": "drop"}])", {}, twoFiles, ""},
+        {"description without checksum", false, "[]", R"(, "omit": ["checksum"])", twoFiles, "/files/a.syx"},
+        {"listed file without checksum", true, "[]", {},
+         R"([{"name": "a.syx", "hex": "f00102f7"}, {"name": "b.syx", "hex": "f0030405f7", "omit": ["checksum"]}])",
+         "/files/b.syx"},
+        {"checksum of other data", false, "[]",
+         R"(, "override": {"checksum": "0000000000000000000000000000000000000000000000000000000000000000"})",
+         twoFiles, ""},
+        {"checksum too short", false, "[]", R"(, "override": {"checksum": "f00102f7"})", twoFiles, "/files/a.syx"},
+        {"local file address", false, "[]", R"(, "s3Url": "file://)" + localCopy.getFullPathName() + "\"",
+         twoFiles, ""},
+        {"ftp address", false, "[]", R"(, "s3Url": "ftp://127.0.0.1/files/a.syx")", twoFiles, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        folder.createDirectory();
+        // A local copy that would pass every check but the scheme.
+        localCopy.replaceWithData(bytesOf(fileA).getData(), bytesOf(fileA).getSize());
+        ASSERT_TRUE(startService(config(c.binaries, c.faults, c.entryExtra, c.files), c.name));
+        startClient(settings(), "kv-series", true);
+        const std::vector<juce::MemoryBlock> expected = {bytesOf(fileA), bytesOf(fileB)};
+
+        bool intact = true;
+        ASSERT_TRUE(pumpUntil([&] {
+            intact = intact && acceptedItemsAreIntact(expected);
+            return service->getRequests("address").size() + service->getRequests("file").size() >= 4;
+        }));
+        EXPECT_TRUE(intact);
+        EXPECT_FALSE(cloud->m_bDownloadDone);
+        EXPECT_TRUE(cloud->m_bDownloading);
+        EXPECT_EQ(cloud->getActionType(), CorvantaCloud::ACTION_DOWNLOAD_FIRMWARE);
+        if (!c.binaries)
+            for (const auto& item : cloud->getFirmwareDatas())
+            {
+                EXPECT_EQ(item.downloaded, 0);
+                EXPECT_TRUE(item.data == nullptr || *item.data != bytesOf(fileA)); // never kept unchecked
+            }
+        for (const auto& request : service->getRequests("file"))
+            EXPECT_NE(request["path"].toString(), c.neverFetched);
+        stop();
+    }
+}
+
+TEST_F(CorvantaCloudService, RepeatedFailuresArePacedNotSpun)
+{
+    const struct
+    {
+        const char* name;
+        const char* target;
+        const char* faults;
+        const char* entryExtra;
+    } cases[] = {
+        {"description without size", "latest", "[]", R"(, "omit": ["bytes"])"},
+        {"description never answered", "latest", R"([{"target": "latest", "mode": "drop"}])", ""},
+        {"download always corrupted", "file", R"([{"target": "file", "mode": "wrongchecksum"}])", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startService(config(false, c.faults, c.entryExtra), c.name));
+        startClient(settings(), "kv-series", true, {200, 400});
+        ASSERT_TRUE(pumpUntil([&] { return !service->getRequests(c.target).isEmpty(); }));
+        const auto first = service->getRequests(c.target).size();
+        pumpFor(2000);
+        // Pauses of 200, 400, 400, ... ms allow about six more; an unpaced loop makes hundreds.
+        const auto more = service->getRequests(c.target).size() - first;
+        EXPECT_GE(more, 2);
+        EXPECT_LE(more, 12);
+        stop();
+    }
+}
+
+TEST_F(CorvantaCloudService, WithoutSecretNothingIsSent)
+{
+    ASSERT_TRUE(startService(config(false)));
+    auto s = settings();
+    s.clientSecret = {};
+    startClient(s, "kv-series", true);
+    pumpFor(1500);
+    EXPECT_TRUE(service->getRequests().isEmpty());
+    EXPECT_FALSE(cloud->isGotToken());
+    EXPECT_FALSE(cloud->isVersionCodeReady());
+    EXPECT_FALSE(cloud->m_bDownloadDone);
+}
+
+TEST_F(CorvantaCloudService, StalledAnswerEndsAtTheTimeOutAndIsTriedAgain)
+{
+    ASSERT_TRUE(startService(config(false, R"([{"target": "token", "mode": "slow", "seconds": 25, "times": 1}])")));
+    startClient(settings());
+    ASSERT_TRUE(pumpUntil([&] { return cloud->isVersionCodeReady(); }, 40000));
+    EXPECT_EQ(cloud->getlatestVersion(), "1.2.3");
+    EXPECT_EQ(service->getRequests("token").size(), 2);
+}
+} // namespace

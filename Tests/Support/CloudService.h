@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <sys/types.h>
+
+// The local firmware cloud service (Tools/cloud-service) in a child process of its own, listening
+// on a free port of 127.0.0.1. It records every request it receives in a file that the tests read.
+class CloudService
+{
+public:
+    // config: the service's JSON configuration; the test secret is added when it has none.
+    // With a certificate and key the service speaks TLS.
+    CloudService(const juce::File& folder, juce::var config, const juce::File& certificate = {},
+                 const juce::File& key = {});
+    ~CloudService();
+
+    // True once the service has told its port.
+    bool start();
+
+    int getPort() const { return port; }
+    juce::String getOrigin() const;  // scheme://127.0.0.1:port
+    juce::String getBaseUrl() const; // the API's base address
+
+    // Every request so far, in order; with a target ("token", "response", "latest", "address",
+    // "file") only those.
+    juce::Array<juce::var> getRequests(const juce::String& target = {}) const;
+
+    // 1024 hexadecimal digits, the same on both sides.
+    static juce::String testSecret();
+
+private:
+    juce::File folder;
+    juce::var config;
+    juce::File certificate, key;
+    pid_t pid = -1;
+    int outputFd = -1;
+    int port = 0;
+};
+
+// Runs the message loop until the condition holds or the time is up; true when it holds.
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
+// Runs the message loop for the given time.
+void pumpFor(int milliseconds);

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Controller/CoreController.h"
+#include "Firmware/UpdateController.h"
+#include "Midi/VirtualMidiPlatform.h"
+#include "Pedal/SimulatedPedal.h"
+#include "Protocol/MidiMessageBuild.h"
+#include "Support/MessageLoop.h"
+
+// Records every notice the controller gives, in order.
+class RecordingReceiver : public IInvokeNoticeFromBLL
+{
+public:
+    juce::StringArray events;
+    juce::StringArray versions;
+    juce::Array<bool> openResults;
+    juce::Array<Stompdeck::FirmwareUpdateStatus> statuses;
+    juce::Array<int> writeReplies;
+    std::vector<std::pair<int, Stompdeck::PatterAnimationData>> readReplies;
+    int portListChanges = 0;
+
+    void firmwareVersionResponse(const juce::String& version) override
+    {
+        versions.add(version);
+        events.add("version " + version);
+    }
+    void midiDeviceConnectStatusChanged(const juce::Array<juce::MidiDeviceInfo>&,
+                                        const juce::Array<juce::MidiDeviceInfo>&, const bool&) override
+    {
+        ++portListChanges;
+    }
+    void midiDeviceOpenResult(const bool& opened) override
+    {
+        openResults.add(opened);
+        events.add(opened ? "opened" : "not opened");
+    }
+    void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override
+    {
+        statuses.add(status);
+        events.add("status " + juce::String(static_cast<int>(status)));
+    }
+    void writePatternDeviceReply(std::uint8_t status) override { writeReplies.add(status); }
+    void readPatternDeviceReply(std::uint8_t status, const Stompdeck::PatterAnimationData& data) override
+    {
+        readReplies.emplace_back(status, data);
+    }
+};
+
+// Stands in for the modal file dialog.
+class FakeFileChooser : public IFileChooser
+{
+public:
+    juce::String path;
+    int asked = 0;
+    bool browseForFileToOpen() override
+    {
+        ++asked;
+        return path.isNotEmpty();
+    }
+    juce::String getResult() override { return path; }
+};
+
+// The real controller on the virtual MIDI system with one simulated pedal.
+class ControllerFixture : public ::testing::Test
+{
+protected:
+    VirtualMidiPlatform platform;
+    VirtualPedalPorts ports{platform};
+    std::unique_ptr<SimulatedPedal> pedal;
+    RecordingReceiver receiver;
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    CoreController* controller = CoreController::getInstance();
+    SimulatedPedal::Options options;
+    juce::TemporaryFile firmwareFile{".syx"};
+
+    void SetUp() override
+    {
+        MidiDeviceManager::runOnceSoftStart = false;
+        options.restartDelayMs = 300;
+        controller->initialize(platform);
+        controller->setNoticeReceiver(&receiver);
+        controller->setFileChooser(chooser);
+        controller->m_pUpdateController->noReplyPauseMs = 200;
+    }
+
+    void TearDown() override
+    {
+        controller->disconnect();
+        controller->setNoticeReceiver(nullptr);
+        controller->releaseInstance();
+        pedal.reset();
+        pumpFor(20);
+    }
+
+    void plugPedal()
+    {
+        pedal = std::make_unique<SimulatedPedal>(ports, options);
+        pedal->plugIn();
+    }
+
+    Stompdeck::DeviceConfigParams params() const
+    {
+        Stompdeck::DeviceConfigParams p;
+        p.deviceName = options.deviceName;
+        p.dfuName = options.dfuName;
+        p.protocol = options.protocol;
+        p.modelIds = {options.address[0], options.address[1], options.address[2]};
+        return p;
+    }
+
+    // Waits for the port watcher to list the pedal under name, then chooses it.
+    bool choose(const juce::String& name)
+    {
+        auto& manager = *controller->m_pMidiDeviceManager;
+        juce::MidiDeviceInfo input, output;
+        if (!pumpUntil(
+                [&]
+                {
+                    return CoreController::findInputDeviceInfoByName(name, manager.getCurrentInputDevice(),
+                                                                     input) &&
+                           CoreController::findInputDeviceInfoByName(name, manager.getCurrentOutputDevice(),
+                                                                     output);
+                }))
+            return false;
+        return controller->setCurrentConnectedDeviceByIdentifier(input.identifier, output.identifier,
+                                                                 params());
+    }
+
+    // A .syx image of packets (type, sub type) addressed to the pedal.
+    void writeImage(const std::vector<std::pair<int, int>>& packets)
+    {
+        juce::MemoryOutputStream out;
+        for (const auto& [type, sub] : packets)
+        {
+            const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(
+                options.address[0], options.address[1], options.address[2], type, sub, {0x01, 0x02, 0x03}, 0);
+            out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
+        }
+        firmwareFile.getFile().replaceWithData(out.getData(), out.getDataSize());
+    }
+
+    bool statusIs(Stompdeck::FirmwareUpdateStatus status)
+    {
+        return !receiver.statuses.isEmpty() && receiver.statuses.getLast() == status;
+    }
+};
