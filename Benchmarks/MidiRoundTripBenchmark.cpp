@@ -35,15 +35,18 @@ juce::String identifierOf(const juce::Array<juce::MidiDeviceInfo>& list, const j
 } // namespace
 
 // A firmware version query and its reply: from the connection's send through the virtual port, the
-// simulated pedal and the input dispatch to the handler on the message thread, with every
-// transport log line written to a log file as the application writes its log.
+// simulated pedal and the input dispatch to the handler on the message thread. With logging on
+// (the application's case) every transport log line goes to a log file as the application writes
+// its log; logging off shows what the transport itself costs.
 static void BM_VersionQueryRoundTrip(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const auto logFile = juce::File::createTempFile(".log");
     {
         juce::FileLogger logger(logFile, "Stompdeck", 131072);
-        const auto log = [&logger](const juce::String& line) { logger.logMessage(line); };
+        std::function<void(const juce::String&)> log;
+        if (state.range(0) != 0)
+            log = [&logger](const juce::String& line) { logger.logMessage(line); };
 
         VirtualMidiPlatform platform;
         VirtualPedalPorts ports(platform);
@@ -76,4 +79,4 @@ static void BM_VersionQueryRoundTrip(benchmark::State& state)
     }
     logFile.deleteFile();
 }
-BENCHMARK(BM_VersionQueryRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_VersionQueryRoundTrip)->ArgName("logging")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -96,7 +96,8 @@ bool CloudService::start()
 
 juce::String CloudService::getOrigin() const
 {
-    return juce::String(certificate != juce::File() ? "https" : "http") + "://127.0.0.1:" + juce::String(port);
+    return juce::String(certificate != juce::File() ? "https" : "http") +
+           "://127.0.0.1:" + juce::String(port);
 }
 
 juce::String CloudService::getBaseUrl() const

@@ -17,7 +17,8 @@ bool isIPv4Loopback(const juce::String& host)
     if (parts.size() != 4 || parts[0] != "127")
         return false;
     for (const auto& part : parts)
-        if (part.isEmpty() || part.length() > 3 || !part.containsOnly("0123456789") || part.getIntValue() > 255)
+        if (part.isEmpty() || part.length() > 3 || !part.containsOnly("0123456789") ||
+            part.getIntValue() > 255)
             return false;
     return true;
 }
@@ -36,8 +37,8 @@ juce::File CloudSettings::getDefaultFile()
 
 CloudSettings CloudSettings::load()
 {
-    return load(getDefaultFile(), [](const juce::String& name)
-                { return juce::SystemStats::getEnvironmentVariable(name, {}); });
+    return load(getDefaultFile(),
+                [](const juce::String& name) { return juce::SystemStats::getEnvironmentVariable(name, {}); });
 }
 
 CloudSettings CloudSettings::load(const juce::File& file, const Environment& environment)

@@ -7,7 +7,8 @@
 
 namespace
 {
-const juce::String tokenHeaderText = "Accept: application/json\n Authorization:Bearer \n Content-Type:application/json;\n";
+const juce::String tokenHeaderText =
+    "Accept: application/json\n Authorization:Bearer \n Content-Type:application/json;\n";
 constexpr int readChunkBytes = 64 * 1024;
 constexpr int stopTimeoutMs = 60000;
 
@@ -49,9 +50,7 @@ juce::String versionText(const juce::var& value)
 }
 } // namespace
 
-CorvantaCloud::CorvantaCloud() : CorvantaCloud(CloudSettings::load())
-{
-}
+CorvantaCloud::CorvantaCloud() : CorvantaCloud(CloudSettings::load()) {}
 
 CorvantaCloud::CorvantaCloud(CloudSettings settings, RetryTiming timing)
     : juce::Thread("Network"), m_settings(std::move(settings)), m_timing(timing)
@@ -205,8 +204,8 @@ void CorvantaCloud::getTokenFristStep()
     }
 
     auto* client = object->getProperty("client").getDynamicObject();
-    if (!hasMembers(client, {"proof", "proofSalt", "salt"}) || !client->getProperty("proof").isString()
-        || !client->getProperty("proofSalt").isString() || !client->getProperty("salt").isString())
+    if (!hasMembers(client, {"proof", "proofSalt", "salt"}) || !client->getProperty("proof").isString() ||
+        !client->getProperty("proofSalt").isString() || !client->getProperty("salt").isString())
     {
         markStepFailed();
         return;
@@ -215,7 +214,8 @@ void CorvantaCloud::getTokenFristStep()
     const auto salt = client->getProperty("salt").toString();
     const auto proofInput = m_settings.clientSecret + client->getProperty("proofSalt").toString();
     // An odd count of digits decodes to no whole bytes: the proof cannot be checked.
-    const auto ownProof = proofInput.length() % 2 == 0 ? computeSHA256(proofInput.toLowerCase()) : juce::String();
+    const auto ownProof =
+        proofInput.length() % 2 == 0 ? computeSHA256(proofInput.toLowerCase()) : juce::String();
     {
         const juce::ScopedLock lock(m_lock);
         m_strServerProof = serverProof;
@@ -262,8 +262,8 @@ void CorvantaCloud::getTokenSecondStep()
 
     const auto answer = parseAnswer(reply.body);
     auto* object = answer.getDynamicObject();
-    if (!reply.complete || !hasMembers(object, {"success", "token", "uuid"})
-        || !object->getProperty("success").isBool() || !static_cast<bool>(object->getProperty("success")))
+    if (!reply.complete || !hasMembers(object, {"success", "token", "uuid"}) ||
+        !object->getProperty("success").isBool() || !static_cast<bool>(object->getProperty("success")))
     {
         markStepFailed();
         return;
@@ -338,7 +338,8 @@ void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, j
         if (object->hasProperty("bytes") && byteCount(object->getProperty("bytes")) > 0)
             m_nActionType = ACTION_NONE;
         if (object->hasProperty("notes"))
-            m_strReleaseNote = Stompdeck::Convert::toText(object->getProperty("notes")).replace("/u0026", "&");
+            m_strReleaseNote =
+                Stompdeck::Convert::toText(object->getProperty("notes")).replace("/u0026", "&");
         if (object->hasProperty("version"))
         {
             m_strLatestVersion = versionText(object->getProperty("version"));
@@ -420,8 +421,8 @@ void CorvantaCloud::startDownloadFile()
         m_nCurrentFileIndex = 0;
     }
 
-    const auto address = m_settings.getFirmwareUrl() + Stompdeck::brand + "/" + family + "/" + model + "/"
-                         + version + "/60";
+    const auto address =
+        m_settings.getFirmwareUrl() + Stompdeck::brand + "/" + family + "/" + model + "/" + version + "/60";
     const auto reply = send(address, authorisedHeaders(), nullptr, maxAnswerBytes);
     const auto answer = parseAnswer(reply.body);
     if (!reply.connected || reply.status != 200 || !reply.complete || !answer.hasProperty("s3Url"))
@@ -524,14 +525,15 @@ juce::String CorvantaCloud::separateHeaderLines(const juce::String& headerText)
 
 bool CorvantaCloud::checksumMatches(const juce::MemoryBlock& data, const juce::String& checksum)
 {
-    return checksum.length() == 64 && checksum.containsOnly("0123456789abcdefABCDEF")
-           && juce::SHA256(data).toHexString() == checksum.toLowerCase();
+    return checksum.length() == 64 && checksum.containsOnly("0123456789abcdefABCDEF") &&
+           juce::SHA256(data).toHexString() == checksum.toLowerCase();
 }
 
 juce::String CorvantaCloud::authorisedHeaders() const
 {
     const juce::ScopedLock lock(m_lock);
-    return "Accept: application/json\n Content-Type:application/json;\n Authorization:Bearer " + m_strToken + "\n";
+    return "Accept: application/json\n Content-Type:application/json;\n Authorization:Bearer " + m_strToken +
+           "\n";
 }
 
 void CorvantaCloud::countFailure(bool forDescription)
@@ -571,8 +573,8 @@ CorvantaCloud::Reply CorvantaCloud::send(const juce::String& address, const juce
 
     juce::StringPairArray responseHeaders;
     int status = 0;
-    const auto handling =
-        postBody != nullptr ? juce::URL::ParameterHandling::inPostData : juce::URL::ParameterHandling::inAddress;
+    const auto handling = postBody != nullptr ? juce::URL::ParameterHandling::inPostData
+                                              : juce::URL::ParameterHandling::inAddress;
     // No redirects: every address the client reads has passed its checks.
     const auto options = juce::URL::InputStreamOptions(handling)
                              .withConnectionTimeoutMs(connectionTimeoutMs)
@@ -611,17 +613,18 @@ CorvantaCloud::Reply CorvantaCloud::send(const juce::String& address, const juce
     return reply;
 }
 
-bool CorvantaCloud::fetchFile(const juce::String& address, juce::int64 expectedSize, const juce::String& checksum,
-                              juce::MemoryBlock& data)
+bool CorvantaCloud::fetchFile(const juce::String& address, juce::int64 expectedSize,
+                              const juce::String& checksum, juce::MemoryBlock& data)
 {
     // What cannot be checked is not fetched: firmware never reaches the pedal unchecked.
-    if (!m_settings.isDownloadUrlAcceptable(address) || expectedSize < 0 || expectedSize > maxFileBytes
-        || checksum.length() != 64 || !checksum.containsOnly("0123456789abcdefABCDEF"))
+    if (!m_settings.isDownloadUrlAcceptable(address) || expectedSize < 0 || expectedSize > maxFileBytes ||
+        checksum.length() != 64 || !checksum.containsOnly("0123456789abcdefABCDEF"))
         return false;
 
     auto reply = send(address, {}, nullptr, expectedSize);
-    if (!reply.connected || reply.status != 200 || !reply.complete
-        || static_cast<juce::int64>(reply.body.getSize()) != expectedSize || !checksumMatches(reply.body, checksum))
+    if (!reply.connected || reply.status != 200 || !reply.complete ||
+        static_cast<juce::int64>(reply.body.getSize()) != expectedSize ||
+        !checksumMatches(reply.body, checksum))
         return false;
     data = std::move(reply.body);
     return true;

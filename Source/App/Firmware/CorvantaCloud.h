@@ -43,7 +43,8 @@ public:
 
     void run() override;
 
-    void setActionTypeAndInfo(ACTION_TYPE action, juce::String brand, juce::String family, juce::String model);
+    void setActionTypeAndInfo(ACTION_TYPE action, juce::String brand, juce::String family,
+                              juce::String model);
     juce::String getlatestVersion() const;
     juce::String getReleaseNote() const;
     juce::Array<Stompdeck::FirmwareItem> getFirmwareDatas() const;

@@ -43,24 +43,23 @@ bool MidiDeviceWrapper::startMidiDevice()
 
 void MidiDeviceWrapper::sendMidiMessage(const juce::MidiMessage& message)
 {
-    const auto write = [this](const juce::String& line)
-    {
-        if (log)
-            log(line);
-    };
+    // The lines are only put together when there is a log to write them to.
     if (!deviceOpened)
     {
-        write(STOMPDECK_LOG_PREFIX + "deviceOpened failed.");
+        if (log)
+            log(STOMPDECK_LOG_PREFIX + "deviceOpened failed.");
         return;
     }
-    write(STOMPDECK_LOG_PREFIX + "send: " + message.getDescription());
+    if (log)
+        log(STOMPDECK_LOG_PREFIX + "send: " + message.getDescription());
 
     if (message.getRawDataSize() <= maxOutputPortMessageSize)
     {
         outputPort->sendMessageNow(message);
         return;
     }
-    write(STOMPDECK_LOG_PREFIX + "send sysex by CoreMIDI.");
+    if (log)
+        log(STOMPDECK_LOG_PREFIX + "send sysex by CoreMIDI.");
     std::vector<std::uint8_t> bytes(message.getRawData(), message.getRawData() + message.getRawDataSize());
     SysExFullSender sender(platform);
     sender.sendSysExMessage(std::move(bytes), outputPort->getName());

@@ -22,7 +22,8 @@ juce::MemoryBlock bytesOf(const char* hex)
     return block;
 }
 
-constexpr const char* twoFiles = R"([{"name": "a.syx", "hex": "f00102f7"}, {"name": "b.syx", "hex": "f0030405f7"}])";
+constexpr const char* twoFiles =
+    R"([{"name": "a.syx", "hex": "f00102f7"}, {"name": "b.syx", "hex": "f0030405f7"}])";
 
 // kv-series/kv-20 at version 1.2.3 with the files a.syx and b.syx; with binaries the description
 // lists them all, otherwise a.syx is the one file behind the download address.
@@ -30,9 +31,9 @@ juce::String config(bool binaries, const juce::String& faults = "[]", const juce
                     const juce::String& files = twoFiles)
 {
     return R"({"firmware": {"aldmere/kv-series/kv-20": {"version": "1.2.3",
-                "notes": "https://aldmere.test/notes?a=1/u0026b=2", "binaries": )"
-           + juce::String(binaries ? "true" : "false") + R"(, "files": )" + files + entryExtra
-           + R"(}}, "faults": )" + faults + "}";
+                "notes": "https://aldmere.test/notes?a=1/u0026b=2", "binaries": )" +
+           juce::String(binaries ? "true" : "false") + R"(, "files": )" + files + entryExtra +
+           R"(}}, "faults": )" + faults + "}";
 }
 
 struct ChangeCounter : juce::ChangeListener
@@ -102,7 +103,8 @@ protected:
     {
         cloud = std::make_unique<CorvantaCloud>(s, timing);
         cloud->addChangeListener(&changes);
-        cloud->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, family, "kv-20");
+        cloud->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, family,
+                                    "kv-20");
         if (download)
             cloud->setNeedDownFW(true);
         cloud->startThread();
@@ -113,9 +115,9 @@ protected:
     {
         const auto items = cloud->getFirmwareDatas();
         for (int i = 0; i < items.size(); ++i)
-            if (items[i].downloaded != 0
-                && (static_cast<size_t>(i) >= expected.size() || items[i].data == nullptr
-                    || *items[i].data != expected[static_cast<size_t>(i)]))
+            if (items[i].downloaded != 0 &&
+                (static_cast<size_t>(i) >= expected.size() || items[i].data == nullptr ||
+                 *items[i].data != expected[static_cast<size_t>(i)]))
                 return false;
         return true;
     }
@@ -161,7 +163,8 @@ TEST_F(CorvantaCloudService, HandshakeProvesBothSidesThenFetchesTheLatestDescrip
     for (const auto& request : {token, response})
     {
         const auto lines = headerLines(request);
-        for (const auto* expected : {"Accept: application/json", "Authorization:Bearer ", "Content-Type:application/json;"})
+        for (const auto* expected :
+             {"Accept: application/json", "Authorization:Bearer ", "Content-Type:application/json;"})
             EXPECT_TRUE(lines.contains(expected)) << expected;
     }
     const auto latestLines = headerLines(latest);
@@ -197,7 +200,8 @@ TEST_F(CorvantaCloudService, EmptyFamilyIsLeftOutOfTheDescriptionAddress)
 TEST_F(CorvantaCloudService, ServiceRefusesTheFoldedHeaderLinesThatTheClientNoLongerSends)
 {
     ASSERT_TRUE(startService(config(false)));
-    const juce::String text = "Accept: application/json\n Authorization:Bearer \n Content-Type:application/json;\n";
+    const juce::String text =
+        "Accept: application/json\n Authorization:Bearer \n Content-Type:application/json;\n";
     for (const bool separated : {false, true})
     {
         SCOPED_TRACE(separated ? "separated" : "as written");
@@ -247,7 +251,8 @@ TEST_F(CorvantaCloudService, FifthRefusedDescriptionGivesTheFallbackValues)
     } cases[] = {
         {R"([{"target": "latest", "mode": "status500"}])", "", makerUrl, 0},
         // Four refusals do not give up, and a success does not reset the count.
-        {R"([{"target": "latest", "mode": "status500", "times": 4}])", "1.2.3", "https://aldmere.test/notes?a=1&b=2", 4},
+        {R"([{"target": "latest", "mode": "status500", "times": 4}])", "1.2.3",
+         "https://aldmere.test/notes?a=1&b=2", 4},
     };
     for (const auto& c : cases)
     {
@@ -332,12 +337,15 @@ TEST_F(CorvantaCloudService, PassingFaultsAreSurvivedAndOnlyIntactFirmwareIsAcce
     } cases[] = {
         {"token refused", false, R"([{"target": "token", "mode": "status500", "times": 2}])"},
         {"token answer not JSON", false, R"([{"target": "token", "mode": "badjson", "times": 1}])"},
-        {"token answer without user", false, R"([{"target": "token", "mode": "missing", "member": "user", "times": 1}])"},
-        {"token answer without proof", false, R"([{"target": "token", "mode": "missing", "member": "client.proof", "times": 1}])"},
+        {"token answer without user", false,
+         R"([{"target": "token", "mode": "missing", "member": "user", "times": 1}])"},
+        {"token answer without proof", false,
+         R"([{"target": "token", "mode": "missing", "member": "client.proof", "times": 1}])"},
         {"token connection dropped", false, R"([{"target": "token", "mode": "drop", "times": 2}])"},
         {"server proof wrong once", false, R"([{"target": "token", "mode": "badproof", "times": 1}])"},
         {"client response refused", false, R"([{"target": "response", "mode": "status500", "times": 1}])"},
-        {"token missing from answer", false, R"([{"target": "response", "mode": "missing", "member": "token", "times": 1}])"},
+        {"token missing from answer", false,
+         R"([{"target": "response", "mode": "missing", "member": "token", "times": 1}])"},
         {"description refused", false, R"([{"target": "latest", "mode": "status500", "times": 2}])"},
         {"description not JSON", false, R"([{"target": "latest", "mode": "badjson", "times": 1}])"},
         {"description dropped", false, R"([{"target": "latest", "mode": "drop", "times": 2}])"},
@@ -346,8 +354,10 @@ TEST_F(CorvantaCloudService, PassingFaultsAreSurvivedAndOnlyIntactFirmwareIsAcce
         {"address without s3Url", false, R"([{"target": "address", "mode": "missing", "times": 1}])"},
         {"address dropped", false, R"([{"target": "address", "mode": "drop", "times": 1}])"},
         {"file refused", true, R"([{"target": "file", "mode": "status500", "times": 1}])"},
-        {"second file too long", true, R"([{"target": "file", "mode": "wrongsize", "name": "b.syx", "times": 1}])"},
-        {"second file corrupted", true, R"([{"target": "file", "mode": "wrongchecksum", "name": "b.syx", "times": 2}])"},
+        {"second file too long", true,
+         R"([{"target": "file", "mode": "wrongsize", "name": "b.syx", "times": 1}])"},
+        {"second file corrupted", true,
+         R"([{"target": "file", "mode": "wrongchecksum", "name": "b.syx", "times": 2}])"},
         {"file cut off", true, R"([{"target": "file", "mode": "drop", "name": "a.syx", "times": 1}])"},
         {"file slow", false, R"([{"target": "file", "mode": "slow", "seconds": 1.5, "times": 1}])"},
     };
@@ -361,10 +371,12 @@ TEST_F(CorvantaCloudService, PassingFaultsAreSurvivedAndOnlyIntactFirmwareIsAcce
             expected.push_back(bytesOf(fileB));
 
         bool intact = true;
-        EXPECT_TRUE(pumpUntil([&] {
-            intact = intact && acceptedItemsAreIntact(expected);
-            return cloud->m_bDownloadDone.load();
-        }));
+        EXPECT_TRUE(pumpUntil(
+            [&]
+            {
+                intact = intact && acceptedItemsAreIntact(expected);
+                return cloud->m_bDownloadDone.load();
+            }));
         EXPECT_TRUE(intact);
         EXPECT_EQ(cloud->getlatestVersion(), "1.2.3");
         const auto items = cloud->getFirmwareDatas();
@@ -395,18 +407,27 @@ TEST_F(CorvantaCloudService, FirmwareThatFailsItsCheckIsNeverAccepted)
         juce::String files;
         const char* neverFetched;
     } cases[] = {
-        {"second file always corrupted", true, R"([{"target": "file", "mode": "wrongchecksum", "name": "b.syx"}])",
-         {}, twoFiles, ""},
+        {"second file always corrupted",
+         true,
+         R"([{"target": "file", "mode": "wrongchecksum", "name": "b.syx"}])",
+         {},
+         twoFiles,
+         ""},
         {"file always too long", false, R"([{"target": "file", "mode": "wrongsize"}])", {}, twoFiles, ""},
         {"file always cut off", false, R"([{"target": "file", "mode": "drop"}])", {}, twoFiles, ""},
         {"description without checksum", false, "[]", R"(, "omit": ["checksum"])", twoFiles, "/files/a.syx"},
-        {"listed file without checksum", true, "[]", {},
-         R"([{"name": "a.syx", "hex": "f00102f7"}, {"name": "b.syx", "hex": "f0030405f7", "omit": ["checksum"]}])",
+        {"listed file without checksum",
+         true,
+         "[]",
+         {},
+         R"([{"name": "a.syx", "hex": "f00102f7"},
+             {"name": "b.syx", "hex": "f0030405f7", "omit": ["checksum"]}])",
          "/files/b.syx"},
         {"checksum of other data", false, "[]",
          R"(, "override": {"checksum": "0000000000000000000000000000000000000000000000000000000000000000"})",
          twoFiles, ""},
-        {"checksum too short", false, "[]", R"(, "override": {"checksum": "f00102f7"})", twoFiles, "/files/a.syx"},
+        {"checksum too short", false, "[]", R"(, "override": {"checksum": "f00102f7"})", twoFiles,
+         "/files/a.syx"},
         {"local file address", false, "[]", R"(, "s3Url": "file://)" + localCopy.getFullPathName() + "\"",
          twoFiles, ""},
         {"ftp address", false, "[]", R"(, "s3Url": "ftp://127.0.0.1/files/a.syx")", twoFiles, ""},
@@ -422,10 +443,13 @@ TEST_F(CorvantaCloudService, FirmwareThatFailsItsCheckIsNeverAccepted)
         const std::vector<juce::MemoryBlock> expected = {bytesOf(fileA), bytesOf(fileB)};
 
         bool intact = true;
-        ASSERT_TRUE(pumpUntil([&] {
-            intact = intact && acceptedItemsAreIntact(expected);
-            return service->getRequests("address").size() + service->getRequests("file").size() >= 4;
-        }));
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                intact = intact && acceptedItemsAreIntact(expected);
+                return cloud->m_bDownloadDone ||
+                       service->getRequests("address").size() + service->getRequests("file").size() >= 4;
+            }));
         EXPECT_TRUE(intact);
         EXPECT_FALSE(cloud->m_bDownloadDone);
         EXPECT_TRUE(cloud->m_bDownloading);
@@ -486,7 +510,8 @@ TEST_F(CorvantaCloudService, WithoutSecretNothingIsSent)
 
 TEST_F(CorvantaCloudService, StalledAnswerEndsAtTheTimeOutAndIsTriedAgain)
 {
-    ASSERT_TRUE(startService(config(false, R"([{"target": "token", "mode": "slow", "seconds": 25, "times": 1}])")));
+    ASSERT_TRUE(
+        startService(config(false, R"([{"target": "token", "mode": "slow", "seconds": 25, "times": 1}])")));
     startClient(settings());
     ASSERT_TRUE(pumpUntil([&] { return cloud->isVersionCodeReady(); }, 40000));
     EXPECT_EQ(cloud->getlatestVersion(), "1.2.3");

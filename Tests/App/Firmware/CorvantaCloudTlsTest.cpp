@@ -61,13 +61,31 @@ public:
                              "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
         const auto path = [&](const char* name) { return folder.getChildFile(name).getFullPathName(); };
         const juce::StringArray commands[] = {
-            {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-             "-keyout", path("ca.key"), "-out", path("ca.crt"), "-days", "2", "-subj", "/CN=Stompdeck Test CA",
-             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
-            {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-             path("server.key"), "-out", path("server.csr"), "-subj", "/CN=127.0.0.1"},
-            {"openssl", "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey", path("ca.key"),
-             "-CAcreateserial", "-out", path("server.crt"), "-days", "2", "-extfile", path("server.ext")},
+            {"openssl",
+             "req",
+             "-x509",
+             "-newkey",
+             "ec",
+             "-pkeyopt",
+             "ec_paramgen_curve:prime256v1",
+             "-nodes",
+             "-keyout",
+             path("ca.key"),
+             "-out",
+             path("ca.crt"),
+             "-days",
+             "2",
+             "-subj",
+             "/CN=Stompdeck Test CA",
+             "-addext",
+             "basicConstraints=critical,CA:TRUE",
+             "-addext",
+             "keyUsage=critical,keyCertSign,cRLSign"},
+            {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", path("server.key"), "-out", path("server.csr"), "-subj", "/CN=127.0.0.1"},
+            {"openssl", "x509", "-req", "-in", path("server.csr"), "-CA", path("ca.crt"), "-CAkey",
+             path("ca.key"), "-CAcreateserial", "-out", path("server.crt"), "-days", "2", "-extfile",
+             path("server.ext")},
         };
         for (const auto& command : commands)
             if (juce::String output; !run(command, &output))
@@ -83,7 +101,8 @@ public:
         trustStoreFolder.createDirectory();
         installed = trustStoreFolder.getChildFile("stompdeck-test-ca-" + juce::String(::getpid()) + ".crt");
         juce::String output;
-        if (!folder.getChildFile("ca.crt").copyFileTo(installed) || !run({updateTool.getFullPathName()}, &output))
+        if (!folder.getChildFile("ca.crt").copyFileTo(installed) ||
+            !run({updateTool.getFullPathName()}, &output))
         {
             problem = "update-ca-certificates: " + output;
             return false;
@@ -112,9 +131,10 @@ TEST(CorvantaCloudTls, FetchesAndDownloadsOnlyFromAServerItCanVerify)
         TestAuthority authority(folder.getChildFile("pki"));
         ASSERT_TRUE(authority.create(problem)) << problem;
 
-        CloudService service(folder.getChildFile("service"), juce::JSON::parse(R"({"firmware":
-            {"aldmere/kv-series/kv-20": {"version": "1.2.3", "files": [{"name": "a.syx", "hex": "f00102f7"}]}}})"),
-                             authority.getCertificate(), authority.getKey());
+        const auto config = juce::JSON::parse(R"({"firmware": {"aldmere/kv-series/kv-20":
+            {"version": "1.2.3", "files": [{"name": "a.syx", "hex": "f00102f7"}]}}})");
+        CloudService service(folder.getChildFile("service"), config, authority.getCertificate(),
+                             authority.getKey());
         ASSERT_TRUE(service.start());
         ASSERT_TRUE(service.getBaseUrl().startsWith("https://127.0.0.1:"));
 
@@ -125,7 +145,8 @@ TEST(CorvantaCloudTls, FetchesAndDownloadsOnlyFromAServerItCanVerify)
         // Not yet trusted: the handshake fails before any request reaches the service.
         {
             CorvantaCloud cloud(settings, {20, 200});
-            cloud.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, "kv-series", "kv-20");
+            cloud.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand,
+                                       "kv-series", "kv-20");
             cloud.startThread();
             ASSERT_TRUE(pumpUntil([&] { return cloud.getFailureCount() >= 2; }));
             EXPECT_FALSE(cloud.isGotToken());
@@ -134,7 +155,8 @@ TEST(CorvantaCloudTls, FetchesAndDownloadsOnlyFromAServerItCanVerify)
 
         ASSERT_TRUE(authority.install(problem)) << problem;
         CorvantaCloud cloud(settings, {20, 200});
-        cloud.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, "kv-series", "kv-20");
+        cloud.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, "kv-series",
+                                   "kv-20");
         cloud.setNeedDownFW(true);
         cloud.startThread();
         ASSERT_TRUE(pumpUntil([&] { return cloud.m_bDownloadDone.load(); }));

@@ -1,0 +1,112 @@
+#include <benchmark/benchmark.h>
+
+#include "Controller/CoreController.h"
+#include "Firmware/UpdateController.h"
+#include "Midi/VirtualMidiPlatform.h"
+#include "Pedal/SimulatedPedal.h"
+#include "Protocol/MidiMessageBuild.h"
+#include "Shell/Common.h"
+
+namespace
+{
+class StatusWatcher : public IInvokeNoticeFromBLL
+{
+public:
+    Stompdeck::FirmwareUpdateStatus last = Stompdeck::FirmwareUpdateStatus::Idle;
+    void firmwareVersionResponse(const juce::String&) override {}
+    void midiDeviceConnectStatusChanged(const juce::Array<juce::MidiDeviceInfo>&,
+                                        const juce::Array<juce::MidiDeviceInfo>&, const bool&) override
+    {
+    }
+    void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override { last = status; }
+};
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!condition() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+    return condition();
+}
+
+// An image of packets that the pedal answers at once, in its normal mode.
+juce::File writeImage(int packets, int bytesPerPacket)
+{
+    juce::MemoryOutputStream out;
+    const std::vector<std::uint8_t> payload(static_cast<size_t>(bytesPerPacket - 11), 0x55);
+    for (int i = 0; i < packets; ++i)
+    {
+        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, 0x04, 0x00,
+                                                                                     payload, 0);
+        out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
+    }
+    auto file = juce::File::createTempFile(".syx");
+    file.replaceWithData(out.getData(), out.getDataSize());
+    return file;
+}
+} // namespace
+
+// A whole reply-mode update against a pedal that answers at once, with the log on.
+static void BM_ReplyModeUpdate(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const int packets = static_cast<int>(state.range(0));
+    VirtualMidiPlatform platform;
+    VirtualPedalPorts ports(platform);
+    SimulatedPedal::Options options;
+    SimulatedPedal pedal(ports, options);
+    pedal.plugIn();
+
+    auto* controller = CoreController::getInstance();
+    MidiDeviceManager::runOnceSoftStart = false;
+    controller->initialize(platform);
+    StatusWatcher watcher;
+    controller->setNoticeReceiver(&watcher);
+    juce::MidiDeviceInfo input, output;
+    pumpUntil([&] {
+        return CoreController::findInputDeviceInfoByName("KV-20", controller->m_pMidiDeviceManager->getCurrentInputDevice(), input) &&
+               CoreController::findInputDeviceInfoByName("KV-20", controller->m_pMidiDeviceManager->getCurrentOutputDevice(), output);
+    }, 5000);
+    Stompdeck::DeviceConfigParams params;
+    params.deviceName = "KV-20";
+    params.dfuName = "KV-20 Bootloader";
+    params.modelIds = {0x00, 0x01, 0x57};
+    controller->setCurrentConnectedDeviceByIdentifier(input.identifier, output.identifier, params);
+    pumpUntil([] { return false; }, 100);
+    const auto image = writeImage(packets, 256);
+
+    for (auto _ : state)
+    {
+        watcher.last = Stompdeck::FirmwareUpdateStatus::Idle;
+        controller->startUpdateFirmware(image);
+        if (!pumpUntil([&] { return watcher.last == Stompdeck::FirmwareUpdateStatus::Succeeded; }, 120000))
+            state.SkipWithError("the update did not finish");
+    }
+    state.SetItemsProcessed(state.iterations() * packets);
+    state.counters["us_per_packet"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * packets),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    controller->disconnect();
+    controller->setNoticeReceiver(nullptr);
+    controller->releaseInstance();
+    image.deleteFile();
+}
+BENCHMARK(BM_ReplyModeUpdate)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What the log costs per packet: the three lines a packet writes, through the framework logger.
+static void BM_LogLinesPerPacket(benchmark::State& state)
+{
+    std::unique_ptr<juce::FileLogger> logger(Stompdeck::Log::openLogger());
+    const std::vector<std::uint8_t> payload(245, 0x55);
+    const auto packet = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0, 1, 0x57, 4, 0, payload, 0);
+    const auto reply = MidiMessageBuild::getInstance()->buildSysexMessage_Raw({0xF0, 0, 0x66, 0x0D, 0, 1, 0x57, 0, 5, 0xF7});
+    for (auto _ : state)
+    {
+        logger->logMessage(Aldmere::Common::makeLogPrefix(__FILE__, __LINE__, "sendMidiMessage") + "send: " +
+                           packet.getDescription());
+        logger->logMessage("received: " + reply.getDescription());
+        logger->logMessage("incomingMessages size: 1");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LogLinesPerPacket)->Unit(benchmark::kMicrosecond);
