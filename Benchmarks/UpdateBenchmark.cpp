@@ -7,6 +7,12 @@
 #include "Protocol/MidiMessageBuild.h"
 #include "Shell/Common.h"
 
+namespace juce
+{
+// The framework's own wait for the next message, as the application's loop uses it.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 class StatusWatcher : public IInvokeNoticeFromBLL
@@ -18,14 +24,17 @@ public:
                                         const juce::Array<juce::MidiDeviceInfo>&, const bool&) override
     {
     }
-    void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override { last = status; }
+    void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override
+    {
+        last = status;
+    }
 };
 
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     while (!condition() && juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        juce::dispatchNextMessageOnSystemQueue(false);
     return condition();
 }
 
@@ -36,8 +45,8 @@ juce::File writeImage(int packets, int bytesPerPacket)
     const std::vector<std::uint8_t> payload(static_cast<size_t>(bytesPerPacket - 11), 0x55);
     for (int i = 0; i < packets; ++i)
     {
-        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, 0x04, 0x00,
-                                                                                     payload, 0);
+        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, 0x04,
+                                                                                     0x00, payload, 0);
         out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
     }
     auto file = juce::File::createTempFile(".syx");
@@ -63,10 +72,15 @@ static void BM_ReplyModeUpdate(benchmark::State& state)
     StatusWatcher watcher;
     controller->setNoticeReceiver(&watcher);
     juce::MidiDeviceInfo input, output;
-    pumpUntil([&] {
-        return CoreController::findInputDeviceInfoByName("KV-20", controller->m_pMidiDeviceManager->getCurrentInputDevice(), input) &&
-               CoreController::findInputDeviceInfoByName("KV-20", controller->m_pMidiDeviceManager->getCurrentOutputDevice(), output);
-    }, 5000);
+    pumpUntil(
+        [&]
+        {
+            return CoreController::findInputDeviceInfoByName(
+                       "KV-20", controller->m_pMidiDeviceManager->getCurrentInputDevice(), input) &&
+                   CoreController::findInputDeviceInfoByName(
+                       "KV-20", controller->m_pMidiDeviceManager->getCurrentOutputDevice(), output);
+        },
+        5000);
     Stompdeck::DeviceConfigParams params;
     params.deviceName = "KV-20";
     params.dfuName = "KV-20 Bootloader";
@@ -98,12 +112,14 @@ static void BM_LogLinesPerPacket(benchmark::State& state)
 {
     std::unique_ptr<juce::FileLogger> logger(Stompdeck::Log::openLogger());
     const std::vector<std::uint8_t> payload(245, 0x55);
-    const auto packet = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0, 1, 0x57, 4, 0, payload, 0);
-    const auto reply = MidiMessageBuild::getInstance()->buildSysexMessage_Raw({0xF0, 0, 0x66, 0x0D, 0, 1, 0x57, 0, 5, 0xF7});
+    const auto packet =
+        MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0, 1, 0x57, 4, 0, payload, 0);
+    const auto reply =
+        MidiMessageBuild::getInstance()->buildSysexMessage_Raw({0xF0, 0, 0x66, 0x0D, 0, 1, 0x57, 0, 5, 0xF7});
     for (auto _ : state)
     {
-        logger->logMessage(Aldmere::Common::makeLogPrefix(__FILE__, __LINE__, "sendMidiMessage") + "send: " +
-                           packet.getDescription());
+        logger->logMessage(Aldmere::Common::makeLogPrefix(__FILE__, __LINE__, "sendMidiMessage") +
+                           "send: " + packet.getDescription());
         logger->logMessage("received: " + reply.getDescription());
         logger->logMessage("incomingMessages size: 1");
     }
