@@ -229,29 +229,16 @@ void CoreController::changeListenerCallback(juce::ChangeBroadcaster* source)
         return;
 
     const auto params = getCurrentConnectedDeviceConfigParam();
-    juce::MidiDeviceInfo input, output;
     if (m_nFirmwareUpdateStatus.load() ==
         static_cast<std::int32_t>(Stompdeck::FirmwareUpdateStatus::Updating))
     {
-        if (findInputDeviceInfoByName(params.dfuName, inputs, input) &&
-            findInputDeviceInfoByName(params.dfuName, outputs, output))
-        {
-            count = 0;
-            adoptPorts(input, output);
-            writeToLog("CoreController::changeListenerCallback-- switch to " + input.name);
-            reconnect();
-            startUpdateFirmware();
-        }
-        else if (count == bootLoaderRetries)
-        {
-            count = 0;
-            disconnect();
-        }
-        else
-        {
-            ++count;
-            m_pMidiDeviceManager->deviceListChanged = true;
-        }
+        followPedalTo(params.dfuName,
+                      [this](const juce::String& newName)
+                      {
+                          writeToLog("CoreController::changeListenerCallback-- switch to " + newName);
+                          reconnect();
+                          startUpdateFirmware();
+                      });
         return;
     }
 
@@ -260,13 +247,27 @@ void CoreController::changeListenerCallback(juce::ChangeBroadcaster* source)
         disconnect();
         return;
     }
-    if (findInputDeviceInfoByName(params.deviceName, inputs, input) &&
-        findInputDeviceInfoByName(params.deviceName, outputs, output))
+    // A pedal leaving its boot loader takes as long to restart as one entering it.
+    followPedalTo(params.deviceName,
+                  [this](const juce::String&)
+                  {
+                      reconnect();
+                      queryFirmwareVersion();
+                  });
+}
+
+void CoreController::followPedalTo(const juce::String& portName,
+                                   const std::function<void(const juce::String&)>& resume)
+{
+    auto& inputs = m_pMidiDeviceManager->getCurrentInputDevice();
+    auto& outputs = m_pMidiDeviceManager->getCurrentOutputDevice();
+    juce::MidiDeviceInfo input, output;
+    if (findInputDeviceInfoByName(portName, inputs, input) &&
+        findInputDeviceInfoByName(portName, outputs, output))
     {
         count = 0;
         adoptPorts(input, output);
-        reconnect();
-        queryFirmwareVersion();
+        resume(input.name);
     }
     else if (count == bootLoaderRetries)
     {
@@ -275,7 +276,7 @@ void CoreController::changeListenerCallback(juce::ChangeBroadcaster* source)
     }
     else
     {
-        // A pedal leaving its boot loader takes as long to restart as one entering it.
+        // Ask the port watcher for another look on its next tick.
         ++count;
         m_pMidiDeviceManager->deviceListChanged = true;
     }

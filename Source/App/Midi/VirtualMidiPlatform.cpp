@@ -97,21 +97,18 @@ VirtualMidiPlatform::~VirtualMidiPlatform()
 
 juce::String VirtualMidiPlatform::plugSource(const juce::String& name)
 {
-    auto port = std::make_shared<Port>();
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        port->identifier = "virtual-" + juce::String(nextId++);
-        port->name = name;
-        ports.push_back(port);
-    }
-    notifyListChanged();
-    return port->identifier;
+    return plug(name, true, nullptr);
 }
 
 juce::String VirtualMidiPlatform::plugDestination(const juce::String& name, Receiver receiver)
 {
+    return plug(name, false, std::move(receiver));
+}
+
+juce::String VirtualMidiPlatform::plug(const juce::String& name, bool isSource, Receiver receiver)
+{
     auto port = std::make_shared<Port>();
-    port->isSource = false;
+    port->isSource = isSource;
     port->receiver = std::move(receiver);
     {
         std::lock_guard<std::recursive_mutex> guard(lock);

@@ -67,6 +67,7 @@ private:
     bool stopping = false;
     std::thread worker;
 
+    juce::String plug(const juce::String& name, bool isSource, Receiver receiver);
     std::shared_ptr<Port> find(const juce::String& identifier);
     juce::Array<juce::MidiDeviceInfo> list(bool sources);
     void enqueue(std::shared_ptr<Port> port, const juce::MidiMessage& message);
