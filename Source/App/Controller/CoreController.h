@@ -100,6 +100,8 @@ private:
 
     std::function<void(const juce::String&)> logFunction();
     void adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);
+    // The engine, when a device is current: every firmware start needs both.
+    UpdateController* engineForCurrentDevice() const;
     // Adopts the ports named portName and resumes, or waits up to bootLoaderRetries refreshes for
     // them before it disconnects.
     void followPedalTo(const juce::String& portName, const std::function<void(const juce::String&)>& resume);

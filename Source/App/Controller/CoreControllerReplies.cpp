@@ -137,42 +137,45 @@ void CoreController::handleSysexMessage(const juce::MidiMessage& message)
     }
 }
 
+UpdateController* CoreController::engineForCurrentDevice() const
+{
+    return getCurrentConnectedDeviceName().isNotEmpty() ? m_pUpdateController.get() : nullptr;
+}
+
 void CoreController::startUpdateFirmware()
 {
-    if (getCurrentConnectedDeviceName().isNotEmpty() && m_pUpdateController != nullptr)
-        m_pUpdateController->updateFirmware();
+    if (auto* engine = engineForCurrentDevice())
+        engine->updateFirmware();
 }
 
 void CoreController::startUpdateFirmware(const juce::File& file)
 {
-    if (getCurrentConnectedDeviceName().isEmpty() || m_pUpdateController == nullptr)
-        return;
-    m_pUpdateController->loadFirmwareFile2Cache(file);
-    m_pUpdateController->updateFirmware();
+    if (auto* engine = engineForCurrentDevice())
+    {
+        engine->loadFirmwareFile2Cache(file);
+        engine->updateFirmware();
+    }
 }
 
 void CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items)
 {
-    if (getCurrentConnectedDeviceName().isEmpty() || m_pUpdateController == nullptr)
-        return;
-    if (m_pUpdateController->setFirmwareFilesData(items))
-        m_pUpdateController->updateFirmware();
+    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
+        engine->updateFirmware();
 }
 
 void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file)
 {
-    if (getCurrentConnectedDeviceName().isEmpty() || m_pUpdateController == nullptr)
-        return;
-    m_pUpdateController->loadFirmwareFile2Cache(file);
-    m_pUpdateController->startNoReplyUpdate();
+    if (auto* engine = engineForCurrentDevice())
+    {
+        engine->loadFirmwareFile2Cache(file);
+        engine->startNoReplyUpdate();
+    }
 }
 
 void CoreController::startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items)
 {
-    if (getCurrentConnectedDeviceName().isEmpty() || m_pUpdateController == nullptr)
-        return;
-    if (m_pUpdateController->setFirmwareFilesData(items))
-        m_pUpdateController->startNoReplyUpdate();
+    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
+        engine->startNoReplyUpdate();
 }
 
 juce::String CoreController::chooseSyxFile()
