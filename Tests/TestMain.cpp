@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "Shell/BareXServer.h"
+
 #include <cstdlib>
 
 // Every test runs with HOME in a fresh temporary folder, so nothing touches the real user's files.
@@ -14,6 +16,7 @@ int main(int argc, char** argv)
     ::unsetenv("XDG_CONFIG_HOME");
 
     ::testing::InitGoogleTest(&argc, argv);
+    Stompdeck::createWindowManagerAtoms();
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <bit>
+
 namespace
 {
 Display* asDisplay(void* d)
@@ -50,6 +52,15 @@ bool hasPid(Display* display, Window window, long pid)
         XFree(data);
     }
     return equal;
+}
+
+// One colour channel of a pixel, scaled to 8 bits whatever the visual's depth.
+juce::uint8 channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const auto maximum = mask >> std::countr_zero(mask);
+    return static_cast<juce::uint8>(((pixel & mask) >> std::countr_zero(mask)) * 255 / maximum);
 }
 
 Window search(Display* display, Window parent, const std::string& title, long pid, int depth)
@@ -128,4 +139,34 @@ void X11Probe::sendCloseRequest(unsigned long window) const
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window, False, NoEventMask, &event);
     XFlush(d);
+}
+
+juce::Image X11Probe::grabWindow(unsigned long window) const
+{
+    auto* d = asDisplay(display);
+    XWindowAttributes attributes;
+    if (d == nullptr || XGetWindowAttributes(d, window, &attributes) == 0 ||
+        attributes.map_state != IsViewable)
+        return {};
+    XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned int>(attributes.width),
+                              static_cast<unsigned int>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+
+    juce::Image result(juce::Image::RGB, attributes.width, attributes.height, false,
+                       juce::SoftwareImageType());
+    {
+        juce::Image::BitmapData pixels(result, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const auto pixel = XGetPixel(image, x, y);
+                pixels.setPixelColour(x, y,
+                                      juce::Colour(channel(pixel, image->red_mask),
+                                                   channel(pixel, image->green_mask),
+                                                   channel(pixel, image->blue_mask)));
+            }
+    }
+    XDestroyImage(image);
+    return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <string>
 
 // Looks at an X display from outside the application, as a window manager would.
@@ -18,6 +20,8 @@ public:
     bool getWindowSize(unsigned long window, int& width, int& height) const;
     // The window manager's close request (WM_DELETE_WINDOW).
     void sendCloseRequest(unsigned long window) const;
+    // The window's pixels as the X server holds them, or an invalid image.
+    juce::Image grabWindow(unsigned long window) const;
 
 private:
     void* display = nullptr;

@@ -7,6 +7,7 @@
 namespace Stompdeck
 {
 const juce::String brand = "aldmere";
+const juce::String appVersion = JUCE_APPLICATION_VERSION_STRING;
 
 FirmwareItem::FirmwareItem(const FirmwareItem& other)
     : url(other.url), checksum(other.checksum), downloaded(other.downloaded), size(other.size),

@@ -61,6 +61,8 @@ struct PatterAnimationData
 };
 
 extern const juce::String brand;
+// The application's own version ("1.0.4"), from the build's project version.
+extern const juce::String appVersion;
 
 // Appends the eight bytes of value, least significant first.
 void uint64ToVector(std::uint64_t value, std::vector<std::uint8_t>& bytes);

@@ -354,10 +354,22 @@ void JuceMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const juc
     sysExWorker->add(std::move(job));
 }
 
+namespace
+{
+MidiPlatform* chosenDefault = nullptr;
+} // namespace
+
 MidiPlatform& MidiPlatform::getDefault()
 {
+    if (chosenDefault != nullptr)
+        return *chosenDefault;
     static JuceMidiPlatform platform;
     return platform;
+}
+
+void MidiPlatform::setDefault(MidiPlatform* platform)
+{
+    chosenDefault = platform;
 }
 
 void MidiPlatform::reportMissingDestination(const juce::String& destinationName)

@@ -56,8 +56,10 @@ public:
     // is reported through reportMissingDestination.
     virtual void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName) = 0;
 
-    // The framework's MIDI; created on first use.
+    // The platform in use: the framework's MIDI, created on first use, unless another was set.
     static MidiPlatform& getDefault();
+    // Makes platform (not owned, or null for the framework's) the default from now on.
+    static void setDefault(MidiPlatform* platform);
 
     // "❌ MIDI device '<name>' not found!" in the system log, or on standard error without one.
     static void reportMissingDestination(const juce::String& destinationName);

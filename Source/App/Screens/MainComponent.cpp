@@ -1,29 +1,217 @@
 #include "Screens/MainComponent.h"
 #include "Controller/CoreController.h"
+#include "Screens/DeviceComponent.h"
+#include "Screens/Dialogs.h"
+#include "Screens/UpdateFirmwareWindow.h"
+#include "Selection/SwipingComponent.h"
 
-MainComponent::MainComponent(int width, int height, juce::Array<Device*>& deviceList) : devices(deviceList)
+namespace
+{
+void showBox(const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon)
+{
+    Stompdeck::DialogBox box;
+    box.title = title;
+    box.text = text;
+    box.icon = icon;
+    Stompdeck::Dialogs::get().show(box);
+}
+} // namespace
+
+MainComponent::MainComponent(int width, int height, juce::Array<Device*>& deviceList) : devices(&deviceList)
 {
     setSize(width, height);
+    updateFirmwareWindow = std::make_shared<UpdateFirmwareWindow>();
     CoreController::getInstance()->initialize();
     CoreController::getInstance()->setNoticeReceiver(this);
+    configureSwipingImageComponent();
+    configureDeviceComponent();
 }
 
 MainComponent::~MainComponent()
 {
     // Nothing may reach this component once it is gone.
     CoreController::getInstance()->setNoticeReceiver(nullptr);
+    updateFirmwareWindow.reset();
+    deviceComponent.reset();
+    swipingComponent.reset();
+    recognisedDevices.clear();
+    outputIdentifiers.clear();
+    bootLoaderPorts.clear();
+    unrecognisedDevices.clear();
 }
 
-void MainComponent::firmwareVersionResponse(const juce::String&) {}
-
-void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiDeviceInfo>&,
-                                                   const juce::Array<juce::MidiDeviceInfo>&, const bool&)
+void MainComponent::configureSwipingImageComponent()
 {
+    swipingComponent = std::make_unique<SwipingComponent>(devices);
+    swipingComponent->setBounds(getLocalBounds());
+    swipingComponent->onDeviceSelected = [this](Device* device, const juce::String& identifier)
+    { deviceChosen(device, identifier); };
+    addAndMakeVisible(*swipingComponent);
 }
 
-void MainComponent::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus&) {}
-
-void MainComponent::paint(juce::Graphics& g)
+void MainComponent::configureDeviceComponent()
 {
-    g.fillAll(juce::Colour(23, 23, 23));
+    deviceComponent = std::make_unique<DeviceComponent>();
+    deviceComponent->setBounds(getLocalBounds());
+    deviceComponent->onBack = [this]
+    {
+        swipingComponent->setVisible(true);
+        deviceComponent->setVisible(false);
+        CoreController::getInstance()->disconnect();
+        currentDevice = nullptr;
+        currentIdentifier = {};
+    };
+    addChildComponent(*deviceComponent);
+}
+
+void MainComponent::resized()
+{
+    if (swipingComponent != nullptr)
+        swipingComponent->setBounds(getLocalBounds());
+    if (deviceComponent != nullptr)
+        deviceComponent->setBounds(getLocalBounds());
+}
+
+Stompdeck::DeviceConfigParams MainComponent::convertToDeviceParams(Device* device)
+{
+    if (device == nullptr)
+        return {};
+    return Stompdeck::makeDeviceConfigParams(*device);
+}
+
+void MainComponent::deviceChosen(Device* device, const juce::String& identifier)
+{
+    // No model to open (an empty devices folder): nothing to do.
+    if (device == nullptr)
+        return;
+    currentDevice = device;
+    currentIdentifier = identifier;
+    const bool bootLoader = bootLoaderPorts.contains(identifier) ? bootLoaderPorts[identifier] : false;
+    const auto output =
+        outputIdentifiers.contains(identifier) ? outputIdentifiers[identifier] : juce::String();
+    CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(identifier, output,
+                                                                         convertToDeviceParams(device));
+    deviceComponent->setDevice(device, bootLoader);
+}
+
+void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                                                   const juce::Array<juce::MidiDeviceInfo>& outputs,
+                                                   const bool&)
+{
+    recognisedDevices.clear();
+    outputIdentifiers.clear();
+    bootLoaderPorts.clear();
+    unrecognisedDevices.clear();
+
+    bool currentPresent = false;
+    for (int i = 0; i < inputs.size(); ++i)
+    {
+        const auto& name = inputs.getReference(i).name;
+        const auto& key = inputs.getReference(i).identifier;
+        const auto output = i < outputs.size() ? outputs.getReference(i).identifier : juce::String();
+        if (currentIdentifier.isNotEmpty() && currentIdentifier.equalsIgnoreCase(key))
+            currentPresent = true;
+
+        bool matched = false;
+        for (auto* device : *devices)
+        {
+            const bool normal = device->devicename.equalsIgnoreCase(name);
+            if (!normal && !device->dfuname.equalsIgnoreCase(name))
+                continue;
+            recognisedDevices.set(key, device);
+            outputIdentifiers.set(key, output);
+            bootLoaderPorts.set(key, !normal);
+            matched = true;
+        }
+        if (!matched)
+        {
+            unrecognisedDevices.set(key, name);
+            outputIdentifiers.set(key, output);
+        }
+    }
+
+    if (swipingComponent != nullptr)
+        swipingComponent->connectedDevice(recognisedDevices, unrecognisedDevices);
+
+    if (currentPresent || updateFirmwareWindow->isThreadRunning() || !deviceComponent->isVisible())
+        return;
+    CoreController::getInstance()->disconnect();
+    backToCarousel();
+}
+
+void MainComponent::backToCarousel()
+{
+    swipingComponent->setVisible(true);
+    deviceComponent->setVisible(false);
+    currentDevice = nullptr;
+    currentIdentifier = {};
+}
+
+void MainComponent::midiDeviceOpenResult(const bool& opened)
+{
+    if (opened)
+    {
+        swipingComponent->setVisible(false);
+        deviceComponent->setVisible(true);
+        return;
+    }
+    showBox("Error",
+            "Failed to open the midi device, the midi device maybe has been occupied by other applications. "
+            "Quit other applications and then try again.",
+            juce::MessageBoxIconType::WarningIcon);
+    CoreController::getInstance()->disconnect();
+    backToCarousel();
+}
+
+void MainComponent::firmwareVersionResponse(const juce::String& version)
+{
+    const juce::MessageManagerLock lock;
+    if (lock.lockWasGained())
+        deviceComponent->setFirmwareVersion(version);
+}
+
+void MainComponent::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status)
+{
+    switch (status)
+    {
+    case Stompdeck::FirmwareUpdateStatus::Updating:
+        if (auto* window = updateFirmwareWindow->getAlertWindow())
+            window->setCentrePosition(getScreenBounds().getCentre());
+        updateFirmwareWindow->launchThread();
+        break;
+    case Stompdeck::FirmwareUpdateStatus::Succeeded:
+        updateFinished(true);
+        break;
+    case Stompdeck::FirmwareUpdateStatus::Failed:
+        updateFinished(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainComponent::updateFinished(bool succeeded)
+{
+    updateFirmwareWindow->stopThread(200);
+    CoreController::getInstance()->disconnect();
+    swipingComponent->setVisible(true);
+    deviceComponent->setVisible(false);
+    if (succeeded)
+        showBox("Congratulations", "Upgrade successfully", juce::MessageBoxIconType::InfoIcon);
+    else
+        showBox("Warning", "Upgrade failure", juce::MessageBoxIconType::WarningIcon);
+}
+
+void MainComponent::writePatternDeviceReply(std::uint8_t status)
+{
+    if (status == 0)
+        showBox("Tips", "Send pattern successfully!", juce::MessageBoxIconType::InfoIcon);
+    else
+        showBox("Warning", "Send pattern failure", juce::MessageBoxIconType::WarningIcon);
+}
+
+void MainComponent::readPatternDeviceReply(std::uint8_t, const Stompdeck::PatterAnimationData& data)
+{
+    if (deviceComponent != nullptr && deviceComponent->isVisible())
+        deviceComponent->setPattern(data);
 }

@@ -5,23 +5,53 @@
 #include "Catalogue/Device.h"
 #include "Controller/IInvokeNoticeFromBLL.h"
 
-// The window's content: the selection screen or the device page.
+class SwipingComponent;
+class DeviceComponent;
+class UpdateFirmwareWindow;
+
+// The window's content: the selection screen or the device page, and the answer to every notice
+// of the controller.
 class MainComponent : public juce::Component, public IInvokeNoticeFromBLL
 {
 public:
     MainComponent(int width, int height, juce::Array<Device*>& devices);
     ~MainComponent() override;
 
-    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    Stompdeck::DeviceConfigParams convertToDeviceParams(Device* device);
 
     void firmwareVersionResponse(const juce::String& version) override;
     void midiDeviceConnectStatusChanged(const juce::Array<juce::MidiDeviceInfo>& inputs,
                                         const juce::Array<juce::MidiDeviceInfo>& outputs,
                                         const bool& devicesAvailable) override;
+    void midiDeviceOpenResult(const bool& opened) override;
     void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override;
+    void writePatternDeviceReply(std::uint8_t status) override;
+    void readPatternDeviceReply(std::uint8_t status, const Stompdeck::PatterAnimationData& data) override;
+
+    juce::HashMap<juce::String, Device*> recognisedDevices{101};
+    juce::HashMap<juce::String, juce::String> outputIdentifiers{101};
+    juce::HashMap<juce::String, bool> bootLoaderPorts{101};
+    juce::HashMap<juce::String, juce::String> unrecognisedDevices{101};
+    juce::Array<Device*>* devices;
+    Device* currentDevice = nullptr;
+    juce::String currentIdentifier;
+
+    SwipingComponent& getSwiping() { return *swipingComponent; }
+    DeviceComponent& getDevicePage() { return *deviceComponent; }
+    UpdateFirmwareWindow& getProgressWindow() { return *updateFirmwareWindow; }
 
 private:
-    juce::Array<Device*>& devices;
+    std::unique_ptr<SwipingComponent> swipingComponent;
+    std::unique_ptr<DeviceComponent> deviceComponent;
+    std::shared_ptr<UpdateFirmwareWindow> updateFirmwareWindow;
+
+    void configureSwipingImageComponent();
+    void configureDeviceComponent();
+    void deviceChosen(Device* device, const juce::String& identifier);
+    void backToCarousel();
+    void updateFinished(bool succeeded);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainComponent)
 };

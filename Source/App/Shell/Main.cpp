@@ -61,7 +61,7 @@ const juce::String StompdeckApplication::getApplicationName()
 
 const juce::String StompdeckApplication::getApplicationVersion()
 {
-    return "1.0.4";
+    return Stompdeck::appVersion;
 }
 
 bool StompdeckApplication::moreThanOneInstanceAllowed()
@@ -101,8 +101,11 @@ void StompdeckApplication::loadDevices(const juce::File& devicesFolder, juce::Ar
     }
 }
 
-void StompdeckApplication::initialise(const juce::String&)
+void StompdeckApplication::initialise(const juce::String& commandLine)
 {
+    // The framework takes every typeface from the default look-and-feel, whatever a window sets.
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface(
+        StompdeckLookAndFeel::regularTypeface());
     const auto size = getWindowSize();
     auto* splash = new SplashScreenComponent(size.getWidth(), size.getHeight());
 
@@ -111,13 +114,34 @@ void StompdeckApplication::initialise(const juce::String&)
                                    .getChildFile("devices");
     loadDevices(devicesFolder, devices);
 
+    auto arguments = juce::StringArray::fromTokens(commandLine, true);
+    arguments.removeEmptyStrings();
+    const bool demoRequested = arguments.contains("--demo");
+    if (demoRequested && demoFactory != nullptr)
+    {
+        arguments.removeString("--demo");
+        demo = demoFactory(arguments, devices);
+        MidiPlatform::setDefault(&demo->getPlatform());
+        gLogToFile(STOMPDECK_LOG_PREFIX_IN("initialise") +
+                   "demo mode: simulated pedals on a virtual MIDI system");
+    }
+
     splash->deleteAfterDelay(juce::RelativeTime::seconds(2), false);
 
     juce::Timer::callAfterDelay(mainWindowDelayMs,
                                 [this]
                                 {
                                     mainWindow.reset();
-                                    mainWindow = std::make_unique<MainWindow>(getApplicationName(), devices);
+                                    const auto title =
+                                        getApplicationName() + (demo != nullptr ? " (demo)" : "");
+                                    mainWindow = std::make_unique<MainWindow>(title, devices);
+                                    if (demo != nullptr)
+                                        juce::Timer::callAfterDelay(demoPlugDelayMs,
+                                                                    [this]
+                                                                    {
+                                                                        if (demo != nullptr)
+                                                                            demo->plugIn();
+                                                                    });
                                 });
 }
 
@@ -131,6 +155,9 @@ void StompdeckApplication::shutdown()
     mainWindow = nullptr;
 
     CoreController::getInstance()->releaseInstance();
+    // The controller no longer holds the demo's ports, so its pedals can go.
+    demo.reset();
+    MidiPlatform::setDefault(nullptr);
 }
 
 void StompdeckApplication::anotherInstanceStarted(const juce::String&) {}

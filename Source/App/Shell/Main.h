@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Catalogue/Device.h"
+#include "Midi/MidiPlatform.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 // Rounds the native window's corners where the platform has such a call; a no-op elsewhere.
@@ -11,6 +12,18 @@ void setRoundedCorners(void* nativeView, bool isFullScreen);
 class StompdeckApplication : public juce::JUCEApplication
 {
 public:
+    // "--demo [MODEL...]": simulated pedals on an in-process MIDI system instead of real ports.
+    class DemoSession
+    {
+    public:
+        virtual ~DemoSession() = default;
+        virtual MidiPlatform& getPlatform() = 0;
+        // Plugs every simulated pedal in.
+        virtual void plugIn() = 0;
+    };
+    using DemoFactory = std::unique_ptr<DemoSession> (*)(const juce::StringArray& models,
+                                                         const juce::Array<Device*>& devices);
+
     class MainWindow : public juce::DocumentWindow
     {
     public:
@@ -43,8 +56,14 @@ public:
     static juce::Rectangle<int> getWindowSize();
 
     static constexpr int mainWindowDelayMs = 2000;
+    static constexpr int demoPlugDelayMs = 2000;
+
+protected:
+    // Set by an entry point that can run the demo; without one "--demo" is ignored.
+    DemoFactory demoFactory = nullptr;
 
 private:
+    std::unique_ptr<DemoSession> demo;
     std::unique_ptr<MainWindow> mainWindow;
     juce::Array<Device*> devices;
 };

@@ -1,5 +1,7 @@
 #include "Shell/SplashScreenComponent.h"
 
+#include "Style/StompdeckLookAndFeel.h"
+
 #include <BinaryData.h>
 
 SplashScreenComponent::SplashScreenComponent(int width, int height)
@@ -7,13 +9,19 @@ SplashScreenComponent::SplashScreenComponent(int width, int height)
       logo(juce::ImageCache::getFromMemory(BinaryData::StompdeckLogo_big_png,
                                            BinaryData::StompdeckLogo_big_pngSize))
 {
+    // A see-through window needs a compositing manager and is black without one. The base class
+    // has already put the window on screen; turning opaque recreates it with an ordinary visual.
+    setOpaque(true);
+    toFront(false);
 }
 
 void SplashScreenComponent::paint(juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    g.setGradientFill(juce::ColourGradient(juce::Colour(45, 45, 45), bounds.getCentre(),
-                                           juce::Colour(0, 0, 0), {0.0f, bounds.getHeight() / 2.0f}, true));
+    // The corners outside the rounded rectangle.
+    g.fillAll(juce::Colours::black);
+    g.setGradientFill(juce::ColourGradient(StompdeckLookAndFeel::fillLight, bounds.getCentre(),
+                                           juce::Colours::black, {0.0f, bounds.getHeight() / 2.0f}, true));
     g.fillRoundedRectangle(bounds, 10.0f);
 
     const juce::Rectangle<float> logoArea((bounds.getWidth() - logoWidth) / 2.0f,

@@ -19,6 +19,45 @@ unsigned long settledWindow(const X11Probe& x11, long pid)
     return window;
 }
 
+// What a grab of the splash shows: the radial gradient just above the centred logo, the one
+// expected there, and how many light pixels the logo's rectangle holds.
+struct SplashLook
+{
+    juce::Colour aboveLogo;
+    int expectedGrey = 0;
+    int lightLogoPixels = 0;
+};
+
+SplashLook lookAt(const juce::Image& image)
+{
+    SplashLook look;
+    if (!image.isValid())
+        return look;
+    const int w = image.getWidth(), h = image.getHeight();
+    // Above the logo's top edge (h/2 - 59); the gradient fades from grey 45 at the centre to black at w/2.
+    constexpr int aboveCentre = 70;
+    look.aboveLogo = image.getPixelAt(w / 2, h / 2 - aboveCentre);
+    look.expectedGrey = juce::roundToInt(45.0 * (1.0 - aboveCentre / (w / 2.0)));
+    const auto logo =
+        juce::Rectangle<int>(536, 117).withCentre({w / 2, h / 2}).getIntersection(image.getBounds());
+    for (int y = logo.getY(); y < logo.getBottom(); ++y)
+        for (int x = logo.getX(); x < logo.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            if (c.getRed() + c.getGreen() + c.getBlue() > 3 * 120)
+                ++look.lightLogoPixels;
+        }
+    return look;
+}
+
+bool isDrawn(const SplashLook& look)
+{
+    for (const auto value : {look.aboveLogo.getRed(), look.aboveLogo.getGreen(), look.aboveLogo.getBlue()})
+        if (std::abs(value - look.expectedGrey) > 6)
+            return false;
+    return look.lightLogoPixels > 200;
+}
+
 void writeModel(const juce::File& devices, const juce::String& name)
 {
     auto folder = devices.getChildFile(name);
@@ -27,8 +66,9 @@ void writeModel(const juce::File& devices, const juce::String& name)
 }
 } // namespace
 
-// The built binary, as a user starts it: splash, then the main window after about two seconds,
-// one log line for the model folder without a description, and a clean exit on a close request.
+// The built binary, as a user starts it: a drawn splash (on a bare X server too), then the main
+// window after about two seconds, one log line for the model folder without a description, and a
+// clean exit on a close request.
 TEST(AppLaunch, MainWindowAfterSplashThenCleanExitOnClose)
 {
     X11Probe x11;
@@ -48,10 +88,17 @@ TEST(AppLaunch, MainWindowAfterSplashThenCleanExitOnClose)
     ASSERT_TRUE(app.start());
 
     bool sawSplash = false;
+    juce::Image splash; // the last grab; the first ones may come before the first paint
     unsigned long window = 0;
     while (window == 0 && juce::Time::getMillisecondCounterHiRes() - started < 15000)
     {
-        sawSplash = sawSplash || x11.findViewableWindow("Splash Screen Component", app.getPid()) != 0;
+        if (const auto splashWindow = x11.findViewableWindow("Splash Screen Component", app.getPid()))
+        {
+            sawSplash = true;
+            if (!isDrawn(lookAt(splash)))
+                if (auto grab = x11.grabWindow(splashWindow); grab.isValid())
+                    splash = grab;
+        }
         window = x11.findViewableWindow("Stompdeck", app.getPid());
         if (window == 0)
             juce::Thread::sleep(20);
@@ -59,6 +106,22 @@ TEST(AppLaunch, MainWindowAfterSplashThenCleanExitOnClose)
     const double shownAfterMs = juce::Time::getMillisecondCounterHiRes() - started;
     ASSERT_NE(window, 0u) << "the main window never appeared";
     EXPECT_TRUE(sawSplash);
+
+    // Written for reviewers to look at.
+    const auto shot = juce::File::getCurrentWorkingDirectory().getChildFile("screenshots/splash.png");
+    EXPECT_TRUE(splash.isValid()) << "the splash window could not be grabbed";
+    if (splash.isValid())
+    {
+        shot.getParentDirectory().createDirectory();
+        shot.deleteFile();
+        if (juce::FileOutputStream out(shot); out.openedOk())
+            juce::PNGImageFormat().writeImageToStream(splash, out);
+    }
+    const auto look = lookAt(splash);
+    EXPECT_TRUE(isDrawn(look)) << "grey above the logo: " << look.aboveLogo.toDisplayString(false)
+                               << ", expected about " << look.expectedGrey
+                               << " each; light logo pixels: " << look.lightLogoPixels << " (see "
+                               << shot.getFullPathName() << ")";
     EXPECT_GE(shownAfterMs, 1900.0);
     EXPECT_LE(shownAfterMs, 8000.0);
 

@@ -1,0 +1,156 @@
+#include "Screens/DeviceComponent.h"
+#include "Controller/CoreController.h"
+#include "Firmware/CorvantaCloud.h"
+#include "Screens/Dialogs.h"
+
+DeviceComponent::DeviceComponent() : cloud(CoreController::getInstance()->m_pCloud.get())
+{
+    addAndMakeVisible(footer);
+    addAndMakeVisible(menu);
+    addAndMakeVisible(general);
+    addChildComponent(update);
+    addChildComponent(pattern);
+    menu.onSelect = [this](const juce::String& name) { menuSelected(name); };
+}
+
+DeviceComponent::~DeviceComponent()
+{
+    if (cloud != nullptr)
+        cloud->removeChangeListener(this);
+}
+
+void DeviceComponent::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int f = juce::jmin(h, footerHeight);
+    const int m = juce::jmin(w, menuWidth);
+    footer.setBounds(0, h - f, w, f);
+    menu.setBounds(0, 0, m, h - f);
+    for (juce::Component* page :
+         {static_cast<juce::Component*>(&general), static_cast<juce::Component*>(&update),
+          static_cast<juce::Component*>(&pattern)})
+        page->setBounds(m, 0, w - m, h - f);
+}
+
+void DeviceComponent::setDevice(Device* d, bool updateMode)
+{
+    device = d;
+    if (device == nullptr)
+        return;
+    const auto connected = CoreController::getInstance()->m_strCurrentConnectedDeviceName;
+    const bool showPattern = device->pattern && device->devicename == connected;
+    const bool showUpdate = device->updatemodel == 1 || device->devicename == connected;
+    menu.resetMenu(updateMode, showPattern, showUpdate);
+
+    general.setDevice(device);
+    update.setDevice(device);
+
+    general.setVisible(!updateMode);
+    update.setVisible(updateMode);
+    startCloudLookUp();
+}
+
+void DeviceComponent::startCloudLookUp()
+{
+    if (cloud == nullptr || device == nullptr)
+        return;
+    cloud->m_bVersionCodeReady = false;
+    cloud->m_bDownloading = false;
+    cloud->m_bDownloadDone = false;
+    cloud->removeAllChangeListeners();
+    cloud->addChangeListener(this);
+    cloud->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand,
+                                device->cloudfamily, device->cloudmodel);
+}
+
+void DeviceComponent::setFirmwareVersion(const juce::String& version)
+{
+    firmwareVersion = version;
+    footer.setFirmwareVersion(version);
+    update.setFirmwareVersion(version);
+}
+
+void DeviceComponent::setPattern(const Stompdeck::PatterAnimationData& data)
+{
+    if (!pattern.isVisible())
+        return;
+    unsigned long long masks[8];
+    for (size_t i = 0; i < 8; ++i)
+        masks[i] = data.patterns[i];
+    pattern.setPattern(static_cast<int>(static_cast<std::int32_t>(data.number)), data.steps.data(), masks);
+}
+
+void DeviceComponent::showPage(juce::Component& page)
+{
+    for (juce::Component* each :
+         {static_cast<juce::Component*>(&general), static_cast<juce::Component*>(&update),
+          static_cast<juce::Component*>(&pattern)})
+        each->setVisible(each == &page);
+}
+
+void DeviceComponent::menuSelected(const juce::String& name)
+{
+    if (name.equalsIgnoreCase("GENERAL"))
+    {
+        showPage(general);
+    }
+    else if (name.equalsIgnoreCase("UPDATE"))
+    {
+        showPage(update);
+    }
+    else if (name.equalsIgnoreCase("PATTERN"))
+    {
+        showPage(pattern);
+        pattern.device = device;
+        pattern.freq.setSelectedItemIndex(0, juce::sendNotificationAsync);
+        pattern.pattern.setSelectedItemIndex(0, juce::sendNotificationAsync);
+        CoreController::getInstance()->readPatternEditData(1);
+    }
+    else if (name.equalsIgnoreCase("BACK"))
+    {
+        if (onBack)
+            onBack();
+        pattern.grid.clear();
+        showPage(general);
+        if (cloud != nullptr)
+            cloud->removeAllChangeListeners();
+        setFirmwareVersion({});
+    }
+}
+
+void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    if (cloud == nullptr)
+        return;
+    if (cloud->m_bDownloadDone)
+    {
+        cloudDownloadDone();
+        return;
+    }
+    if (cloud->isVersionCodeReady())
+    {
+        footer.setFirmwareVersion(firmwareVersion);
+        update.setFirmwareVersion(firmwareVersion);
+    }
+}
+
+void DeviceComponent::cloudDownloadDone()
+{
+    update.closeWaitingWindow();
+    auto items = cloud->getFirmwareDatas();
+    if (items.isEmpty())
+    {
+        Stompdeck::DialogBox box;
+        box.title = "Warning";
+        box.text = "Upgrade failure";
+        box.icon = juce::MessageBoxIconType::WarningIcon;
+        Stompdeck::Dialogs::get().show(box);
+        return;
+    }
+    auto* controller = CoreController::getInstance();
+    if (device != nullptr && device->updatemodel == 1)
+        controller->startUpdateFirmwareWithNoReplyFromDevice(items);
+    else
+        controller->startUpdateFirmware(items);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Catalogue/Device.h"
+#include "Catalogue/StompdeckConstants.h"
+#include "Screens/DeviceFooterComponent.h"
+#include "Screens/DeviceGeneralComponent.h"
+#include "Screens/DeviceMenuComponent.h"
+#include "Screens/DevicePatternComponent.h"
+#include "Screens/DeviceUpdateComponent.h"
+
+class CorvantaCloud;
+
+// The page of one open pedal: tabs at the left, the footer, and one of three pages.
+class DeviceComponent : public juce::Component, public juce::ChangeListener
+{
+public:
+    DeviceComponent();
+    ~DeviceComponent() override;
+
+    void setDevice(Device* device, bool updateMode);
+    void setFirmwareVersion(const juce::String& version);
+    void setPattern(const Stompdeck::PatterAnimationData& data);
+
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void resized() override;
+
+    Device* device = nullptr;
+    juce::String firmwareVersion;
+    DeviceFooterComponent footer;
+    DeviceMenuComponent menu;
+    DeviceGeneralComponent general;
+    DeviceUpdateComponent update;
+    DevicePatternComponent pattern;
+    std::function<void()> onBack;
+
+    static constexpr int footerHeight = 50;
+    static constexpr int menuWidth = 160;
+
+private:
+    CorvantaCloud* cloud = nullptr;
+
+    void menuSelected(const juce::String& name);
+    void showPage(juce::Component& page);
+    void startCloudLookUp();
+    void cloudDownloadDone();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceComponent)
+};

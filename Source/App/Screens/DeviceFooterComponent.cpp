@@ -1,0 +1,63 @@
+#include "Screens/DeviceFooterComponent.h"
+#include "Controller/CoreController.h"
+#include "Firmware/CorvantaCloud.h"
+#include "Style/StompdeckLookAndFeel.h"
+
+DeviceFooterComponent::DeviceFooterComponent()
+{
+    version.setColour(juce::Label::textColourId, StompdeckLookAndFeel::footerText);
+    version.setJustificationType(juce::Justification::centred);
+    uptodate.setColour(juce::Label::textColourId, StompdeckLookAndFeel::amber);
+    uptodate.setColour(juce::Label::backgroundColourId, StompdeckLookAndFeel::fillLight);
+    uptodate.setJustificationType(juce::Justification::centred);
+    addAndMakeVisible(version);
+    addChildComponent(uptodate);
+}
+
+void DeviceFooterComponent::setFirmwareVersion(const juce::String& text)
+{
+    currentVersion = text;
+    version.setText("Firmware Version " + text, juce::dontSendNotification);
+
+    bool upToDate = true;
+    auto* cloud = CoreController::getInstance()->m_pCloud.get();
+    if (cloud != nullptr && cloud->isVersionCodeReady())
+    {
+        auto latest = cloud->getlatestVersion();
+        upToDate =
+            !(currentVersion.isNotEmpty() && latest.isNotEmpty() && isLatestVersionThanCurrent(latest));
+    }
+    uptodate.setVisible(upToDate);
+    resized();
+}
+
+bool DeviceFooterComponent::isLatestVersionThanCurrent(juce::String& latest)
+{
+    const auto current = juce::StringArray::fromTokens(currentVersion, ".", "");
+    const auto newest = juce::StringArray::fromTokens(latest, ".", "");
+    int position = 2;
+    for (int i = 0; i < 2; ++i)
+        if (current[i].getIntValue() != newest[i].getIntValue())
+        {
+            position = i;
+            break;
+        }
+    return current[position].getIntValue() < newest[position].getIntValue();
+}
+
+void DeviceFooterComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+}
+
+void DeviceFooterComponent::resized()
+{
+    juce::FlexBox box;
+    box.flexDirection = juce::FlexBox::Direction::row;
+    box.justifyContent = juce::FlexBox::JustifyContent::center;
+    box.alignItems = juce::FlexBox::AlignItems::center;
+    box.items.add(juce::FlexItem(version).withWidth(160).withHeight(36));
+    if (uptodate.isVisible())
+        box.items.add(juce::FlexItem(uptodate).withWidth(90).withHeight(36));
+    box.performLayout(getLocalBounds());
+}

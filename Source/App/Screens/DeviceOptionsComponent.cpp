@@ -1,0 +1,60 @@
+#include "Screens/DeviceOptionsComponent.h"
+#include "Style/StompdeckLookAndFeel.h"
+
+void DeviceOptionsComponent::OptionTitle::paint(juce::Graphics& g)
+{
+    g.setColour(StompdeckLookAndFeel::divider);
+    g.fillRect(0, getHeight() - 2, getWidth(), 2);
+    if (device == nullptr)
+        return;
+    g.setColour(StompdeckLookAndFeel::amber);
+    g.setFont(20.0f);
+    g.drawText(device->devicename, getLocalBounds(), juce::Justification::centredLeft, true);
+}
+
+DeviceOptionsComponent::DeviceOptionsComponent()
+{
+    addAndMakeVisible(title);
+}
+
+void DeviceOptionsComponent::setDevice(Device* d)
+{
+    device = d;
+    title.device = d;
+    title.repaint();
+    for (auto& page : items)
+        removeChildComponent(page.get());
+    items.clear();
+
+    totalHeight = 60;
+    if (device != nullptr)
+        for (auto* item : device->general)
+        {
+            auto page = std::make_shared<DeviceOptionsItemComponent>(device, item);
+            totalHeight += page->height;
+            addAndMakeVisible(page.get());
+            items.add(page);
+        }
+    const int parentHeight = getParentComponent() != nullptr ? getParentComponent()->getHeight() : 0;
+    setSize(getWidth(), juce::jmax(totalHeight, parentHeight));
+    resized();
+}
+
+void DeviceOptionsComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(StompdeckLookAndFeel::fillMid);
+}
+
+void DeviceOptionsComponent::resized()
+{
+    const int w = juce::jmax(getWidth() - 40, 0);
+    const int top = juce::jmin(getHeight(), 60);
+    title.setBounds(20, 0, w, top);
+    int y = top;
+    for (auto& page : items)
+    {
+        const int h = juce::jmax(juce::jmin(page->height, getHeight() - y), 0);
+        page->setBounds(20, y, w, h);
+        y += h;
+    }
+}

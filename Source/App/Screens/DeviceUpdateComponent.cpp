@@ -1,0 +1,189 @@
+#include "Screens/DeviceUpdateComponent.h"
+#include "Controller/CoreController.h"
+#include "Firmware/CorvantaCloud.h"
+#include "Screens/Dialogs.h"
+#include "Style/StompdeckLookAndFeel.h"
+
+namespace
+{
+CorvantaCloud* cloud()
+{
+    return CoreController::getInstance()->m_pCloud.get();
+}
+} // namespace
+
+DeviceUpdateComponent::DeviceUpdateComponent()
+    : releaseNote("Release Note", juce::URL(CloudSettings::defaultMakerUrl))
+{
+    releaseNote.setURL(juce::URL(makerUrl()));
+    versionLabel.setJustificationType(juce::Justification::centred);
+    updateLabel.setJustificationType(juce::Justification::centred);
+    releaseNote.setColour(juce::HyperlinkButton::textColourId, StompdeckLookAndFeel::amber);
+    updateButton.addListener(this);
+    fileButton.addListener(this);
+    addAndMakeVisible(versionLabel);
+    addAndMakeVisible(updateLabel);
+    addAndMakeVisible(releaseNote);
+    addChildComponent(updateButton);
+    addChildComponent(fileButton);
+}
+
+DeviceUpdateComponent::~DeviceUpdateComponent()
+{
+    closeWaitingWindow();
+    updateButton.removeListener(this);
+    fileButton.removeListener(this);
+}
+
+juce::String DeviceUpdateComponent::makerUrl() const
+{
+    if (auto* client = cloud())
+        return client->getSettings().makerUrl;
+    return CloudSettings::defaultMakerUrl;
+}
+
+void DeviceUpdateComponent::setDevice(Device* d)
+{
+    device = d;
+    resized();
+}
+
+void DeviceUpdateComponent::closeWaitingWindow()
+{
+    if (waitingWindow != nullptr)
+        waitingWindow->exitModalState(0);
+    waitingWindow = nullptr;
+}
+
+void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
+{
+    closeWaitingWindow();
+    firmwareVersion = version;
+    versionLabel.setText(version.isEmpty() ? juce::String("Can't get the firmware version")
+                                           : "Your current version is " + version,
+                         juce::dontSendNotification);
+    auto* client = cloud();
+    if (client == nullptr || !client->isVersionCodeReady())
+        return;
+
+    const auto latest = client->getlatestVersion();
+    const bool noReply = device != nullptr && device->updatemodel == 1;
+    const bool offered = (noReply && latest.isNotEmpty()) ||
+                         (version.isNotEmpty() && latest.isNotEmpty() && !isLastestVersion(version, latest));
+    updateLabel.setText(offered ? "An update is available" : "No new version Available",
+                        juce::dontSendNotification);
+    releaseNote.setButtonText(offered ? "Release Note" : "More");
+    releaseNote.setURL(juce::URL(offered ? client->getReleaseNote() : makerUrl()));
+    updateButton.setVisible(offered);
+    resized();
+}
+
+bool DeviceUpdateComponent::isLastestVersion(const juce::String& current, const juce::String& latest)
+{
+    const auto mine = juce::StringArray::fromTokens(current, ".", "");
+    const auto theirs = juce::StringArray::fromTokens(latest, ".", "");
+    if (mine.size() != theirs.size())
+        return true;
+    auto* controller = CoreController::getInstance();
+    for (int i = 0; i < mine.size(); ++i)
+    {
+        const int a = mine[i].getIntValue();
+        const int b = theirs[i].getIntValue();
+        controller->writeToLog("arr_ver[i]:" + juce::String(a) + " arr_cloud[i]:" + juce::String(b));
+        if (a != b)
+            return a > b;
+    }
+    return true;
+}
+
+void DeviceUpdateComponent::buttonClicked(juce::Button* button)
+{
+    if (button == &fileButton)
+        selectFile();
+    else if (button == &updateButton)
+        updateNow();
+}
+
+void DeviceUpdateComponent::selectFile()
+{
+    const auto file = Stompdeck::Dialogs::get().chooseFileToOpen(
+        "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
+    if (!file.existsAsFile())
+        return;
+    auto* controller = CoreController::getInstance();
+    if (device != nullptr && device->updatemodel == 1)
+        controller->startUpdateFirmwareWithNoReplyFromDevice(file);
+    else
+        controller->startUpdateFirmware(file);
+}
+
+void DeviceUpdateComponent::updateNow()
+{
+    auto* client = cloud();
+    const auto latest = client != nullptr ? client->getlatestVersion() : juce::String();
+    if (device != nullptr && device->updatemodel == 1 && latest.isNotEmpty())
+    {
+        Stompdeck::DialogBox box;
+        box.title = "Attention";
+        box.text = "Ensure that the device is currently in bootloader mode.";
+        box.icon = juce::MessageBoxIconType::QuestionIcon;
+        box.background = StompdeckLookAndFeel::fillLight;
+        box.buttons = {{"Update", 1}, {"Cancel", 0}};
+        juce::Component::SafePointer<DeviceUpdateComponent> self(this);
+        Stompdeck::Dialogs::get().showAsync(box,
+                                            [self](const Stompdeck::DialogAnswer& answer)
+                                            {
+                                                if (answer.result != 0 && self != nullptr)
+                                                    self->openWaitingWindow();
+                                            });
+        return;
+    }
+    if (firmwareVersion.isNotEmpty() && latest.isNotEmpty() && !isLastestVersion(firmwareVersion, latest))
+        openWaitingWindow();
+    else
+        showTips();
+}
+
+void DeviceUpdateComponent::openWaitingWindow()
+{
+    closeWaitingWindow();
+    auto* window =
+        new juce::AlertWindow("Waiting", "Downloading firmware...", juce::MessageBoxIconType::NoIcon);
+    window->addProgressBarComponent(waitingProgress);
+    window->enterModalState(false, nullptr, true);
+    waitingWindow = window;
+    if (auto* client = cloud())
+        client->setNeedDownFW(true);
+}
+
+void DeviceUpdateComponent::showTips()
+{
+    Stompdeck::DialogBox box;
+    box.title = "Tips";
+    box.text = "It is the latest version now!";
+    box.icon = juce::MessageBoxIconType::InfoIcon;
+    Stompdeck::Dialogs::get().show(box);
+}
+
+void DeviceUpdateComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(StompdeckLookAndFeel::fillMid);
+}
+
+void DeviceUpdateComponent::resized()
+{
+    const bool local = device != nullptr && device->localupdate;
+    fileButton.setVisible(local);
+    juce::FlexBox box;
+    box.flexDirection = juce::FlexBox::Direction::column;
+    box.justifyContent = juce::FlexBox::JustifyContent::center;
+    box.alignItems = juce::FlexBox::AlignItems::center;
+    box.items.add(juce::FlexItem(versionLabel).withWidth(200).withHeight(20));
+    box.items.add(juce::FlexItem(updateLabel).withWidth(300).withHeight(40));
+    if (updateButton.isVisible())
+        box.items.add(juce::FlexItem(updateButton).withWidth(140).withHeight(30).withMargin(10));
+    if (local)
+        box.items.add(juce::FlexItem(fileButton).withWidth(140).withHeight(30).withMargin(10));
+    box.items.add(juce::FlexItem(releaseNote).withWidth(200).withHeight(20));
+    box.performLayout(getLocalBounds());
+}

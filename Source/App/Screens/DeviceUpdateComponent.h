@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Catalogue/Device.h"
+
+// The UPDATE page: the pedal's version, whether the cloud offers a newer one, and the ways to
+// update it.
+class DeviceUpdateComponent : public juce::Component, public juce::Button::Listener
+{
+public:
+    DeviceUpdateComponent();
+    ~DeviceUpdateComponent() override;
+
+    void setDevice(Device* device);
+    void setFirmwareVersion(const juce::String& version);
+    // True when the pedal's version needs no update.
+    bool isLastestVersion(const juce::String& current, const juce::String& latest);
+    // Ends the "Waiting" window, if one is open.
+    void closeWaitingWindow();
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked(juce::Button* button) override;
+
+    double waitingProgress = 1.1;
+    Device* device = nullptr;
+    juce::String firmwareVersion;
+    juce::TextButton updateButton{"Update Now"};
+    juce::TextButton fileButton{"Select file"};
+    juce::Label versionLabel{"version", "Obtaining the firmware version"};
+    juce::Label updateLabel{"update", "An update is available"};
+    juce::HyperlinkButton releaseNote;
+    juce::Component::SafePointer<juce::AlertWindow> waitingWindow;
+
+private:
+    juce::String makerUrl() const;
+    void openWaitingWindow();
+    void showTips();
+    void updateNow();
+    void selectFile();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceUpdateComponent)
+};

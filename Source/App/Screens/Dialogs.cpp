@@ -1,0 +1,104 @@
+#include "Screens/Dialogs.h"
+
+namespace Stompdeck
+{
+namespace
+{
+Dialogs* installed = nullptr;
+} // namespace
+
+Dialogs& Dialogs::get()
+{
+    static NativeDialogs native;
+    return installed != nullptr ? *installed : native;
+}
+
+void Dialogs::install(Dialogs* dialogs)
+{
+    installed = dialogs;
+}
+
+std::unique_ptr<juce::AlertWindow> NativeDialogs::createWindow(const DialogBox& box)
+{
+    auto window = std::make_unique<juce::AlertWindow>(box.title, box.text, box.icon);
+    if (box.lookAndFeel != nullptr)
+        window->setLookAndFeel(box.lookAndFeel);
+    window->setColour(juce::AlertWindow::backgroundColourId, box.background);
+    for (size_t i = 0; i < box.lists.size(); ++i)
+    {
+        if (static_cast<int>(i) < box.listCaptions.size())
+            window->addTextBlock(box.listCaptions[static_cast<int>(i)]);
+        window->addComboBox(box.lists[i].first, box.lists[i].second);
+    }
+    for (const auto& [text, result] : box.buttons)
+        window->addButton(text, result);
+    return window;
+}
+
+DialogAnswer NativeDialogs::answerOf(juce::AlertWindow& window, const DialogBox& box, int result)
+{
+    DialogAnswer answer;
+    answer.result = result;
+    for (const auto& list : box.lists)
+    {
+        auto* combo = window.getComboBoxComponent(list.first);
+        answer.chosen.add(combo != nullptr ? combo->getSelectedItemIndex() : -1);
+    }
+    return answer;
+}
+
+DialogAnswer NativeDialogs::show(const DialogBox& box)
+{
+    auto window = createWindow(box);
+#if JUCE_MODAL_LOOPS_PERMITTED
+    const auto result = window->runModalLoop();
+#else
+    const auto result = 0;
+#endif
+    auto answer = answerOf(*window, box, result);
+    window->setLookAndFeel(nullptr);
+    return answer;
+}
+
+void NativeDialogs::showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done)
+{
+    auto* window = createWindow(box).release();
+    juce::Component::SafePointer<juce::AlertWindow> safe(window);
+    window->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [safe, box, done = std::move(done)](int result)
+                                {
+                                    DialogAnswer answer;
+                                    answer.result = result;
+                                    if (safe != nullptr)
+                                    {
+                                        answer = answerOf(*safe, box, result);
+                                        safe->setLookAndFeel(nullptr);
+                                    }
+                                    if (done)
+                                        done(answer);
+                                }),
+                            true);
+}
+
+juce::File NativeDialogs::chooseFileToOpen(const juce::String& title, const juce::File& initial,
+                                           const juce::String& pattern)
+{
+    juce::FileChooser chooser(title, initial, pattern);
+#if JUCE_MODAL_LOOPS_PERMITTED
+    if (chooser.browseForFileToOpen())
+        return chooser.getResult();
+#endif
+    return {};
+}
+
+juce::File NativeDialogs::chooseFolder(const juce::String& title, const juce::File& initial)
+{
+    juce::FileChooser chooser(title, initial, {});
+#if JUCE_MODAL_LOOPS_PERMITTED
+    if (chooser.browseForDirectory())
+        return chooser.getResult();
+#endif
+    return {};
+}
+} // namespace Stompdeck

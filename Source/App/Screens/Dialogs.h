@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace Stompdeck
+{
+// One box as the user sees it: what it says, its icon and its buttons (text, result) in order.
+struct DialogBox
+{
+    juce::String title;
+    juce::String text;
+    juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
+    std::vector<std::pair<juce::String, int>> buttons{{"OK", 0}};
+    juce::Colour background{23, 23, 23};
+    // Combo boxes of a selection box: component name and entries; the first entry starts selected.
+    std::vector<std::pair<juce::String, juce::StringArray>> lists;
+    // Text blocks shown before each list, in the same order (may be shorter than lists).
+    juce::StringArray listCaptions;
+    juce::LookAndFeel* lookAndFeel = nullptr;
+};
+
+// What the user answered: the button's result and the index chosen in each list (-1 for none).
+struct DialogAnswer
+{
+    int result = 0;
+    juce::Array<int> chosen;
+};
+
+// Every message box, confirmation and file or folder chooser of the screens goes through here,
+// so that tests can answer them. All calls are made on the message thread.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // Shows the box modally and returns when it is dismissed.
+    virtual DialogAnswer show(const DialogBox& box) = 0;
+    // Shows the box without blocking; done runs on the message thread when it is dismissed.
+    virtual void showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done) = 0;
+    // A file to open; a non-existent File when the user cancels.
+    virtual juce::File chooseFileToOpen(const juce::String& title, const juce::File& initial,
+                                        const juce::String& pattern) = 0;
+    // A folder; a non-existent File when the user cancels.
+    virtual juce::File chooseFolder(const juce::String& title, const juce::File& initial) = 0;
+
+    // The dialogs in use: the framework's unless a test installed others.
+    static Dialogs& get();
+    // Installs dialogs (not owned); null goes back to the framework's.
+    static void install(Dialogs* dialogs);
+};
+
+// The framework's alert windows and native choosers.
+class NativeDialogs : public Dialogs
+{
+public:
+    DialogAnswer show(const DialogBox& box) override;
+    void showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done) override;
+    juce::File chooseFileToOpen(const juce::String& title, const juce::File& initial,
+                                const juce::String& pattern) override;
+    juce::File chooseFolder(const juce::String& title, const juce::File& initial) override;
+
+    // The alert window for a box, not yet shown; the caller owns it.
+    static std::unique_ptr<juce::AlertWindow> createWindow(const DialogBox& box);
+    static DialogAnswer answerOf(juce::AlertWindow& window, const DialogBox& box, int result);
+};
+} // namespace Stompdeck

@@ -1,0 +1,161 @@
+#include "Selection/SwipingDeviceComponent.h"
+
+namespace
+{
+constexpr float nameFontHeight = 24.0f;
+
+juce::Rectangle<int> pictureArea(juce::Rectangle<int> bounds, int nameHeight)
+{
+    return {bounds.getX(), bounds.getY() + nameHeight + 10, bounds.getWidth(),
+            juce::jmax(bounds.getHeight() - nameHeight - 10, 0)};
+}
+} // namespace
+
+SwipingDeviceComponent::SelectorItem::SelectorItem(const juce::String& name, const juce::Image& image)
+    : juce::Button(name), deviceName(name), picture(image)
+{
+    setClickingTogglesState(true);
+    setRadioGroupId(tileRadioGroup, juce::dontSendNotification);
+}
+
+void SwipingDeviceComponent::SelectorItem::paintButton(juce::Graphics& g, bool, bool)
+{
+    const auto bounds = getLocalBounds();
+    const int t = juce::jmin(bounds.getHeight(), 40);
+    const auto nameArea = bounds.withHeight(t);
+    const auto imageArea = pictureArea(bounds, t);
+    const bool selected = getToggleState();
+
+    g.setOpacity(selected ? 1.0f : 0.4f);
+    if (picture.isValid())
+        g.drawImage(picture, imageArea.toFloat(), juce::RectanglePlacement::centred);
+    g.setFont(nameFontHeight);
+    g.setColour(juce::Colours::black);
+    g.drawText(deviceName, nameArea, juce::Justification::centred, true);
+    if (!selected && picture.isValid())
+    {
+        // A white veil over the picture of a tile that is not chosen.
+        g.setColour(juce::Colours::white.withAlpha(0.4f));
+        g.drawImage(picture, imageArea.toFloat(), juce::RectanglePlacement::centred, true);
+    }
+}
+
+SwipingDeviceComponent::SwipingDeviceComponent() = default;
+
+SwipingDeviceComponent::~SwipingDeviceComponent()
+{
+    stopTimer();
+    for (auto& tile : selectorItems)
+        tile->removeListener(this);
+}
+
+void SwipingDeviceComponent::switchDevice(Device* device, bool animate)
+{
+    if (!animate)
+    {
+        shownDevice = device;
+        repaint();
+        return;
+    }
+    if (shownDevice == nullptr)
+        shownDevice = device;
+    else
+        incomingDevice = device;
+    startTimerHz(ticksPerSecond);
+}
+
+void SwipingDeviceComponent::timerCallback()
+{
+    ++frame;
+    repaint();
+    if (frame > slideTicks)
+    {
+        frame = 0;
+        stopTimer();
+        shownDevice = incomingDevice;
+        incomingDevice = nullptr;
+        repaint();
+    }
+}
+
+int SwipingDeviceComponent::slideOffset(int n, int w)
+{
+    if (n <= 30)
+        return -(n * n * w) / 1800;
+    return ((60 - n) * (60 - n) * w) / 1800 - w;
+}
+
+void SwipingDeviceComponent::drawModel(juce::Graphics& g, Device& device, int dx)
+{
+    const auto bounds = getLocalBounds();
+    const int t = juce::jmin(bounds.getHeight(), 40);
+    const juce::Rectangle<int> nameArea(dx, bounds.getY(), bounds.getWidth(), t);
+    g.drawText(device.devicename, nameArea, juce::Justification::centred, true);
+    if (device.introimg.isValid())
+        g.drawImage(device.introimg, pictureArea(bounds, t).translated(dx, 0).toFloat(),
+                    juce::RectanglePlacement::centred);
+}
+
+void SwipingDeviceComponent::paint(juce::Graphics& g)
+{
+    if (!selectorItems.isEmpty() || shownDevice == nullptr)
+        return;
+    g.setColour(juce::Colours::black);
+    g.setFont(nameFontHeight);
+    const int w = getWidth();
+    const int d = slideOffset(frame, w);
+    drawModel(g, *shownDevice, d);
+    if (incomingDevice != nullptr)
+        drawModel(g, *incomingDevice, d + w);
+}
+
+void SwipingDeviceComponent::showSelector(juce::HashMap<juce::String, Device*>& recognised)
+{
+    for (auto& tile : selectorItems)
+        tile->removeListener(this);
+    selectorItems.clear();
+    removeAllChildren();
+
+    for (juce::HashMap<juce::String, Device*>::Iterator it(recognised); it.next();)
+    {
+        auto* device = it.getValue();
+        auto tile = std::make_shared<SelectorItem>(device->devicename, device->introimg);
+        tile->setComponentID(it.getKey());
+        tile->addListener(this);
+        addAndMakeVisible(tile.get());
+        selectorItems.add(tile);
+    }
+
+    if (selectorItems.isEmpty())
+    {
+        selectedIdentifier = {};
+    }
+    else
+    {
+        selectorItems.getFirst()->setToggleState(true, juce::dontSendNotification);
+        selectedIdentifier = selectorItems.getFirst()->getComponentID();
+    }
+    resized();
+    repaint();
+}
+
+void SwipingDeviceComponent::resized()
+{
+    if (selectorItems.isEmpty())
+        return;
+    juce::FlexBox box;
+    box.flexDirection = juce::FlexBox::Direction::row;
+    box.flexWrap = juce::FlexBox::Wrap::noWrap;
+    box.justifyContent = juce::FlexBox::JustifyContent::center;
+    box.alignContent = juce::FlexBox::AlignContent::center;
+    box.alignItems = juce::FlexBox::AlignItems::stretch;
+    for (auto& tile : selectorItems)
+        box.items.add(juce::FlexItem(*tile).withWidth(static_cast<float>(getHeight())));
+    box.performLayout(getLocalBounds());
+}
+
+void SwipingDeviceComponent::buttonClicked(juce::Button* button)
+{
+    if (auto* tile = dynamic_cast<SelectorItem*>(button))
+        selectedIdentifier = tile->getComponentID();
+}

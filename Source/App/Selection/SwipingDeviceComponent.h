@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "Catalogue/Device.h"
+
+// The carousel's picture area: one model sliding to the next, or a row of tiles, one per
+// recognised pedal, of which exactly one is selected.
+class SwipingDeviceComponent : public juce::Component, public juce::Timer, public juce::Button::Listener
+{
+public:
+    class SelectorItem : public juce::Button
+    {
+    public:
+        SelectorItem(const juce::String& deviceName, const juce::Image& picture);
+        void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+        void buttonStateChanged() override { repaint(); }
+
+        const juce::String deviceName;
+        const juce::Image picture;
+    };
+
+    SwipingDeviceComponent();
+    ~SwipingDeviceComponent() override;
+
+    // Shows device at once, or slides it in from the right.
+    void switchDevice(Device* device, bool animate);
+    // One tile per entry (input port identifier to description); an empty map clears them.
+    void showSelector(juce::HashMap<juce::String, Device*>& recognised);
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+    void buttonClicked(juce::Button* button) override;
+
+    // Horizontal offset of the shown model at a frame of the slide, for a width w.
+    static int slideOffset(int frame, int w);
+
+    int frame = 0;
+    Device* shownDevice = nullptr;
+    Device* incomingDevice = nullptr;
+    juce::String selectedIdentifier;
+    juce::Array<std::shared_ptr<SelectorItem>> selectorItems;
+
+    static constexpr int ticksPerSecond = 60;
+    static constexpr int slideTicks = 60;
+    static constexpr int tileRadioGroup = 9876;
+
+private:
+    void drawModel(juce::Graphics& g, Device& device, int dx);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SwipingDeviceComponent)
+};

@@ -1,0 +1,106 @@
+#include "Selection/SwipingFootComponent.h"
+#include "Selection/AboutWindow.h"
+#include "Screens/Dialogs.h"
+
+SwipingFootComponent::SwipingFootComponent()
+{
+    unrecognizedButton.addListener(this);
+    aboutButton.addListener(this);
+    aboutButton.setColour(juce::TextButton::buttonColourId, juce::Colours::black);
+    aboutButton.setColour(juce::TextButton::buttonOnColourId, juce::Colours::black);
+    addAndMakeVisible(aboutButton);
+    addChildComponent(unrecognizedButton);
+}
+
+SwipingFootComponent::~SwipingFootComponent()
+{
+    unrecognizedButton.removeListener(this);
+    aboutButton.removeListener(this);
+}
+
+void SwipingFootComponent::updateSupportDevices(juce::Array<Device*>* devices)
+{
+    supportDevices.clear();
+    if (devices == nullptr)
+        return;
+    for (auto* device : *devices)
+        supportDevices.add(device->devicename);
+}
+
+void SwipingFootComponent::setMessage(const juce::String& text)
+{
+    message = text;
+    repaint();
+}
+
+void SwipingFootComponent::setUnrecognizeDevices(juce::HashMap<juce::String, juce::String>& unrecognized)
+{
+    unrecognizedButton.setVisible(unrecognized.size() > 0);
+    unrecognizedNames.clear();
+    unrecognizedIdentifiers.clear();
+    for (juce::HashMap<juce::String, juce::String>::Iterator it(unrecognized); it.next();)
+    {
+        unrecognizedNames.add(it.getValue());
+        unrecognizedIdentifiers.add(it.getKey());
+    }
+}
+
+void SwipingFootComponent::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colours::black);
+    if (message.isEmpty())
+        return;
+    const auto bounds = getLocalBounds();
+    g.setColour(juce::Colours::white);
+    g.setFont(18.0f);
+    g.drawText(message, bounds.getX() + 16, bounds.getY(), juce::jmax(bounds.getWidth() - 32, 0),
+               bounds.getHeight(), juce::Justification::centredRight, true);
+}
+
+void SwipingFootComponent::resized()
+{
+    const auto bounds = getLocalBounds();
+    const int w = bounds.getWidth();
+    const int h = juce::jmax(bounds.getHeight() - 20, 0);
+    const int left = juce::jmin(w, 80);
+    const int a = juce::jmax(left - 20, 0);
+    const int rest = w - left;
+    const int u = juce::jmax(rest < 160 ? rest - 20 : 140, 0);
+    aboutButton.setBounds(bounds.getX() + 20, bounds.getY() + 10, a, h);
+    unrecognizedButton.setBounds(bounds.getX() + left + 20, bounds.getY() + 10, u, h);
+}
+
+void SwipingFootComponent::buttonClicked(juce::Button* button)
+{
+    if (button == &aboutButton)
+        Stompdeck::AboutWindow::open();
+    else if (button == &unrecognizedButton)
+        showSelectBox();
+}
+
+void SwipingFootComponent::showSelectBox()
+{
+    Stompdeck::DialogBox box;
+    box.title = "Select a device";
+    box.text = "Please select an unrecognized device.";
+    box.icon = juce::MessageBoxIconType::QuestionIcon;
+    box.background = juce::Colour(45, 45, 45);
+    box.lookAndFeel = &getLookAndFeel();
+    box.listCaptions = {"Midi Interface", "Module"};
+    box.lists = {{"midi", unrecognizedNames}, {"device", supportDevices}};
+    box.buttons = {{"Get Start", 1}, {"Cancel", 0}};
+
+    // The box may outlive the bar: it holds only a weak reference to it.
+    juce::WeakReference<SwipingFootComponent> self(this);
+    Stompdeck::Dialogs::get().showAsync(
+        box,
+        [self](const Stompdeck::DialogAnswer& answer)
+        {
+            if (self == nullptr || answer.result == 0)
+                return;
+            const int i = answer.chosen[0];
+            const int j = answer.chosen[1];
+            if (self->onSelectUnrecognizedDevice)
+                self->onSelectUnrecognizedDevice(self->unrecognizedIdentifiers[i], self->supportDevices[j]);
+        });
+}

@@ -1,0 +1,81 @@
+#include "Support/ScreenFixture.h"
+#include "Shell/Main.h"
+
+void ScreenFixture::SetUp()
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "no display (run the tests under Xvfb)";
+    MidiDeviceManager::runOnceSoftStart = false;
+    MidiPlatform::setDefault(&platform);
+}
+
+void ScreenFixture::TearDown()
+{
+    window.reset();
+    main = nullptr;
+    CoreController::getInstance()->releaseInstance();
+    pedals.clear();
+    pedalPorts.clear();
+    MidiPlatform::setDefault(nullptr);
+    pumpFor(20);
+}
+
+void ScreenFixture::open(const juce::File& folder)
+{
+    const auto source =
+        folder == juce::File() ? juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices") : folder;
+    StompdeckApplication::loadDevices(source, devices);
+    for (auto* device : devices)
+        models.add(device);
+
+    window = std::make_unique<juce::DocumentWindow>("Stompdeck screens", juce::Colours::black,
+                                                    juce::DocumentWindow::closeButton, true);
+    window->setLookAndFeel(&lookAndFeel);
+    window->setUsingNativeTitleBar(false);
+    window->setTitleBarHeight(0);
+    main = new MainComponent(width, height, devices);
+    window->setContentOwned(main, true);
+    window->setTopLeftPosition(0, 0);
+    window->setVisible(true);
+    pumpFor(50);
+}
+
+Device* ScreenFixture::model(const juce::String& name) const
+{
+    for (auto* device : devices)
+        if (device->devicename == name)
+            return device;
+    return nullptr;
+}
+
+SimulatedPedal& ScreenFixture::plug(const juce::String& modelName, const juce::String& portName)
+{
+    auto* description = model(modelName);
+    auto options =
+        description != nullptr ? SimulatedPedal::optionsFor(*description) : SimulatedPedal::Options{};
+    if (portName.isNotEmpty())
+        options.deviceName = portName;
+    options.restartDelayMs = 300;
+    pedalPorts.push_back(std::make_unique<VirtualPedalPorts>(platform));
+    pedals.push_back(std::make_unique<SimulatedPedal>(*pedalPorts.back(), options));
+    pedals.back()->plugIn();
+    return *pedals.back();
+}
+
+void ScreenFixture::click(juce::Button& button)
+{
+    button.triggerClick();
+    pumpFor(30);
+}
+
+juce::Component* findByName(juce::Component& root, const juce::String& name)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (child->getName() == name)
+            return child;
+        if (auto* found = findByName(*child, name))
+            return found;
+    }
+    return nullptr;
+}

@@ -1,0 +1,54 @@
+#include "Support/ScriptedDialogs.h"
+
+Stompdeck::DialogAnswer ScriptedDialogs::next(const Stompdeck::DialogBox& box)
+{
+    boxes.push_back(box);
+    if (!answers.empty())
+    {
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    Stompdeck::DialogAnswer answer;
+    answer.result = box.buttons.empty() ? 0 : box.buttons.back().second;
+    for (size_t i = 0; i < box.lists.size(); ++i)
+        answer.chosen.add(box.lists[i].second.isEmpty() ? -1 : 0);
+    return answer;
+}
+
+Stompdeck::DialogAnswer ScriptedDialogs::show(const Stompdeck::DialogBox& box)
+{
+    return next(box);
+}
+
+void ScriptedDialogs::showAsync(const Stompdeck::DialogBox& box,
+                                std::function<void(const Stompdeck::DialogAnswer&)> done)
+{
+    // Answered later on the message thread, as a real box would be.
+    auto answer = next(box);
+    juce::MessageManager::callAsync([answer, done] { done(answer); });
+}
+
+juce::File ScriptedDialogs::chooseFileToOpen(const juce::String& title, const juce::File&,
+                                             const juce::String&)
+{
+    chooserTitles.add(title);
+    if (files.empty())
+        return {};
+    auto file = files.front();
+    files.pop_front();
+    return file;
+}
+
+juce::File ScriptedDialogs::chooseFolder(const juce::String& title, const juce::File& initial)
+{
+    return chooseFileToOpen(title, initial, {});
+}
+
+juce::StringArray ScriptedDialogs::shown() const
+{
+    juce::StringArray result;
+    for (const auto& box : boxes)
+        result.add(box.title + "|" + box.text);
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Screens/Dialogs.h"
+
+#include <deque>
+
+// Records every box and chooser the screens open and answers them from a script; unscripted
+// boxes are answered with their last button (the cancel or only button), choosers with "cancel".
+class ScriptedDialogs : public Stompdeck::Dialogs
+{
+public:
+    ScriptedDialogs() { install(this); }
+    ~ScriptedDialogs() override { install(nullptr); }
+
+    std::vector<Stompdeck::DialogBox> boxes;
+    std::deque<Stompdeck::DialogAnswer> answers;
+    std::deque<juce::File> files;
+    juce::StringArray chooserTitles;
+
+    Stompdeck::DialogAnswer show(const Stompdeck::DialogBox& box) override;
+    void showAsync(const Stompdeck::DialogBox& box,
+                   std::function<void(const Stompdeck::DialogAnswer&)> done) override;
+    juce::File chooseFileToOpen(const juce::String& title, const juce::File& initial,
+                                const juce::String& pattern) override;
+    juce::File chooseFolder(const juce::String& title, const juce::File& initial) override;
+
+    // "title|text" of every box so far.
+    juce::StringArray shown() const;
+
+private:
+    Stompdeck::DialogAnswer next(const Stompdeck::DialogBox& box);
+};
