@@ -4,6 +4,7 @@
 #include "Catalogue/StompdeckConstants.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <unistd.h>
 
@@ -13,8 +14,9 @@ struct ModelFolder
 {
     ModelFolder()
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("stompdeck-fuzz-device", "", false);
+        // A name no parallel run can pick.
+        char pattern[] = "/tmp/stompdeck-fuzz-device-XXXXXX";
+        root = juce::File(juce::String(::mkdtemp(pattern)));
         folder = root.getChildFile("model");
         folder.getChildFile("pictures").createDirectory();
 

@@ -2,17 +2,27 @@
 #include <juce_events/juce_events.h>
 
 #include "Shell/BareXServer.h"
+#include "Support/TempFolder.h"
 
 #include <cstdlib>
+#include <exception>
+#include <iostream>
 
-// Every test runs with HOME in a fresh temporary folder, so nothing touches the real user's files.
+// Every test process works in a temporary folder of its own, with HOME inside it, so nothing
+// touches the real user's files and parallel processes never meet.
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/stompdeck-test-home-XXXXXX";
-    const char* home = ::mkdtemp(pattern);
-    if (home == nullptr)
+    juce::File home;
+    try
+    {
+        home = uniqueTempFolder("home");
+    }
+    catch (const std::exception& problem)
+    {
+        std::cerr << problem.what() << std::endl;
         return 2;
-    ::setenv("HOME", home, 1);
+    }
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
 
     ::testing::InitGoogleTest(&argc, argv);
@@ -22,6 +32,6 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
-    juce::File(home).deleteRecursively();
+    removeTestTempRoot();
     return result;
 }

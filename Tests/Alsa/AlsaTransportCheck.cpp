@@ -32,7 +32,126 @@ int indexOfName(const juce::Array<juce::MidiDeviceInfo>& list, const juce::Strin
             return i;
     return -1;
 }
+
+// A SysEx message under the non-commercial identifier, which the pedal records but never answers.
+juce::MidiMessage testSysEx(int size, int seed)
+{
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 7 + static_cast<size_t>(seed)) % 0x7F);
+    bytes.front() = 0xF0;
+    bytes[1] = 0x7D;
+    bytes.back() = 0xF7;
+    return juce::MidiMessage(bytes.data(), size, 0.0);
+}
+
+bool sameBytes(const juce::MidiMessage& a, const juce::MidiMessage& b)
+{
+    return a.getRawDataSize() == b.getRawDataSize() &&
+           std::equal(a.getRawData(), a.getRawData() + a.getRawDataSize(), b.getRawData());
+}
+
+juce::String describe(const juce::MidiMessage& message)
+{
+    return message.isSysEx() ? "SysEx of " + juce::String(message.getRawDataSize()) + " bytes"
+                             : message.getDescription();
+}
+
+// The simulated pedal on ALSA virtual ports and a connection of the transport to it.
+class RealAlsaPedal : public ::testing::Test
+{
+protected:
+    JuceMidiPlatform platform;
+    LogRecorder log;
+    RecordingHandler handler;
+    SystemPedalPorts ports;
+    SimulatedPedal pedal{ports, SimulatedPedal::Options{}};
+    std::unique_ptr<MidiDeviceWrapper> connection;
+
+    void SetUp() override
+    {
+        pedal.plugIn();
+        const auto inputs = platform.getAvailableInputs();
+        const auto outputs = platform.getAvailableOutputs();
+        const int input = indexOfName(inputs, "KV-20");
+        const int output = indexOfName(outputs, "KV-20");
+        ASSERT_GE(input, 0);
+        ASSERT_GE(output, 0);
+        auto callback = std::make_shared<MidiInputCallback>(handler, log.function());
+        connection = std::make_unique<MidiDeviceWrapper>(inputs[input].identifier, outputs[output].identifier,
+                                                         callback, platform, log.function());
+        ASSERT_TRUE(connection->deviceOpened);
+    }
+
+    void TearDown() override
+    {
+        connection.reset();
+        pedal.unplug();
+        pumpFor(100);
+    }
+
+    // Waits until the pedal has received count messages; prints what came when they did not.
+    bool pedalReceives(int count, int timeoutMs)
+    {
+        const bool arrived = pumpUntil([&] { return pedal.getReceived().size() >= count; }, timeoutMs);
+        if (!arrived)
+            for (const auto& message : pedal.getReceived())
+                std::printf("pedal received %s\n", describe(message).toRawUTF8());
+        return arrived;
+    }
+
+    void expectReceivedExactly(const juce::Array<juce::MidiMessage>& sent)
+    {
+        const auto received = pedal.getReceived();
+        ASSERT_EQ(received.size(), sent.size());
+        for (int i = 0; i < sent.size(); ++i)
+        {
+            SCOPED_TRACE("message " + std::to_string(i) + ": " + describe(sent[i]).toStdString());
+            EXPECT_TRUE(sameBytes(received[i], sent[i])) << "got " << describe(received[i]);
+        }
+    }
+};
 } // namespace
+
+TEST_F(RealAlsaPedal, SysExOfEverySizeArrivesWholeAndInOrder)
+{
+    juce::Array<juce::MidiMessage> sent;
+    for (const int size : {300, 5 * 1024, 20 * 1024, 64 * 1024, 100 * 1024})
+        sent.add(testSysEx(size, sent.size()));
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    for (const auto& message : sent)
+        connection->sendMidiMessage(message);
+
+    EXPECT_TRUE(pedalReceives(sent.size(), 120000));
+    std::printf("%d messages received after %.0f ms\n", pedal.getReceived().size(),
+                juce::Time::getMillisecondCounterHiRes() - startedAt);
+    pumpFor(500); // nothing more, nothing late
+    expectReceivedExactly(sent);
+}
+
+TEST_F(RealAlsaPedal, MessagesSentDuringAPacedSysExFollowIt)
+{
+    auto* build = MidiMessageBuild::getInstance();
+    const auto versionQuery = build->buildSysexMessage_PKT(0, 0x00, 0x01, 0x57, {0x00}, 0x08);
+    const auto patternRequest = build->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, 0x5E, 0x01,
+                                                                    build->transform8bitTo7BitData({3}), 0);
+    // The replies come last: in this one process they share the framework's input thread with the
+    // pedal's input, where they would cut a SysEx still arriving.
+    juce::Array<juce::MidiMessage> sent{testSysEx(100 * 1024, 1),
+                                        build->createCCMesageForDeviceWithControlAndValue(7, 64.0f),
+                                        testSysEx(20 * 1024, 2),
+                                        build->createCCMesageForDeviceWithControlAndValue(8, 1.0f),
+                                        versionQuery,
+                                        patternRequest};
+    for (const auto& message : sent)
+        connection->sendMidiMessage(message);
+
+    EXPECT_TRUE(pedalReceives(sent.size(), 120000));
+    pumpFor(500);
+    expectReceivedExactly(sent);
+    EXPECT_TRUE(pumpUntil([&] { return !handler.messages.isEmpty(); }, 3000))
+        << "the version query is answered";
+}
 
 TEST(RealAlsa, PedalIsFoundAnsweredFedWholeAndMissedWhenUnplugged)
 {

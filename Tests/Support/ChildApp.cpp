@@ -26,15 +26,25 @@ bool ChildApp::start()
 {
     const auto binary = folder.getChildFile("app/Stompdeck").getFullPathName().toStdString();
     const auto home = getHome().getFullPathName().toStdString();
+    // Built before the fork: the child of a threaded process may not allocate.
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid = ::fork();
     if (pid == 0)
     {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test run that died
         ::setenv("HOME", home.c_str(), 1);
-        ::execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        ::execv(binary.c_str(), argv.data());
         ::_exit(127);
     }
     return pid > 0;
+}
+
+bool ChildApp::sendSignal(int signalNumber) const
+{
+    return pid > 0 && ::kill(pid, signalNumber) == 0;
 }
 
 int ChildApp::waitForExit(int timeoutMs)

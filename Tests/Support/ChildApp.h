@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 // The real application binary, copied into a folder of its own with a devices folder beside it,
 // started with its own HOME.
 class ChildApp
@@ -17,8 +20,13 @@ public:
     juce::File getHome() const { return folder.getChildFile("home"); }
     juce::File getLogFile() const { return getHome().getChildFile(".config/stompdeck.log"); }
 
+    // Command-line arguments for the next start.
+    std::vector<std::string> arguments;
+
     bool start();
     long getPid() const { return static_cast<long>(pid); }
+    // Sends a signal to the running application, as a session logout or `kill` does.
+    bool sendSignal(int signalNumber) const;
     // Exit status when the process ended within the time, -1 otherwise (it is then killed).
     int waitForExit(int timeoutMs);
 

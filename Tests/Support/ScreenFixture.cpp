@@ -7,6 +7,9 @@ void ScreenFixture::SetUp()
         GTEST_SKIP() << "no display (run the tests under Xvfb)";
     MidiDeviceManager::runOnceSoftStart = false;
     MidiPlatform::setDefault(&platform);
+    // As the application does: its look, and so its fonts, are the default.
+    juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
+    juce::Typeface::clearTypefaceCache();
 }
 
 void ScreenFixture::TearDown()
@@ -17,6 +20,7 @@ void ScreenFixture::TearDown()
     pedals.clear();
     pedalPorts.clear();
     MidiPlatform::setDefault(nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     pumpFor(20);
 }
 

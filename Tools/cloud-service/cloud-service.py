@@ -13,9 +13,13 @@ Configuration (--config, JSON):
   clientSecret   hexadecimal digits; else STOMPDECK_CLOUD_CLIENT_SECRET
   clientId       else STOMPDECK_CLOUD_CLIENT_ID, else the application's default
   firmware       {"<brand>/<family>/<model>": entry}; an empty family is left out of the key
-                 entry: version, notes, files [{name, hex | path, url?, override?, omit?}],
+                 entry: version, notes, files [{name, hex | path, url?, override?, omit?,
+                        redirects?, redirectTo?}],
                  binaries (true: the description lists every file), s3Url (override),
                  override {...} and omit [...] applied to the description
+                 A file with "redirects": n answers its address with a chain of n redirects
+                 (statuses 302, 301, 307, 308, 303 in turn; Locations alternately absolute and
+                 relative) before the file itself; with "redirectTo" the last one leads there.
   faults         [{target, mode, times?, seconds?, member?}]
                  target: token | response | latest | address | file
                  mode:   status500 | badjson | missing | drop | slow | badproof (token) |
@@ -177,14 +181,18 @@ class Handler(socketserver.BaseRequestHandler):
         body = reader.read(length) if length > 0 else b""
 
         target = self.route(method, path)
-        name = path.rsplit("/", 1)[-1]
+        bare, _, query = path.partition("?")
+        name = bare.rsplit("/", 1)[-1]
         fault = None if folded or target is None else service.take_fault(target, name)
         mode = fault.get("mode") if fault else None
+        location = self.redirect(service, target, name, query) if not folded and mode is None else None
 
         if folded:
             status, payload = 400, {"error": "folded header line"}
         elif target is None:
             status, payload = 404, {"error": "not found"}
+        elif location is not None:
+            status, payload = location[0], b""
         else:
             status, payload = self.answer(service, target, method, path, headers, body, mode)
             if mode == "missing" and isinstance(payload, dict):
@@ -211,7 +219,8 @@ class Handler(socketserver.BaseRequestHandler):
         if mode == "slow":
             time.sleep(float(fault.get("seconds", 2)))
         head = (f"HTTP/1.1 {status} {'OK' if status == 200 else 'Error'}\r\n"
-                f"Content-Type: {content_type}\r\nContent-Length: {len(content)}\r\n"
+                + (f"Location: {location[1]}\r\n" if location is not None else "")
+                + f"Content-Type: {content_type}\r\nContent-Length: {len(content)}\r\n"
                 "Connection: close\r\n\r\n").encode()
         if mode == "drop":
             # An answer cut off: nothing at all, or a file that stops half way.
@@ -219,6 +228,26 @@ class Handler(socketserver.BaseRequestHandler):
                 connection.sendall(head + content[: len(content) // 2])
             return
         connection.sendall(head + content)
+
+    @staticmethod
+    def redirect(service, target, name, query):
+        """(status, location) while a file's redirect chain is not yet at its end, else None."""
+        found = service.find_file(name) if target == "file" else None
+        if not found:
+            return None
+        hop = 0
+        for pair in query.split("&"):
+            key, _, value = pair.partition("=")
+            if key == "hop" and value.isdigit():
+                hop = int(value)
+        count = int(found.get("redirects", 0))
+        if hop >= count:
+            return None
+        status = (302, 301, 307, 308, 303)[hop % 5]
+        if hop == count - 1 and found.get("redirectTo"):
+            return status, found["redirectTo"]
+        following = f"/files/{name}?hop={hop + 1}"
+        return status, following if hop % 2 else service.origin + following
 
     @staticmethod
     def route(method, path):
@@ -296,7 +325,7 @@ class Handler(socketserver.BaseRequestHandler):
                 return 404, {"error": "no such firmware"}
             return 200, {"s3Url": entry.get("s3Url") or service.file_url(entry["files"][0])}
 
-        found = service.find_file(path[len("/files/"):])
+        found = service.find_file(path.partition("?")[0][len("/files/"):])
         return (200, found["data"]) if found else (404, {"error": "no such file"})
 
 

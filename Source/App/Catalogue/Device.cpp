@@ -170,8 +170,17 @@ juce::var Device::parseJsonText(const juce::MemoryBlock& bytes)
 
 juce::var Device::parseJsonFile(const juce::File& file)
 {
+    return readJsonFile(file).value;
+}
+
+Stompdeck::Json::Reading Device::readJsonFile(const juce::File& file)
+{
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData(bytes))
-        return {};
-    return parseJsonText(bytes);
+    {
+        Stompdeck::Json::Reading unreadable;
+        unreadable.error = "cannot be read";
+        return unreadable;
+    }
+    return Stompdeck::Json::read(bytes.getData(), bytes.getSize(), maxJsonDepth);
 }

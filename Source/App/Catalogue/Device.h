@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Catalogue/JsonReader.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // One pedal model's description, read from its config.json. A read-only tree once loaded.
@@ -64,11 +66,13 @@ public:
     // Null when json is void or undefined (the file was not valid JSON); the caller owns the result.
     static Device* parse(juce::var& json, juce::File& folder);
 
-    // Reads JSON text the way description files are read: bytes that are not UTF-8 are replaced,
-    // and nesting deeper than maxJsonDepth counts as invalid JSON (void), so no file can exhaust
-    // the stack.
+    // Reads JSON text the way description files are read: what the framework's parser accepts (an
+    // object or an array), bytes that are not UTF-8 replaced, and nesting deeper than maxJsonDepth
+    // counted as invalid JSON (void), so no file can exhaust the stack.
     static juce::var parseJsonText(const juce::MemoryBlock& bytes);
     static juce::var parseJsonFile(const juce::File& file);
+    // The same, with the reason and place when the file cannot be used.
+    static Stompdeck::Json::Reading readJsonFile(const juce::File& file);
 
     static constexpr int maxJsonDepth = 256;
 };

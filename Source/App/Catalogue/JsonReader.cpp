@@ -1,160 +1,306 @@
 #include "Catalogue/JsonReader.h"
 
-#include <cmath>
+#include <cstring>
+#include <cwctype>
 #include <limits>
 
 namespace
 {
+// Length of the valid UTF-8 sequence at p and its code point, or 0 when it is not one.
+int decodeUtf8(const unsigned char* p, const unsigned char* limit, juce::uint32& code)
+{
+    const unsigned char c = *p;
+    int length = 0;
+    juce::uint32 minimum = 0;
+    if (c < 0x80)
+    {
+        code = c;
+        return 1;
+    }
+    if ((c & 0xE0) == 0xC0)
+        length = 2, minimum = 0x80, code = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        length = 3, minimum = 0x800, code = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        length = 4, minimum = 0x10000, code = c & 0x07;
+    else
+        return 0;
+    if (limit - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i)
+    {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void appendCodePoint(juce::MemoryOutputStream& out, juce::uint32 code)
+{
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD; // a text cannot hold NUL or lone surrogates
+    char buffer[8];
+    const auto bytes = juce::CharPointer_UTF8::getBytesRequiredFor(static_cast<juce::juce_wchar>(code));
+    juce::CharPointer_UTF8 writer(buffer);
+    writer.write(static_cast<juce::juce_wchar>(code));
+    out.write(buffer, bytes);
+}
+
+// The framework reads UTF-16 files that start with a byte-order mark; so do we, as UTF-8.
+juce::MemoryBlock utf16ToUtf8(const unsigned char* bytes, size_t size, bool bigEndian)
+{
+    juce::MemoryOutputStream out;
+    const size_t units = size / 2 - 1;
+    const auto unitAt = [&](size_t i) -> juce::uint32
+    {
+        const auto* p = bytes + 2 + 2 * i;
+        return bigEndian ? static_cast<juce::uint32>((p[0] << 8) | p[1])
+                         : static_cast<juce::uint32>((p[1] << 8) | p[0]);
+    };
+    for (size_t i = 0; i < units; ++i)
+    {
+        auto code = unitAt(i);
+        if (code == 0)
+            break; // where the framework's text ends
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units)
+        {
+            const auto low = unitAt(i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF)
+            {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        appendCodePoint(out, code);
+    }
+    return out.getMemoryBlock();
+}
+
+// Follows the framework's JSONParser (juce_JSON.cpp) rule by rule, with its messages and error
+// positions, on bytes instead of a text and without its recursion and overflow hazards.
 class Parser
 {
 public:
     Parser(const unsigned char* begin, size_t size, int depthLimit)
-        : pos(begin), end(begin + size), maxDepth(depthLimit)
+        : start(begin), pos(begin), end(begin + size), maxDepth(depthLimit)
     {
     }
 
-    bool parseDocument(juce::var& result)
+    Stompdeck::Json::Reading readDocument()
     {
+        Stompdeck::Json::Reading reading;
         skipBlanks();
-        if (!parseValue(result, 0))
-            return false;
-        skipBlanks();
-        return pos == end;
+        bool ok = false;
+        if (pos < end && (*pos == '{' || *pos == '['))
+            ok = *pos++ == '{' ? parseObject(reading.value, 1) : parseArray(reading.value, 1);
+        else
+            fail("Expected '{' or '['", pos);
+        if (!ok)
+        {
+            reading.value = juce::var();
+            reading.error = error;
+            locate(reading);
+        }
+        return reading; // whatever follows the value is ignored, as the framework does
     }
 
 private:
+    const unsigned char* start;
     const unsigned char* pos;
     const unsigned char* end;
     int maxDepth;
+    juce::String error;
+    const unsigned char* errorAt = nullptr;
+
+    bool fail(const juce::String& message, const unsigned char* at)
+    {
+        error = message;
+        errorAt = at;
+        return false;
+    }
+
+    // Line and column as the framework counts them: one column per character, a new line after '\n'.
+    void locate(Stompdeck::Json::Reading& reading) const
+    {
+        reading.line = 1;
+        reading.column = 1;
+        for (const auto* p = start; p < errorAt;)
+        {
+            juce::uint32 code = 0;
+            const int length = decodeUtf8(p, end, code);
+            if (*p == '\n')
+                reading.column = 1, ++reading.line;
+            else
+                ++reading.column;
+            p += length > 0 ? length : 1;
+        }
+    }
+
+    // Bytes of the blank character at p, or 0: the framework's test is iswspace on the character.
+    int blankAt(const unsigned char* p) const
+    {
+        const unsigned char c = *p;
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            return 1;
+        if (c >= 0x21 && c < 0x80)
+            return 0;
+        juce::uint32 code = 0;
+        const int length = decodeUtf8(p, end, code);
+        return length > 0 && std::iswspace(static_cast<wint_t>(code)) ? length : 0;
+    }
 
     void skipBlanks()
     {
-        while (pos < end && (*pos == ' ' || *pos == '\t' || *pos == '\n' || *pos == '\r'))
-            ++pos;
+        while (pos < end)
+        {
+            const int length = blankAt(pos);
+            if (length == 0)
+                return;
+            pos += length;
+        }
     }
 
-    bool literal(const char* word)
+    bool match(const char* rest)
     {
-        for (; *word != 0; ++word, ++pos)
-            if (pos >= end || *pos != static_cast<unsigned char>(*word))
+        for (; *rest != 0; ++rest, ++pos)
+            if (pos >= end || *pos != static_cast<unsigned char>(*rest))
                 return false;
         return true;
     }
 
-    bool parseValue(juce::var& out, int depth)
+    bool parseAny(juce::var& out, int depth)
     {
+        skipBlanks();
+        const auto* origin = pos;
         if (pos >= end)
-            return false;
-        switch (*pos)
+            return fail("Syntax error", origin);
+        if (isDigit(pos, end))
+            return parseNumber(out, false);
+        switch (*pos++)
         {
         case '{':
             return parseObject(out, depth + 1);
         case '[':
             return parseArray(out, depth + 1);
         case '"':
+        case '\'':
         {
             juce::String text;
-            if (!parseString(text))
+            if (!parseString(*origin, text))
                 return false;
             out = text;
             return true;
         }
+        case '-':
+            skipBlanks();
+            return parseNumber(out, true);
         case 't':
-            out = true;
-            return literal("true");
+            if (match("rue"))
+            {
+                out = true;
+                return true;
+            }
+            break;
         case 'f':
-            out = false;
-            return literal("false");
+            if (match("alse"))
+            {
+                out = false;
+                return true;
+            }
+            break;
         case 'n':
-            out = juce::var();
-            return literal("null");
+            if (match("ull"))
+            {
+                out = juce::var();
+                return true;
+            }
+            break;
         default:
-            return parseNumber(out);
+            break;
         }
+        return fail("Syntax error", origin);
     }
 
     bool parseObject(juce::var& out, int depth)
     {
         if (depth > maxDepth)
-            return false;
-        ++pos;
+            return fail("Nested deeper than " + juce::String(maxDepth) + " levels", pos - 1);
         auto* object = new juce::DynamicObject();
         out = juce::var(object);
-        skipBlanks();
-        if (pos < end && *pos == '}')
-        {
-            ++pos;
-            return true;
-        }
+        const auto* declaration = pos;
         for (;;)
         {
             skipBlanks();
-            juce::String key;
-            if (pos >= end || *pos != '"' || !parseString(key))
+            if (pos >= end)
+                return fail("Unexpected EOF in object declaration", declaration);
+            const auto* at = pos++;
+            if (*at == '}')
+                return true;
+            if (*at != '"')
+                return fail("Expected a property name in double-quotes", at);
+            const auto* nameAt = pos;
+            juce::String name;
+            if (!parseString('"', name))
                 return false;
+            if (name.isEmpty())
+                return fail("Invalid property name", nameAt);
             skipBlanks();
             if (pos >= end || *pos != ':')
-                return false;
+                return fail("Expected ':'", pos);
             ++pos;
-            skipBlanks();
             juce::var value;
-            if (!parseValue(value, depth))
+            if (!parseAny(value, depth))
                 return false;
-            if (key.isNotEmpty()) // no description key is empty, and identifiers cannot be
-                object->setProperty(juce::Identifier(key), value);
+            object->setProperty(juce::Identifier(name), value);
             skipBlanks();
-            if (pos >= end)
-                return false;
-            if (*pos == ',')
-            {
+            if (pos < end && *pos == ',')
                 ++pos;
-                continue;
-            }
-            if (*pos == '}')
+            else if (pos < end && *pos == '}')
             {
                 ++pos;
                 return true;
             }
-            return false;
+            else
+                return fail("Expected ',' or '}'", pos);
         }
     }
 
     bool parseArray(juce::var& out, int depth)
     {
         if (depth > maxDepth)
-            return false;
-        ++pos;
+            return fail("Nested deeper than " + juce::String(maxDepth) + " levels", pos - 1);
         juce::Array<juce::var> elements;
-        skipBlanks();
-        if (pos < end && *pos == ']')
-        {
-            ++pos;
-            out = elements;
-            return true;
-        }
+        const auto* declaration = pos;
         for (;;)
         {
             skipBlanks();
+            if (pos < end && *pos == ']')
+            {
+                ++pos;
+                break;
+            }
+            if (pos >= end)
+                return fail("Unexpected EOF in array declaration", declaration);
             juce::var value;
-            if (!parseValue(value, depth))
+            if (!parseAny(value, depth))
                 return false;
             elements.add(std::move(value));
             skipBlanks();
-            if (pos >= end)
-                return false;
-            if (*pos == ',')
+            if (pos < end && *pos == ',')
+                ++pos;
+            else if (pos < end && *pos == ']')
             {
                 ++pos;
-                continue;
+                break;
             }
-            if (*pos == ']')
-            {
-                ++pos;
-                out = std::move(elements);
-                return true;
-            }
-            return false;
+            else
+                return fail("Expected ',' or ']'", pos);
         }
+        out = std::move(elements);
+        return true;
     }
 
     static int hexDigit(unsigned char c)
@@ -173,9 +319,7 @@ private:
         value = 0;
         for (int i = 0; i < 4; ++i, ++pos)
         {
-            if (pos >= end)
-                return false;
-            const int digit = hexDigit(*pos);
+            const int digit = pos < end ? hexDigit(*pos) : -1;
             if (digit < 0)
                 return false;
             value = (value << 4) | static_cast<juce::uint32>(digit);
@@ -183,77 +327,28 @@ private:
         return true;
     }
 
-    // Length of the valid UTF-8 sequence at p, or 0 when it is not one.
-    static int utf8SequenceLength(const unsigned char* p, const unsigned char* limit)
+    bool parseString(unsigned char quote, juce::String& text)
     {
-        const unsigned char c = *p;
-        int length = 0;
-        juce::uint32 minimum = 0, code = 0;
-        if (c < 0x80)
-            return 1;
-        if ((c & 0xE0) == 0xC0)
-            length = 2, minimum = 0x80, code = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0)
-            length = 3, minimum = 0x800, code = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0)
-            length = 4, minimum = 0x10000, code = c & 0x07;
-        else
-            return 0;
-        if (limit - p < length)
-            return 0;
-        for (int i = 1; i < length; ++i)
-        {
-            if ((p[i] & 0xC0) != 0x80)
-                return 0;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return 0;
-        return length;
-    }
-
-    static void appendCodePoint(juce::MemoryOutputStream& out, juce::uint32 code)
-    {
-        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            code = 0xFFFD; // a text cannot hold NUL or lone surrogates
-        char buffer[8];
-        const auto bytes = juce::CharPointer_UTF8::getBytesRequiredFor(static_cast<juce::juce_wchar>(code));
-        juce::CharPointer_UTF8 writer(buffer);
-        writer.write(static_cast<juce::juce_wchar>(code));
-        out.write(buffer, bytes);
-    }
-
-    bool parseString(juce::String& text)
-    {
-        ++pos; // opening quote
         juce::MemoryOutputStream out;
         while (pos < end)
         {
             const unsigned char c = *pos;
-            if (c == '"')
+            if (c == quote)
             {
                 ++pos;
                 text = juce::String::fromUTF8(static_cast<const char*>(out.getData()),
                                               static_cast<int>(out.getDataSize()));
                 return true;
             }
-            if (c < 0x20)
-                return false;
             if (c == '\\')
             {
-                if (++pos >= end)
-                    return false;
-                const unsigned char escape = *pos++;
-                switch (escape)
+                const auto* escape = ++pos;
+                if (pos >= end)
+                    break;
+                switch (*pos)
                 {
-                case '"':
-                    out.writeByte('"');
-                    break;
-                case '\\':
-                    out.writeByte('\\');
-                    break;
-                case '/':
-                    out.writeByte('/');
+                case 'a':
+                    out.writeByte('\a');
                     break;
                 case 'b':
                     out.writeByte('\b');
@@ -272,9 +367,12 @@ private:
                     break;
                 case 'u':
                 {
+                    ++pos;
                     juce::uint32 code = 0;
                     if (!readHex4(code))
-                        return false;
+                        return fail("Syntax error in unicode escape sequence", escape);
+                    if (code == 0)
+                        return fail("Unexpected EOF in string constant", pos);
                     if (code >= 0xD800 && code <= 0xDBFF && end - pos >= 6 && pos[0] == '\\' && pos[1] == 'u')
                     {
                         const auto* mark = pos;
@@ -286,14 +384,20 @@ private:
                             pos = mark;
                     }
                     appendCodePoint(out, code);
-                    break;
+                    continue;
                 }
                 default:
-                    return false;
+                    // Any other escaped character stands for itself, quotes and backslash included.
+                    if (*pos >= 0x80)
+                        continue;
+                    out.writeByte(static_cast<char>(*pos));
+                    break;
                 }
+                ++pos;
                 continue;
             }
-            const int length = utf8SequenceLength(pos, end);
+            juce::uint32 code = 0;
+            const int length = decodeUtf8(pos, end, code);
             if (length == 0)
             {
                 appendCodePoint(out, 0xFFFD);
@@ -305,52 +409,69 @@ private:
                 pos += length;
             }
         }
-        return false;
+        return fail("Unexpected EOF in string constant", end);
     }
 
-    bool parseNumber(juce::var& out)
+    static bool isDigit(const unsigned char* p, const unsigned char* limit)
     {
-        const auto* start = pos;
-        if (pos < end && *pos == '-')
+        return p < limit && *p >= '0' && *p <= '9';
+    }
+
+    bool parseNumber(juce::var& out, bool negative)
+    {
+        // The framework would read any character after a minus sign as a digit.
+        if (!isDigit(pos, end))
+            return fail("Syntax error in number", pos);
+        const auto* digits = pos;
+        while (isDigit(pos, end))
             ++pos;
-        const auto* digitsStart = pos;
-        while (pos < end && *pos >= '0' && *pos <= '9')
-            ++pos;
-        if (pos == digitsStart || (*digitsStart == '0' && pos - digitsStart > 1))
-            return false;
-        bool isInteger = true;
-        if (pos < end && *pos == '.')
+        if (pos < end && (*pos == '.' || *pos == 'e' || *pos == 'E'))
         {
-            isInteger = false;
-            const auto* fraction = ++pos;
-            while (pos < end && *pos >= '0' && *pos <= '9')
-                ++pos;
-            if (pos == fraction)
-                return false;
+            // As far as the framework's readDoubleValue reads: a fraction, then an exponent only
+            // when it has digits.
+            if (*pos == '.')
+                for (++pos; isDigit(pos, end);)
+                    ++pos;
+            if (pos < end && (*pos == 'e' || *pos == 'E'))
+            {
+                const auto* exponent = pos++;
+                if (pos < end && (*pos == '+' || *pos == '-'))
+                    ++pos;
+                const auto* exponentDigits = pos;
+                while (isDigit(pos, end))
+                    ++pos;
+                if (pos == exponentDigits)
+                    pos = exponent;
+            }
+            const std::string literal(reinterpret_cast<const char*>(digits),
+                                      static_cast<size_t>(pos - digits));
+            const double value = std::strtod(literal.c_str(), nullptr); // may be inf; callers saturate
+            out = negative ? -value : value;
+            return true;
         }
-        if (pos < end && (*pos == 'e' || *pos == 'E'))
+        if (pos < end && blankAt(pos) == 0 && *pos != ',' && *pos != '}' && *pos != ']')
+            return fail("Syntax error in number", pos);
+
+        const auto* significant = digits;
+        while (significant + 1 < pos && *significant == '0')
+            ++significant;
+        if (pos - significant <= 18)
         {
-            isInteger = false;
-            ++pos;
-            if (pos < end && (*pos == '+' || *pos == '-'))
-                ++pos;
-            const auto* exponent = pos;
-            while (pos < end && *pos >= '0' && *pos <= '9')
-                ++pos;
-            if (pos == exponent)
-                return false;
-        }
-        const std::string literalText(reinterpret_cast<const char*>(start), static_cast<size_t>(pos - start));
-        if (isInteger && pos - digitsStart <= 18)
-        {
-            const auto value = std::stoll(literalText);
+            juce::int64 value = 0;
+            for (const auto* p = significant; p < pos; ++p)
+                value = value * 10 + (*p - '0');
+            if (negative)
+                value = -value;
             if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
                 out = static_cast<int>(value);
             else
-                out = static_cast<juce::int64>(value);
+                out = value;
             return true;
         }
-        out = std::strtod(literalText.c_str(), nullptr); // may be +-inf; callers saturate
+        const std::string literal(reinterpret_cast<const char*>(significant),
+                                  static_cast<size_t>(pos - significant));
+        const double value = std::strtod(literal.c_str(), nullptr);
+        out = negative ? -value : value;
         return true;
     }
 };
@@ -358,16 +479,37 @@ private:
 
 namespace Stompdeck::Json
 {
-juce::var parse(const void* data, size_t size, int maxDepth)
+juce::String Reading::describe() const
+{
+    if (ok() || line == 0)
+        return error;
+    return "line " + juce::String(line) + ", column " + juce::String(column) + ": " + error;
+}
+
+Reading read(const void* data, size_t size, int maxDepth)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    if (bytes == nullptr)
+        size = 0;
+    juce::MemoryBlock decoded;
+    if (size >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)))
+    {
+        decoded = utf16ToUtf8(bytes, size, bytes[0] == 0xFE);
+        bytes = static_cast<const unsigned char*>(decoded.getData());
+        size = decoded.getSize();
+    }
+    else if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    {
         bytes += 3, size -= 3; // byte-order mark
-    juce::var result;
-    Parser parser(bytes, size, maxDepth);
-    if (!parser.parseDocument(result))
-        return {};
-    return result;
+    }
+    if (const auto* nul = size > 0 ? std::memchr(bytes, 0, size) : nullptr)
+        size = static_cast<size_t>(static_cast<const unsigned char*>(nul) - bytes); // the text ends there
+    return Parser(bytes, size, maxDepth).readDocument();
+}
+
+juce::var parse(const void* data, size_t size, int maxDepth)
+{
+    return read(data, size, maxDepth).value;
 }
 
 juce::var parse(const juce::String& text, int maxDepth)

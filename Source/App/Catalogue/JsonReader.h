@@ -4,10 +4,30 @@
 
 namespace Stompdeck::Json
 {
-// Parses JSON text into the framework's var model (objects keep their key order, integers that
-// fit become int, larger ones int64, the rest double). Anything that is not valid JSON, or nests
-// deeper than maxDepth, gives a void var. Bytes that are not UTF-8 become U+FFFD in texts.
-// Never throws, never recurses deeper than maxDepth, never overflows on long numbers.
+// What a reading gives: the value, or why and where the text is not JSON.
+struct Reading
+{
+    juce::var value;    // an object or an array; void when the text was refused
+    juce::String error; // empty when the text was read
+    int line = 0;       // 1-based position of the error, counted in characters as the framework does;
+    int column = 0;     // 0 when the error has no place in the text
+
+    bool ok() const { return error.isEmpty(); }
+    // "line 3, column 7: Expected ',' or '}'", or the error alone when it has no place.
+    juce::String describe() const;
+};
+
+// Reads JSON text as the framework's parser does: the text holds an object or an array (a bare
+// value, or nothing at all, is refused) and anything after it is ignored; inside, trailing commas,
+// single-quoted texts, unknown escapes, raw control characters, leading zeros and "- 5" are
+// accepted, and a NUL ends the text. A UTF-8 byte-order mark is skipped and UTF-16 with a mark is
+// decoded. Objects keep their key order; integers that fit become int, larger ones int64, the
+// rest double. Unlike the framework it never recurses deeper than maxDepth (deeper is refused),
+// never overflows on long numbers, refuses a minus sign without digits, and turns bytes that are
+// not UTF-8 into U+FFFD. Never throws.
+Reading read(const void* data, size_t size, int maxDepth = 256);
+
+// The value of read(), void when refused.
 juce::var parse(const void* data, size_t size, int maxDepth = 256);
 juce::var parse(const juce::String& text, int maxDepth = 256);
 } // namespace Stompdeck::Json

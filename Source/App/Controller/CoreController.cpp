@@ -48,8 +48,9 @@ void CoreController::releaseInstance()
 {
     if (m_pCloud != nullptr)
     {
+        // The request in flight is cancelled first: a thread killed inside curl leaves it broken.
         if (m_pCloud->isThreadRunning())
-            m_pCloud->stopThread(1100);
+            m_pCloud->cancelAndStop();
         m_pCloud.reset();
     }
     if (m_pMidiDeviceManager != nullptr)

@@ -42,6 +42,11 @@ juce::int64 byteCount(const juce::var& value)
     return count >= 9.0e18 ? std::numeric_limits<juce::int64>::max() : static_cast<juce::int64>(count);
 }
 
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 juce::String versionText(const juce::var& value)
 {
     if (value.isString() || value.isInt() || value.isInt64() || value.isDouble())
@@ -65,9 +70,20 @@ CorvantaCloud::CorvantaCloud(CloudSettings settings, RetryTiming timing)
 
 CorvantaCloud::~CorvantaCloud()
 {
+    cancelAndStop(stopTimeoutMs);
+}
+
+void CorvantaCloud::cancelAndStop(int timeoutMs)
+{
+    // Set before the stream is looked at: a request that registers later sees it and never starts.
     signalThreadShouldExit();
+    {
+        const juce::ScopedLock lock(m_streamLock);
+        if (m_pActiveStream != nullptr)
+            m_pActiveStream->cancel();
+    }
     notify();
-    stopThread(stopTimeoutMs);
+    stopThread(timeoutMs);
 }
 
 void CorvantaCloud::run()
@@ -156,6 +172,9 @@ juce::Array<Stompdeck::FirmwareItem> CorvantaCloud::getFirmwareDatas() const
 
 void CorvantaCloud::setNeedDownFW(bool needed)
 {
+    // Asking again after a download was given up starts with a fresh count of attempts.
+    if (needed)
+        resetFileAttempts();
     m_bNeedDownFW = needed;
     if (needed)
         notify();
@@ -407,7 +426,7 @@ void CorvantaCloud::startDownloadFile()
     const auto bytes = byteCount(object->getProperty("bytes"));
     if (bytes > maxFileBytes)
     {
-        markStepFailed();
+        fileAttemptFailed(0, 1, {}, "its size of " + juce::String(bytes) + " bytes is out of bounds");
         return;
     }
     {
@@ -427,7 +446,11 @@ void CorvantaCloud::startDownloadFile()
     const auto answer = parseAnswer(reply.body);
     if (!reply.connected || reply.status != 200 || !reply.complete || !answer.hasProperty("s3Url"))
     {
-        markStepFailed();
+        const auto reason = !reply.connected ? juce::String("no answer to the download address request")
+                            : reply.status != 200
+                                ? "the download address request got status " + juce::String(reply.status)
+                                : juce::String("the download address answer has no \"s3Url\"");
+        fileAttemptFailed(0, 1, address, reason);
         return;
     }
 
@@ -442,9 +465,9 @@ void CorvantaCloud::startDownloadFile()
     }
 
     juce::MemoryBlock data;
-    if (!fetchFile(fileAddress, bytes, checksum, data))
+    if (const auto refusal = fetchFile(fileAddress, bytes, checksum, data); refusal.isNotEmpty())
     {
-        markStepFailed();
+        fileAttemptFailed(0, 1, fileAddress, refusal);
         return;
     }
     {
@@ -453,6 +476,7 @@ void CorvantaCloud::startDownloadFile()
         item.data = std::make_unique<juce::MemoryBlock>(std::move(data));
         item.downloaded = 1;
         m_nActionType = ACTION_NONE;
+        m_arrFileFailures.clear();
     }
     m_bDownloading = false;
     m_bDownloadDone = true;
@@ -465,13 +489,17 @@ void CorvantaCloud::downloadNextFWFile()
     {
         juce::String address, checksum;
         juce::int64 size = 0;
+        int index = 0, count = 0;
         bool finished = false;
         {
             const juce::ScopedLock lock(m_lock);
+            index = m_nCurrentFileIndex;
+            count = m_arrFirmwareItems.size();
             if (!juce::isPositiveAndBelow(m_nCurrentFileIndex, m_arrFirmwareItems.size()))
             {
                 finished = true;
                 m_nActionType = ACTION_NONE;
+                m_arrFileFailures.clear();
             }
             else
             {
@@ -491,10 +519,10 @@ void CorvantaCloud::downloadNextFWFile()
         }
 
         juce::MemoryBlock data;
-        if (!fetchFile(address, size, checksum, data))
+        if (const auto refusal = fetchFile(address, size, checksum, data); refusal.isNotEmpty())
         {
-            // Started again from the first file on the next pass.
-            markStepFailed();
+            // Started again from the first file on the next pass, until this file has failed too often.
+            fileAttemptFailed(index, count, address, refusal);
             return;
         }
         const juce::ScopedLock lock(m_lock);
@@ -525,8 +553,50 @@ juce::String CorvantaCloud::separateHeaderLines(const juce::String& headerText)
 
 bool CorvantaCloud::checksumMatches(const juce::MemoryBlock& data, const juce::String& checksum)
 {
-    return checksum.length() == 64 && checksum.containsOnly("0123456789abcdefABCDEF") &&
-           juce::SHA256(data).toHexString() == checksum.toLowerCase();
+    return isSha256Text(checksum) && juce::SHA256(data).toHexString() == checksum.toLowerCase();
+}
+
+bool CorvantaCloud::isSha256Text(const juce::String& checksum)
+{
+    return checksum.length() == 64 && checksum.containsOnly("0123456789abcdefABCDEF");
+}
+
+juce::String CorvantaCloud::resolveLocation(const juce::String& base, const juce::String& location)
+{
+    const auto target = location.trim();
+    // "scheme:..." stands alone; whether the scheme is acceptable is checked by the caller.
+    const auto colon = target.indexOfChar(':');
+    if (colon > 0 &&
+        target.substring(0, colon).containsOnly(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") &&
+        juce::CharacterFunctions::isLetter(target[0]))
+        return target;
+
+    const auto schemeEnd = base.indexOf("://");
+    if (schemeEnd <= 0)
+        return {};
+    if (target.startsWith("//"))
+        return base.substring(0, schemeEnd + 1) + target;
+
+    const auto pathStart = base.indexOfAnyOf("/?#", schemeEnd + 3);
+    const auto origin = pathStart < 0 ? base : base.substring(0, pathStart);
+    if (target.startsWithChar('/'))
+        return origin + target;
+
+    const auto withoutQuery =
+        base.upToFirstOccurrenceOf("#", false, false).upToFirstOccurrenceOf("?", false, false);
+    if (target.isEmpty() || target.startsWithChar('#'))
+        return withoutQuery + target;
+    if (target.startsWithChar('?'))
+        return withoutQuery + target;
+    const auto path = withoutQuery.substring(origin.length());
+    return origin + path.upToLastOccurrenceOf("/", true, false) + (path.containsChar('/') ? "" : "/") +
+           target;
+}
+
+juce::String CorvantaCloud::addressForLog(const juce::String& address)
+{
+    return address.upToFirstOccurrenceOf("#", false, false).upToFirstOccurrenceOf("?", false, false);
 }
 
 juce::String CorvantaCloud::authorisedHeaders() const
@@ -534,6 +604,53 @@ juce::String CorvantaCloud::authorisedHeaders() const
     const juce::ScopedLock lock(m_lock);
     return "Accept: application/json\n Content-Type:application/json;\n Authorization:Bearer " + m_strToken +
            "\n";
+}
+
+void CorvantaCloud::fileAttemptFailed(int index, int count, const juce::String& address,
+                                      const juce::String& reason)
+{
+    // A request cut short by shutdown is not the file's fault.
+    if (threadShouldExit())
+        return;
+    markStepFailed();
+
+    int attempts = 0;
+    {
+        const juce::ScopedLock lock(m_lock);
+        if (m_arrFileFailures.size() <= index)
+            m_arrFileFailures.resize(index + 1);
+        attempts = ++m_arrFileFailures.getReference(index);
+        if (attempts >= fileAttemptLimit)
+        {
+            m_arrFirmwareItems.clear();
+            m_nCurrentFileIndex = -1;
+            m_nActionType = ACTION_NONE;
+            m_arrFileFailures.clear();
+        }
+    }
+
+    const auto file = "file " + juce::String(index + 1) + " of " + juce::String(count);
+    juce::String line = "Cloud service: firmware " + file + " refused (attempt " + juce::String(attempts) +
+                        " of " + juce::String(fileAttemptLimit) + "): " + reason;
+    if (address.isNotEmpty())
+        line << " [" << addressForLog(address) << "]";
+    juce::Logger::writeToLog(line);
+    if (attempts < fileAttemptLimit)
+        return;
+
+    // Done with no items: the page reports the failure instead of waiting for ever.
+    juce::Logger::writeToLog("Cloud service: firmware download given up after " + juce::String(attempts) +
+                             " failed attempts at " + file + ".");
+    m_bNeedDownFW = false;
+    m_bDownloading = false;
+    m_bDownloadDone = true;
+    sendChangeMessage();
+}
+
+void CorvantaCloud::resetFileAttempts()
+{
+    const juce::ScopedLock lock(m_lock);
+    m_arrFileFailures.clear();
 }
 
 void CorvantaCloud::countFailure(bool forDescription)
@@ -571,22 +688,42 @@ CorvantaCloud::Reply CorvantaCloud::send(const juce::String& address, const juce
     if (postBody != nullptr)
         url = url.withPOSTData(*postBody);
 
-    juce::StringPairArray responseHeaders;
-    int status = 0;
-    const auto handling = postBody != nullptr ? juce::URL::ParameterHandling::inPostData
-                                              : juce::URL::ParameterHandling::inAddress;
-    // No redirects: every address the client reads has passed its checks.
-    const auto options = juce::URL::InputStreamOptions(handling)
-                             .withConnectionTimeoutMs(connectionTimeoutMs)
-                             .withExtraHeaders(separateHeaderLines(headerText))
-                             .withResponseHeaders(&responseHeaders)
-                             .withStatusCode(&status)
-                             .withNumRedirectsToFollow(0);
-    const auto stream = url.createInputStream(options);
-    if (stream == nullptr)
+    // The stream is made here, not by URL::createInputStream, so that cancelAndStop can reach it
+    // while it waits for an answer. No redirects: fetchFile checks every hop itself.
+    juce::WebInputStream stream(url, postBody != nullptr);
+    if (const auto headers = separateHeaderLines(headerText); headers.isNotEmpty())
+        stream.withExtraHeaders(headers);
+    stream.withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(0);
+
+    struct Registration
+    {
+        CorvantaCloud& owner;
+        ~Registration()
+        {
+            const juce::ScopedLock lock(owner.m_streamLock);
+            owner.m_pActiveStream = nullptr;
+        }
+    };
+    {
+        const juce::ScopedLock lock(m_streamLock);
+        if (threadShouldExit())
+            return reply;
+        m_pActiveStream = &stream;
+    }
+    const Registration registration{*this};
+
+    const auto connected = stream.connect(nullptr);
+    reply.status = stream.getStatusCode();
+    reply.headers = stream.getResponseHeaders();
+    if (!connected || stream.isError())
         return reply;
     reply.connected = true;
-    reply.status = status;
+    // A redirect's body is of no use: only its Location is followed.
+    if (isRedirect(reply.status))
+    {
+        reply.complete = true;
+        return reply;
+    }
 
     // Read in pieces, so that an endless answer ends at its bound and shutdown is not held up.
     bool intact = true;
@@ -598,7 +735,7 @@ CorvantaCloud::Reply CorvantaCloud::send(const juce::String& address, const juce
             intact = false;
             break;
         }
-        const auto count = stream->read(chunk.get(), readChunkBytes);
+        const auto count = stream.read(chunk.get(), readChunkBytes);
         if (count <= 0)
             break;
         if (static_cast<juce::int64>(reply.body.getSize()) + count > maxBytes)
@@ -608,24 +745,50 @@ CorvantaCloud::Reply CorvantaCloud::send(const juce::String& address, const juce
         }
         reply.body.append(chunk.get(), static_cast<size_t>(count));
     }
-    auto* web = dynamic_cast<juce::WebInputStream*>(stream.get());
-    reply.complete = intact && (web == nullptr || !web->isError());
+    reply.complete = intact && !stream.isError();
     return reply;
 }
 
-bool CorvantaCloud::fetchFile(const juce::String& address, juce::int64 expectedSize,
-                              const juce::String& checksum, juce::MemoryBlock& data)
+juce::String CorvantaCloud::fetchFile(const juce::String& firstAddress, juce::int64 expectedSize,
+                                      const juce::String& checksum, juce::MemoryBlock& data)
 {
     // What cannot be checked is not fetched: firmware never reaches the pedal unchecked.
-    if (!m_settings.isDownloadUrlAcceptable(address) || expectedSize < 0 || expectedSize > maxFileBytes ||
-        checksum.length() != 64 || !checksum.containsOnly("0123456789abcdefABCDEF"))
-        return false;
+    if (!isSha256Text(checksum))
+        return "its checksum is not a SHA-256 text of 64 hexadecimal digits";
+    if (expectedSize < 0 || expectedSize > maxFileBytes)
+        return "its size of " + juce::String(expectedSize) + " bytes is out of bounds";
 
-    auto reply = send(address, {}, nullptr, expectedSize);
-    if (!reply.connected || reply.status != 200 || !reply.complete ||
-        static_cast<juce::int64>(reply.body.getSize()) != expectedSize ||
-        !checksumMatches(reply.body, checksum))
-        return false;
-    data = std::move(reply.body);
-    return true;
+    auto address = firstAddress;
+    for (int redirects = 0;; ++redirects)
+    {
+        if (!m_settings.isDownloadUrlAcceptable(address))
+            return juce::String(redirects == 0 ? "its address" : "a redirect to " + addressForLog(address)) +
+                   " is refused: only https, or plain http to this computer with a local service";
+
+        auto reply = send(address, {}, nullptr, expectedSize);
+        if (!reply.connected)
+            return "no answer";
+        if (isRedirect(reply.status))
+        {
+            if (redirects >= maxRedirects)
+                return "more than " + juce::String(maxRedirects) + " redirects";
+            const auto location = reply.headers.getValue("Location", {});
+            address = resolveLocation(address, location);
+            if (location.trim().isEmpty() || address.isEmpty())
+                return "a redirect (status " + juce::String(reply.status) + ") without a usable Location";
+            continue;
+        }
+        if (reply.status != 200)
+            return "status " + juce::String(reply.status);
+        if (!reply.complete)
+            return "the answer was cut off or is longer than the " + juce::String(expectedSize) +
+                   " bytes announced";
+        if (static_cast<juce::int64>(reply.body.getSize()) != expectedSize)
+            return juce::String(static_cast<juce::int64>(reply.body.getSize())) + " bytes arrived, not the " +
+                   juce::String(expectedSize) + " announced";
+        if (!checksumMatches(reply.body, checksum))
+            return "it fails its SHA-256 check";
+        data = std::move(reply.body);
+        return {};
+    }
 }

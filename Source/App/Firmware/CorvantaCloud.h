@@ -33,6 +33,12 @@ public:
     static constexpr int connectionTimeoutMs = 10000;
     static constexpr int idleMs = 1000;
     static constexpr int failureLimit = 5;
+    // Failed attempts at one firmware file after which the download ends with no items.
+    static constexpr int fileAttemptLimit = 5;
+    // Redirects a file download follows, each to an address the settings accept.
+    static constexpr int maxRedirects = 5;
+    // A cancelled request ends at the framework's next poll of its socket, within about a second.
+    static constexpr int cancelledStopTimeoutMs = 3000;
     static constexpr juce::int64 maxAnswerBytes = 4 * 1024 * 1024;
     static constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
 
@@ -42,6 +48,10 @@ public:
     ~CorvantaCloud() override;
 
     void run() override;
+
+    // Asks the thread to exit, cancels the request it is waiting on and waits for it to end, so
+    // that it never has to be killed.
+    void cancelAndStop(int timeoutMs = cancelledStopTimeoutMs);
 
     void setActionTypeAndInfo(ACTION_TYPE action, juce::String brand, juce::String family,
                               juce::String model);
@@ -66,6 +76,13 @@ public:
     static juce::String separateHeaderLines(const juce::String& headerText);
     // True when the checksum is 64 hexadecimal digits (any case) naming the data's SHA-256.
     static bool checksumMatches(const juce::MemoryBlock& data, const juce::String& checksum);
+    // 64 hexadecimal digits in any case.
+    static bool isSha256Text(const juce::String& checksum);
+    // The address a redirect's Location names, read against the address that answered it.
+    static juce::String resolveLocation(const juce::String& base, const juce::String& location);
+    // The address without its query and fragment, for the log: signed download addresses carry
+    // credentials there.
+    static juce::String addressForLog(const juce::String& address);
 
     ACTION_TYPE getActionType() const;
     int getFailureCount() const;
@@ -84,13 +101,18 @@ private:
         bool connected = false; // an answer with a status arrived
         bool complete = false;  // the whole body arrived, within the size allowed
         int status = 0;
+        juce::StringPairArray headers;
         juce::MemoryBlock body;
     };
 
     Reply send(const juce::String& address, const juce::String& headerText, const juce::String* postBody,
                juce::int64 maxBytes);
-    bool fetchFile(const juce::String& address, juce::int64 expectedSize, const juce::String& checksum,
-                   juce::MemoryBlock& data);
+    // Empty when the file was read and passed its checks; otherwise why it was refused.
+    juce::String fetchFile(const juce::String& address, juce::int64 expectedSize,
+                           const juce::String& checksum, juce::MemoryBlock& data);
+    // Logs a failed attempt at the file; the fifth at one file ends the download with no items.
+    void fileAttemptFailed(int index, int count, const juce::String& address, const juce::String& reason);
+    void resetFileAttempts();
     void countFailure(bool forDescription);
     void setAction(ACTION_TYPE action);
     void markStepFailed() { m_bStepFailed = true; }
@@ -99,6 +121,10 @@ private:
     const CloudSettings m_settings;
     const RetryTiming m_timing;
     std::atomic<bool> m_bStepFailed{false};
+
+    // The request the thread is waiting on, for cancelAndStop.
+    juce::CriticalSection m_streamLock;
+    juce::WebInputStream* m_pActiveStream = nullptr;
 
     // Everything below is shared between the thread and its callers.
     mutable juce::CriticalSection m_lock;
@@ -120,6 +146,7 @@ private:
     juce::String m_strToken;
     juce::String m_strTokenUuid;
     std::unique_ptr<juce::var> m_pFirmwareDetail;
+    juce::Array<int> m_arrFileFailures; // failed attempts per file of the download under way
 
     JUCE_DECLARE_NON_COPYABLE(CorvantaCloud)
 };

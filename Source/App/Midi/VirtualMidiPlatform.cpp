@@ -83,7 +83,7 @@ private:
 };
 } // namespace
 
-VirtualMidiPlatform::VirtualMidiPlatform() : worker([this] { run(); }) {}
+VirtualMidiPlatform::VirtualMidiPlatform() : worker([this] { run(); }), pacer([this] { pace(); }) {}
 
 VirtualMidiPlatform::~VirtualMidiPlatform()
 {
@@ -93,6 +93,7 @@ VirtualMidiPlatform::~VirtualMidiPlatform()
     }
     queueChanged.notify_all();
     worker.join();
+    pacer.join();
 }
 
 juce::String VirtualMidiPlatform::plugSource(const juce::String& name)
@@ -174,7 +175,8 @@ void VirtualMidiPlatform::sendFromSource(const juce::String& identifier, const j
 void VirtualMidiPlatform::flush()
 {
     std::unique_lock<std::mutex> guard(queueLock);
-    queueChanged.wait(guard, [this] { return (queue.empty() && inFlight == 0) || stopping; });
+    queueChanged.wait(guard, [this]
+                      { return (queue.empty() && inFlight == 0 && paced.empty() && !pacing) || stopping; });
 }
 
 std::shared_ptr<VirtualMidiPlatform::Port> VirtualMidiPlatform::find(const juce::String& identifier)
@@ -272,7 +274,12 @@ void VirtualMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const 
         return;
     }
     ++wholeSysExSends;
-    enqueue(target, juce::MidiMessage(bytes.data(), static_cast<int>(bytes.size()), 0.0));
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        paced.push_back(
+            {std::move(target), juce::MidiMessage(bytes.data(), static_cast<int>(bytes.size()), 0.0)});
+    }
+    queueChanged.notify_all();
 }
 
 void VirtualMidiPlatform::enqueue(std::shared_ptr<Port> port, const juce::MidiMessage& message)
@@ -346,6 +353,34 @@ void VirtualMidiPlatform::run()
         {
             std::lock_guard<std::mutex> guard(queueLock);
             --inFlight;
+        }
+        queueChanged.notify_all();
+    }
+}
+
+void VirtualMidiPlatform::pace()
+{
+    for (;;)
+    {
+        PacedSend send;
+        {
+            std::unique_lock<std::mutex> guard(queueLock);
+            queueChanged.wait(guard, [this] { return stopping || !paced.empty(); });
+            if (stopping)
+                return;
+            send = std::move(paced.front());
+            paced.pop_front();
+            pacing = true;
+            const auto chunks =
+                (static_cast<size_t>(send.message.getRawDataSize()) + wholeSysExChunkSize - 1) /
+                wholeSysExChunkSize;
+            const auto transfer =
+                std::chrono::microseconds(static_cast<long>(chunks) * wholeSysExChunkPauseUs);
+            if (queueChanged.wait_for(guard, transfer, [this] { return stopping; }))
+                return;
+            // In the delivery order at the moment the last chunk went out.
+            queue.push_back({std::move(send.port), send.message});
+            pacing = false;
         }
         queueChanged.notify_all();
     }

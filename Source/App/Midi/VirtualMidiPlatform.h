@@ -31,10 +31,15 @@ public:
     // Queues a message from a source to the inputs opened on it.
     void sendFromSource(const juce::String& identifier, const juce::MidiMessage& message);
 
-    // Waits until everything queued so far has been delivered.
+    // Waits until everything queued so far has been delivered, whole SysEx messages included.
     void flush();
 
     std::atomic<int> wholeSysExSends{0};
+
+    // A whole SysEx takes this long per chunk before it arrives, as on a sequencer that paces
+    // its chunks, so that what is sent behind it has to wait for it.
+    static constexpr size_t wholeSysExChunkSize = 256;
+    static constexpr int wholeSysExChunkPauseUs = 100;
 
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
@@ -55,6 +60,12 @@ private:
         juce::MidiMessage message;
     };
 
+    struct PacedSend
+    {
+        std::shared_ptr<Port> port;
+        juce::MidiMessage message;
+    };
+
     std::recursive_mutex lock;
     std::vector<std::shared_ptr<Port>> ports;
     std::vector<std::weak_ptr<Listener>> listeners;
@@ -65,7 +76,10 @@ private:
     std::deque<Delivery> queue;
     size_t inFlight = 0;
     bool stopping = false;
+    std::deque<PacedSend> paced;
+    bool pacing = false;
     std::thread worker;
+    std::thread pacer;
 
     juce::String plug(const juce::String& name, bool isSource, Receiver receiver);
     std::shared_ptr<Port> find(const juce::String& identifier);
@@ -73,4 +87,5 @@ private:
     void enqueue(std::shared_ptr<Port> port, const juce::MidiMessage& message);
     void notifyListChanged();
     void run();
+    void pace();
 };

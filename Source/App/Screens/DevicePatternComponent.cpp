@@ -1,27 +1,67 @@
 #include "Screens/DevicePatternComponent.h"
+#include "Catalogue/JsonReader.h"
 #include "Controller/CoreController.h"
+#include "Screens/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
+
+#include <algorithm>
 
 namespace
 {
 const char* const bands[] = {"100Hz", "160Hz", "240Hz", "350Hz", "525Hz", "725Hz", "1.2kHz", "1.8kHz"};
+
+constexpr int topBarHeight = 70;
+constexpr int gridTop = 90;
+constexpr int gridLeft = 80;
+constexpr int rowTop = 96;
+
+// Hex digits of a text into 64 bits, every other character skipped ("0xFF" and "FF" alike).
+unsigned long long hexToUint64(const juce::String& text)
+{
+    unsigned long long value = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const int digit = juce::CharacterFunctions::getHexDigitValue(*p);
+        if (digit >= 0)
+            value = (value << 4) | static_cast<unsigned long long>(digit);
+    }
+    return value;
+}
 } // namespace
+
+juce::File DevicePatternComponent::devicesFolder =
+    juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+        .getParentDirectory()
+        .getChildFile("devices");
 
 DevicePatternComponent::DevicePatternComponent()
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < DevicePatternGridComponent::rows; ++i)
     {
         auto* band = bandLabels.add(new juce::Label(bands[i], bands[i]));
         band->setJustificationType(juce::Justification::centredRight);
+        band->setColour(juce::Label::textColourId, StompdeckLookAndFeel::text);
         addAndMakeVisible(band);
-        auto* count = stepLabels.add(new juce::Label("seq" + juce::String(i + 1) + "steps", "1"));
-        count->setJustificationType(juce::Justification::centred);
-        addAndMakeVisible(count);
+    }
+    for (auto* label : {&freqLabel, &patternLabel})
+    {
+        label->setJustificationType(juce::Justification::centredRight);
+        label->setColour(juce::Label::textColourId, StompdeckLookAndFeel::text);
     }
     freqLabel.attachToComponent(&freq, true);
     patternLabel.attachToComponent(&pattern, true);
-    freqLabel.setJustificationType(juce::Justification::centredRight);
-    patternLabel.setJustificationType(juce::Justification::centredRight);
+    for (int i = 0; i < DevicePatternGridComponent::rows; ++i)
+    {
+        auto* count = stepLabels.add(new juce::Label("seq" + juce::String(i + 1) + "steps", "1"));
+        count->setJustificationType(juce::Justification::centred);
+        count->setColour(juce::Label::textColourId, StompdeckLookAndFeel::text);
+        addAndMakeVisible(count);
+    }
+    moveTips.setColour(juce::Label::textColourId, StompdeckLookAndFeel::amber);
+    rightClickTip.setColour(juce::Label::textColourId, StompdeckLookAndFeel::tipText);
+    leftClickTip.setColour(juce::Label::textColourId, StompdeckLookAndFeel::tipText);
+    for (auto* tip : {&moveTips, &rightClickTip, &leftClickTip})
+        addAndMakeVisible(tip);
 
     resetButton.setButtonText("RESET");
     for (auto* button : {&resetButton, &clearButton, &sendButton})
@@ -36,19 +76,22 @@ DevicePatternComponent::DevicePatternComponent()
         pattern.addItem(juce::String(number), number);
     addAndMakeVisible(freq);
     addAndMakeVisible(pattern);
+    // Delivered later, once the page listens: each asks the pedal for pattern 1.
     freq.setSelectedItemIndex(0, juce::sendNotificationAsync);
     pattern.setSelectedItemIndex(0, juce::sendNotificationAsync);
     freq.addListener(this);
     pattern.addListener(this);
 
-    grid.onStepsChanged = [this]
-    {
-        for (int i = 0; i < 8; ++i)
-            stepLabels[i]->setText(juce::String(grid.steps[i]), juce::dontSendNotification);
-    };
     viewport.setScrollBarsShown(false, true, false, true);
     viewport.setViewedComponent(&grid, false);
     addAndMakeVisible(viewport);
+
+    grid.onStepsChanged = [this]
+    {
+        for (int i = 0; i < DevicePatternGridComponent::rows; ++i)
+            stepLabels[i]->setText(juce::String(grid.steps[i]), juce::dontSendNotification);
+    };
+    grid.onHover = [this](int column, int row) { showHover(column, row); };
 }
 
 DevicePatternComponent::~DevicePatternComponent()
@@ -64,53 +107,163 @@ int DevicePatternComponent::getPatternNumber() const
     return freq.getSelectedItemIndex() * 12 + pattern.getSelectedItemIndex() + 1;
 }
 
+void DevicePatternComponent::selectNumber(int number)
+{
+    // Multiples of 12 select no Pattern entry.
+    freq.setSelectedItemIndex(number / 12, juce::sendNotificationAsync);
+    pattern.setSelectedItemIndex(number % 12 - 1, juce::sendNotificationAsync);
+}
+
 void DevicePatternComponent::setPattern(int number, const unsigned char* steps,
                                         const unsigned long long* patterns)
 {
-    freq.setSelectedItemIndex(number / 12, juce::dontSendNotification);
-    pattern.setSelectedItemIndex(number % 12 - 1, juce::dontSendNotification);
+    // A pedal that lacks the pattern answers with an empty record (no row has a step): that is
+    // no pattern, so the page keeps what it shows, as when no reply comes at all.
+    if (std::all_of(steps, steps + DevicePatternGridComponent::rows,
+                    [](unsigned char count) { return count == 0; }))
+        return;
+    selectNumber(number);
     grid.setPatterns(steps, patterns);
 }
 
-void DevicePatternComponent::buttonClicked(juce::Button*)
+juce::var DevicePatternComponent::loadFactoryPatterns(const juce::String& devicename)
 {
-    // Sending, clearing and the factory patterns arrive with the pattern editor.
+    const auto file = devicesFolder.getChildFile(devicename).getChildFile("patterns.json");
+    if (!file.existsAsFile())
+        return {};
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return {};
+    // Reads one byte past the limit to tell a file at the limit from a bigger one.
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock(bytes, static_cast<ssize_t>(maxPatternsFileBytes + 1));
+    if (static_cast<juce::int64>(bytes.getSize()) > maxPatternsFileBytes)
+        return {};
+    return Device::parseJsonText(bytes);
+}
+
+bool DevicePatternComponent::findFactoryPattern(const juce::var& json, int number, unsigned char* steps,
+                                                unsigned long long* patterns)
+{
+    const auto* entries = json.getArray();
+    if (entries == nullptr)
+        return false;
+    for (const auto& entry : *entries)
+    {
+        const auto* object = entry.getDynamicObject();
+        if (object == nullptr)
+            continue;
+        const int id = object->hasProperty("id") ? Stompdeck::Convert::toInt(object->getProperty("id")) : -1;
+        if (id != number)
+            continue;
+        const auto* data = object->getProperty("data").getArray();
+        const auto* counts = object->getProperty("step").getArray();
+        if (data == nullptr || counts == nullptr || data->size() != DevicePatternGridComponent::rows ||
+            counts->size() != DevicePatternGridComponent::rows)
+            continue;
+        for (int i = 0; i < DevicePatternGridComponent::rows; ++i)
+        {
+            patterns[i] = hexToUint64(Stompdeck::Convert::toText(data->getReference(i)));
+            const int count = Stompdeck::Convert::toInt(Stompdeck::Convert::toText(counts->getReference(i)));
+            steps[i] = static_cast<unsigned char>(count & 0xFF);
+        }
+        return true;
+    }
+    return false;
+}
+
+void DevicePatternComponent::resetPattern()
+{
+    const int number = getPatternNumber();
+    unsigned char steps[DevicePatternGridComponent::rows];
+    unsigned long long masks[DevicePatternGridComponent::rows];
+    const auto json = device != nullptr ? loadFactoryPatterns(device->devicename) : juce::var();
+    if (!findFactoryPattern(json, number, steps, masks))
+    {
+        grid.clear();
+        return;
+    }
+    selectNumber(number);
+    grid.setPatterns(steps, masks);
+}
+
+void DevicePatternComponent::confirmAndSend()
+{
+    Stompdeck::DialogBox box;
+    box.title = "Notice";
+    box.text = "This will erase the current pattern data and reset it to the new edits.";
+    box.icon = juce::MessageBoxIconType::InfoIcon;
+    box.buttons = {{"Continue", 1}, {"Cancel", 0}};
+    box.background = StompdeckLookAndFeel::fillDark;
+    if (Stompdeck::Dialogs::get().show(box).result != 1)
+        return;
+
+    Stompdeck::PatterAnimationData data;
+    data.number = getPatternNumber();
+    unsigned long long masks[DevicePatternGridComponent::rows];
+    grid.getPatterns(data.steps.data(), masks);
+    std::copy(std::begin(masks), std::end(masks), data.patterns.begin());
+    CoreController::getInstance()->writePatternEditData(data);
+}
+
+void DevicePatternComponent::buttonClicked(juce::Button* button)
+{
+    if (button == &resetButton)
+        resetPattern();
+    else if (button == &clearButton)
+        grid.clear();
+    else if (button == &sendButton)
+        confirmAndSend();
 }
 
 void DevicePatternComponent::comboBoxChanged(juce::ComboBox*)
 {
     const int number = getPatternNumber();
-    if (number > 0)
+    if (number >= 0)
         CoreController::getInstance()->readPatternEditData(static_cast<unsigned char>(number));
+}
+
+void DevicePatternComponent::showHover(int column, int row)
+{
+    if (column < 0 || row < 0)
+        moveTips.setText({}, juce::dontSendNotification);
+    else
+        moveTips.setText("Seq:" + juce::String(row + 1) + ";Step:" + juce::String(column + 1),
+                         juce::dontSendNotification);
 }
 
 void DevicePatternComponent::paint(juce::Graphics& g)
 {
-    g.fillAll(StompdeckLookAndFeel::fillMid);
+    g.fillAll(StompdeckLookAndFeel::fillLight);
 }
 
 void DevicePatternComponent::resized()
 {
-    auto area = getLocalBounds().reduced(20);
-    auto top = area.removeFromTop(40);
-    top.removeFromLeft(60);
-    freq.setBounds(top.removeFromLeft(120).reduced(0, 5));
-    top.removeFromLeft(80);
-    pattern.setBounds(top.removeFromLeft(120).reduced(0, 5));
-    sendButton.setBounds(top.removeFromRight(100).reduced(5));
-    clearButton.setBounds(top.removeFromRight(100).reduced(5));
-    resetButton.setBounds(top.removeFromRight(100).reduced(5));
-
-    const int rowHeight = juce::jmax(juce::jmin(area.getHeight() / 9, 48), 0);
-    auto labels = area.removeFromLeft(70);
-    auto counts = area.removeFromRight(40);
-    for (int row = 0; row < 8; ++row)
+    const int w = getWidth();
+    const int h = getHeight();
+    // A slot keeps its place; on a small page it loses what does not fit, down to nothing.
+    const auto slot = [w, h](int x, int y, int width, int height)
     {
-        bandLabels[7 - row]->setBounds(labels.getX(), area.getY() + row * rowHeight, labels.getWidth(),
-                                       rowHeight);
-        stepLabels[7 - row]->setBounds(counts.getX(), area.getY() + row * rowHeight, counts.getWidth(),
-                                       rowHeight);
+        return juce::Rectangle<int>(x, y, juce::jlimit(0, juce::jmax(0, width), w - x),
+                                    juce::jlimit(0, juce::jmax(0, height), h - y));
+    };
+
+    freq.setBounds(slot(120, 20, 120, 30));
+    pattern.setBounds(slot(340, 20, 120, 30));
+    sendButton.setBounds(slot(480, 20, 60, 30));
+    clearButton.setBounds(slot(560, 20, 60, 30));
+    resetButton.setBounds(slot(640, 20, 110, 30));
+    leftClickTip.setBounds(slot(w - 250, 20, 200, 20));
+    rightClickTip.setBounds(slot(w - 250, 40, 200, 20));
+    moveTips.setBounds(slot(gridLeft, topBarHeight, w - gridLeft, 20));
+
+    for (int row = 0; row < DevicePatternGridComponent::rows; ++row)
+    {
+        const int y = rowTop + DevicePatternGridComponent::pitch * row;
+        const int sequence = DevicePatternGridComponent::rows - 1 - row;
+        bandLabels[sequence]->setBounds(slot(20, y, 60, 40));
+        stepLabels[sequence]->setBounds(slot(w - 30, y, 30, 40));
     }
-    viewport.setBounds(area.withHeight(rowHeight * 8 + 12));
-    grid.setSize(juce::jmax(area.getWidth(), 64 * 12), rowHeight * 8);
+    viewport.setBounds(slot(gridLeft, gridTop, w - 130, h - gridTop));
+    grid.resetSize(w - 130, h - gridTop);
 }

@@ -5,7 +5,8 @@
 #include "Catalogue/Device.h"
 #include "Screens/DevicePatternGridComponent.h"
 
-// The PATTERN page: chooses a pattern by bank and number, and shows it on the grid.
+// The PATTERN page: chooses a pattern by bank and number, reads it from the pedal, edits it on
+// the grid, sends it back, clears it or resets it to the model's factory pattern.
 class DevicePatternComponent : public juce::Component,
                                public juce::Button::Listener,
                                public juce::ComboBox::Listener
@@ -14,7 +15,10 @@ public:
     DevicePatternComponent();
     ~DevicePatternComponent() override;
 
+    // Shows a pattern that came from the pedal and selects its number.
     void setPattern(int number, const unsigned char* steps, const unsigned long long* patterns);
+    // Loads the factory pattern of the current number; clears the grid when there is none.
+    void resetPattern();
     // The number chosen by the two selectors: 1 to 11 (Bass) and 13 to 23 (Mid).
     int getPatternNumber() const;
 
@@ -23,10 +27,25 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    // The model's patterns.json from the devices folder, parsed; void when it is missing, bigger
+    // than maxPatternsFileBytes or not valid JSON.
+    static juce::var loadFactoryPatterns(const juce::String& devicename);
+    // The first entry of number with eight "data" and eight "step" values; false when none.
+    static bool findFactoryPattern(const juce::var& json, int number, unsigned char* steps,
+                                   unsigned long long* patterns);
+
+    // Where the models' folders with their patterns.json are: "devices" beside the executable.
+    static juce::File devicesFolder;
+    // A real patterns.json is a few kilobytes; anything far bigger is not one.
+    static constexpr juce::int64 maxPatternsFileBytes = 4 * 1024 * 1024;
+
     juce::OwnedArray<juce::Label> bandLabels;
-    juce::OwnedArray<juce::Label> stepLabels;
     juce::Label freqLabel{"Freq", "Freq"};
     juce::Label patternLabel{"Pattern", "Pattern"};
+    juce::OwnedArray<juce::Label> stepLabels;
+    juce::Label moveTips{"Mouse Move Tips", {}};
+    juce::Label rightClickTip{"Right Click", "Mouse Right Click: setting step"};
+    juce::Label leftClickTip{"Left Click", "Mouse Left Click: setting pattern"};
     juce::TextButton resetButton{"FACTORY RESET"};
     juce::TextButton clearButton{"CLEAR"};
     juce::TextButton sendButton{"SEND"};
@@ -37,5 +56,9 @@ public:
     Device* device = nullptr;
 
 private:
+    void selectNumber(int number);
+    void confirmAndSend();
+    void showHover(int column, int row);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DevicePatternComponent)
 };

@@ -4,6 +4,7 @@
 #include "Controller/CoreController.h"
 #include "Firmware/CloudSettings.h"
 #include "Firmware/CorvantaCloud.h"
+#include "Selection/UpdateApplicationWindow.h"
 
 namespace Stompdeck
 {
@@ -157,7 +158,15 @@ AboutWindow::AboutWindow() : juce::DialogWindow("About", DialogLookAndFeel::back
     setTitleBarHeight(30);
     setSize(500, 300);
     setResizable(false, false);
-    setContentOwned(new AboutComponent(), false);
+    auto* about = new AboutComponent();
+    about->onCheckForUpdate = [about]
+    {
+        UpdateApplicationWindow::open();
+        // Last: closing the About window may delete this component and this function with it.
+        if (auto* window = about->findParentComponentOfClass<juce::DialogWindow>())
+            window->closeButtonPressed();
+    };
+    setContentOwned(about, false);
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
 }

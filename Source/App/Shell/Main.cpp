@@ -1,5 +1,6 @@
 #include "Shell/Main.h"
 #include "Shell/Common.h"
+#include "Shell/QuitSignals.h"
 #include "Shell/SplashScreenComponent.h"
 #include "Screens/MainComponent.h"
 #include "Controller/CoreController.h"
@@ -95,7 +96,15 @@ void StompdeckApplication::loadDevices(const juce::File& devicesFolder, juce::Ar
                        " is not exists or a directory.");
             continue;
         }
-        auto json = Device::parseJsonFile(config);
+        const auto reading = Device::readJsonFile(config);
+        if (!reading.ok())
+        {
+            // One line per skipped model: why, and for bad JSON where.
+            gLogToFile(STOMPDECK_LOG_PREFIX_IN(step) + config.getFullPathName() +
+                       (reading.line > 0 ? " is not valid JSON, " : " ") + reading.describe() + ".");
+            continue;
+        }
+        auto json = reading.value;
         if (auto* device = Device::parse(json, folder))
             deviceList.add(device);
     }
@@ -103,9 +112,11 @@ void StompdeckApplication::loadDevices(const juce::File& devicesFolder, juce::Ar
 
 void StompdeckApplication::initialise(const juce::String& commandLine)
 {
-    // The framework takes every typeface from the default look-and-feel, whatever a window sets.
-    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface(
-        StompdeckLookAndFeel::regularTypeface());
+    Stompdeck::QuitSignals::install();
+    // The framework takes every typeface from the default look-and-feel, whatever a window sets,
+    // so the application's look is the default: every text uses the embedded fonts.
+    juce::LookAndFeel::setDefaultLookAndFeel(&defaultLookAndFeel);
+    juce::Typeface::clearTypefaceCache();
     const auto size = getWindowSize();
     auto* splash = new SplashScreenComponent(size.getWidth(), size.getHeight());
 
@@ -158,6 +169,7 @@ void StompdeckApplication::shutdown()
     // The controller no longer holds the demo's ports, so its pedals can go.
     demo.reset();
     MidiPlatform::setDefault(nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
 void StompdeckApplication::anotherInstanceStarted(const juce::String&) {}

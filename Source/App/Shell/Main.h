@@ -63,6 +63,7 @@ protected:
     DemoFactory demoFactory = nullptr;
 
 private:
+    StompdeckLookAndFeel defaultLookAndFeel;
     std::unique_ptr<DemoSession> demo;
     std::unique_ptr<MainWindow> mainWindow;
     juce::Array<Device*> devices;

@@ -15,6 +15,58 @@ public:
     // The default sans-serif font is the embedded one, so text looks the same on every system.
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
 
+    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+                        bool shouldDrawButtonAsDown) override;
+
+    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    void drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                          juce::Slider& slider) override;
+    juce::Label* createSliderTextBox(juce::Slider& slider) override;
+
+    void drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                      int buttonW, int buttonH, juce::ComboBox& box) override;
+    void positionComboBoxText(juce::ComboBox& box, juce::Label& label) override;
+    void drawPopupMenuBackground(juce::Graphics& g, int width, int height) override;
+    void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
+                           bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
+                           const juce::String& text, const juce::String& shortcutKeyText,
+                           const juce::Drawable* icon, const juce::Colour* textColour) override;
+    void drawScrollbar(juce::Graphics& g, juce::ScrollBar& scrollbar, int x, int y, int width, int height,
+                       bool isScrollbarVertical, int thumbStartPosition, int thumbSize, bool isMouseOver,
+                       bool isMouseDown) override;
+
+    void drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
+                                    int titleSpaceX, int titleSpaceW, const juce::Image* icon,
+                                    bool drawTitleTextOnLeft) override;
+    void positionDocumentWindowButtons(juce::DocumentWindow& window, int titleBarX, int titleBarY,
+                                       int titleBarW, int titleBarH, juce::Button* minimiseButton,
+                                       juce::Button* maximiseButton, juce::Button* closeButton,
+                                       bool positionTitleBarButtonsOnLeft) override;
+    juce::Button* createDocumentWindowButton(int buttonType) override;
+
+    // A round title-bar button; type uses the framework's numbering (1 minimise, 2 maximise, 4 close).
+    class TitleBarButton : public juce::Button
+    {
+    public:
+        explicit TitleBarButton(int buttonType);
+
+        int getType() const { return type; }
+        void paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+
+    private:
+        int type;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TitleBarButton)
+    };
+
+    // Where the logo goes in the title bar, in the window's normal and full-screen states.
+    static juce::Rectangle<float> logoArea(bool fullScreen);
+
     static const juce::Colour amber;
     static const juce::Colour amberLight;
     static const juce::Colour text;
@@ -22,6 +74,8 @@ public:
     static const juce::Colour fillMid;
     static const juce::Colour fillLight;
     static const juce::Colour divider;
+    static const juce::Colour buttonText;
+    static const juce::Colour buttonDisabled;
     // Gradients and marks of particular screens.
     static const juce::Colour menuLeft;
     static const juce::Colour menuRight;
@@ -30,4 +84,32 @@ public:
     static const juce::Colour carouselCorner;
     static const juce::Colour dotInactive;
     static const juce::Colour footerText;
+    static const juce::Colour tipText;
+    static const juce::Colour stepFill;
+    // Parameter widgets.
+    static const juce::Colour switchLabelOff;
+    static const juce::Colour kickRimLight;
+    static const juce::Colour kickRimDark;
+    static const juce::Colour kickCap;
+    static const juce::Colour kickShadow;
+    static const juce::Colour kickCentreInner;
+    static const juce::Colour kickCentreOuter;
+    static const juce::Colour kickCentreInnerDown;
+    static const juce::Colour kickCentreOuterDown;
+    static const juce::Colour lampGrey;
+    static const juce::Colour lampWhite;
+    static const juce::Colour lampRed;
+    static const juce::Colour lampOrange;
+    static const juce::Colour lampBlue;
+    static const juce::Colour lampGreen;
+    // Title-bar buttons.
+    static const juce::Colour titleClose;
+    static const juce::Colour titleMaximise;
+    static const juce::Colour titleMinimise;
+
+private:
+    juce::Font font;
+    juce::Colour textColour;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StompdeckLookAndFeel)
 };

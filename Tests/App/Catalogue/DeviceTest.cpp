@@ -1,11 +1,15 @@
 #include "Catalogue/Device.h"
 #include "Catalogue/JsonReader.h"
 #include "Catalogue/StompdeckConstants.h"
+#include "Shell/Common.h"
+#include "Shell/Main.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <climits>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -60,8 +64,7 @@ class DeviceDescription : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("stompdeck-device", "", false);
+        root = uniqueTempFolder("device");
         folder = root.getChildFile("model");
         ASSERT_TRUE(folder.createDirectory());
     }
@@ -141,11 +144,11 @@ TEST_F(DeviceDescription, EmptyOptionObjectGivesEveryOptionDefault)
     EXPECT_TRUE(option.eventparams.isVoid());
 }
 
-TEST_F(DeviceDescription, NotValidJsonOrJsonNullGivesNoDevice)
+TEST_F(DeviceDescription, NotValidJsonOrABareValueGivesNoDevice)
 {
-    const char* cases[] = {"",   "null", " null ", "{",    "{\"a\":}", "[1,]", "{\"a\" 1}", "{\"a\":1,}",
-                           "01", "tru",  "\"open", "{} x", "{}}",      "[1]]", "{'a':1}",   "{\"a\":\"\\x\"}",
-                           "1.", "-",    "1e"};
+    const char* cases[] = {"",     "null",    " null ", "{",   "{\"a\":}", "{\"a\" 1}", "01",
+                           "tru",  "\"open",  "1.",     "-",   "1e",       "42",        "\"KV-20\"",
+                           "true", "{'a':1}", "[1,,]",  "{,}", "{\"\":1}", "x{}"};
     for (const auto* text : cases)
     {
         SCOPED_TRACE(text);
@@ -153,9 +156,9 @@ TEST_F(DeviceDescription, NotValidJsonOrJsonNullGivesNoDevice)
     }
 }
 
-TEST_F(DeviceDescription, TopLevelValueThatIsNoObjectGivesDeviceWithDefaults)
+TEST_F(DeviceDescription, TopLevelArrayGivesDeviceWithDefaults)
 {
-    for (const auto* text : {"[1,2]", "[]", "42", "\"KV-20\"", "true"})
+    for (const auto* text : {"[1,2]", "[]", "[1,]", "[{\"devicename\":\"KV-20\"}]"})
     {
         SCOPED_TRACE(text);
         const auto device = load(std::string(text));
@@ -741,7 +744,7 @@ TEST(DeviceConfigParamsTest, ModelIdsAreReadAsHexAndDeviceIdAsDecimal)
         {R"([16])", nullptr, {22}, 0},        {R"(["0x00","0x01","0x57"])", R"(3)", {0, 1, 0x57}, 3},
         {R"(["x7y"])", R"(" 9abc")", {7}, 9}, {nullptr, R"("-4")", {}, -4},
     };
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    const auto folder = testTempRoot();
     for (const auto& c : cases)
     {
         juce::String text = "{";
@@ -779,7 +782,7 @@ TEST(JsonTextTest, NestingDeeperThanTheLimitIsInvalidWithoutExhaustingTheStack)
     {
         auto json = Device::parseJsonText(bytesOf(*text));
         EXPECT_TRUE(json.isVoid());
-        auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+        auto folder = testTempRoot();
         EXPECT_EQ(std::unique_ptr<Device>(Device::parse(json, folder)), nullptr);
     }
 
@@ -865,49 +868,61 @@ TEST(JsonTextTest, EscapesDecodeToTheirCharacters)
         {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
         {R"("\ud800x")", "\xef\xbf\xbdx"},
         {R"("\udc00")", "\xef\xbf\xbd"},
+        {R"("\x\'\a\q")", "x'\aq"},
+        {"\"a\tb\nc\"", "a\tb\nc"},
+        {R"('single "quoted"')", "single \"quoted\""},
+        {"\"\\\xc3\xa9\"", "\xc3\xa9"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.json);
-        const auto value = Stompdeck::Json::parse(juce::String(c.json));
+        const auto value = Stompdeck::Json::parse("[" + juce::String(c.json) + "]")[0];
         ASSERT_TRUE(value.isString());
         EXPECT_EQ(value.toString(), fromUtf8(c.expected));
     }
-    for (const auto* bad : {R"("\u12")", R"("\x")", "\"a\tb\""})
+    for (const auto* bad : {R"("\u12")", R"("\u0000")", R"("\uD800\u0000")", R"("a\)"})
     {
         SCOPED_TRACE(bad);
-        EXPECT_TRUE(Stompdeck::Json::parse(juce::String(bad)).isVoid());
+        EXPECT_TRUE(Stompdeck::Json::parse("[" + juce::String(bad) + "]").isVoid());
     }
 }
 
 TEST(JsonTextTest, NumbersKeepTheirKindWithoutOverflow)
 {
-    const auto small = Stompdeck::Json::parse(juce::String("-2147483648"));
+    const auto numbers = Stompdeck::Json::parse(
+        juce::String("[-2147483648, 3000000000, 99999999999999999999999, -0.5e1, 0000000000000000000042]"));
+    ASSERT_EQ(numbers.size(), 5);
+    const auto small = numbers[0];
     EXPECT_TRUE(small.isInt());
     EXPECT_EQ(static_cast<int>(small), INT_MIN);
-    const auto large = Stompdeck::Json::parse(juce::String("3000000000"));
+    const auto large = numbers[1];
     EXPECT_TRUE(large.isInt64());
     EXPECT_EQ(static_cast<juce::int64>(large), 3000000000LL);
-    const auto longDigits = Stompdeck::Json::parse(juce::String("99999999999999999999999"));
+    const auto longDigits = numbers[2];
     EXPECT_TRUE(longDigits.isDouble());
     EXPECT_DOUBLE_EQ(static_cast<double>(longDigits), 1e23);
-    const auto fraction = Stompdeck::Json::parse(juce::String("-0.5e1"));
+    const auto fraction = numbers[3];
     EXPECT_TRUE(fraction.isDouble());
     EXPECT_DOUBLE_EQ(static_cast<double>(fraction), -5.0);
+    const auto leadingZeros = numbers[4];
+    EXPECT_TRUE(leadingZeros.isInt());
+    EXPECT_EQ(static_cast<int>(leadingZeros), 42);
 }
 
-TEST(JsonTextTest, ByteOrderMarkIsAcceptedAndTrailingGarbageIsNot)
+TEST(JsonTextTest, ByteOrderMarkIsSkippedAndWhatFollowsTheValueIgnored)
 {
     const auto withMark = Device::parseJsonText(bytesOf("\xef\xbb\xbf{\"devicename\":\"KV-20\"}"));
     ASSERT_TRUE(withMark.isObject());
     EXPECT_EQ(withMark["devicename"].toString(), "KV-20");
     EXPECT_TRUE(Device::parseJsonText(bytesOf(" \r\n\t{}\n ")).isObject());
 
-    const std::string garbage[] = {"{} x", "{}\n{}", "{}\xef\xbb\xbf", std::string("{}\0", 3), "{}}"};
-    for (const auto& text : garbage)
+    const std::string after[] = {"{} x", "{}\n{}", "{}\xef\xbb\xbf", std::string("{}\0", 3), "{}}", "{}\xff"};
+    for (const auto& text : after)
     {
         SCOPED_TRACE(text);
-        EXPECT_TRUE(Device::parseJsonText(bytesOf(text)).isVoid());
+        const auto json = Device::parseJsonText(bytesOf(text));
+        ASSERT_TRUE(json.isObject());
+        EXPECT_EQ(json.getDynamicObject()->getProperties().size(), 0);
     }
 }
 
@@ -925,3 +940,227 @@ TEST_F(DeviceDescription, DescriptionFileIsReadFromDisk)
     EXPECT_EQ(std::unique_ptr<Device>(Device::parse(missing, folder)), nullptr);
 }
 } // namespace
+
+namespace
+{
+// The framework's reading of the same bytes, as juce::JSON::parse reads a file.
+struct FrameworkReading
+{
+    juce::Result result = juce::Result::ok();
+    juce::var value;
+};
+
+FrameworkReading frameworkRead(const std::string& bytes)
+{
+    FrameworkReading reading;
+    reading.result = juce::JSON::parse(
+        juce::String::createStringFromData(bytes.data(), static_cast<int>(bytes.size())), reading.value);
+    return reading;
+}
+
+// Our error in the framework's words: "line:column: error: message".
+juce::String frameworkStyle(const Stompdeck::Json::Reading& reading)
+{
+    return juce::String(reading.line) + ":" + juce::String(reading.column) + ": error: " + reading.error;
+}
+
+std::string utf16(bool bigEndian, const std::string& ascii)
+{
+    std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+    for (const char c : ascii)
+        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+}
+} // namespace
+
+// Every text the framework's parser reads, ours reads to the same value; every text it refuses,
+// ours refuses with the same message at the same line and column.
+TEST(JsonTextTest, AcceptsAndRefusesWhatTheFrameworkDoes)
+{
+    const std::string cases[] = {
+        // accepted: objects and arrays, and what the framework allows inside and after them
+        "{}",
+        "[]",
+        " \t\r\n\v\f{\"a\" : 1 }",
+        "\x1c{}",
+        "\xe3\x80\x80{}",
+        "{\"a\":1,}",
+        "[1,2,]",
+        "{\"a\":[1,{\"b\":null},],}",
+        "{} and then some text",
+        "{}}",
+        "[1]]",
+        "{}\n{}",
+        "[1,2]x[",
+        std::string("{}\0garbage", 10),
+        "\xef\xbb\xbf{\"a\":1}",
+        utf16(false, "{\"a\":[1,2]}"),
+        utf16(true, "[true]"),
+        "['single', \"double\", 'it\\'s', \"a'b\"]",
+        R"(["\x\q\'\a\/\"\\"])",
+        "[\"raw\ttab\nand line\"]",
+        "[007, -0, 00.5, 1., 1.e2, 1E+2, 2e-1, 12.5e3]",
+        "[- 5, -7, - 1.5]",
+        "[1 ,2\t,\n3\v]",
+        "{\"a\":1,\"b\":2,\"a\":3}",
+        "[true,false,null]",
+        "[\"caf\xc3\xa9\", \"\\u00e9\"]",
+        "{\"devicename\":\"KV-20\",\"general\":[{\"lines\":[{\"options\":[{\"max\":127,},],},],},],}",
+        // refused: nothing, a bare value, or no object or array first
+        "",
+        "   \n ",
+        "42",
+        "-1",
+        "\"KV-20\"",
+        "true",
+        "null",
+        "x{}",
+        // refused: broken inside
+        "{",
+        "[",
+        "[1,",
+        "{\"a\":1,",
+        "{\"a\":1",
+        "[1",
+        "[\"a\"",
+        "{\"a\":",
+        "{,}",
+        "[,]",
+        "[1,,2]",
+        "{\"a\"}",
+        "{\"a\":}",
+        "{'a':1}",
+        "{a:1}",
+        "{\"\":1}",
+        "[\"\\u12\"]",
+        "[\"\\u12x4\"]",
+        "[\"\\u0000\"]",
+        "[\"open",
+        "[\"a\\",
+        "[tru]",
+        "[nul]",
+        "[truex]",
+        "[.5]",
+        "[+1]",
+        "[1x]",
+        "[1.5x]",
+        "[1e]",
+        "[1e+]",
+        "[1.2.3]",
+        "[0x10]",
+        "[1 2]",
+        "{\"a\":1 \"b\":2}",
+        "{\"a\":[1,2}",
+        std::string("[1,\0 2]", 7),
+        "\n\n  [1,\n  x]",
+        "[\"\xc3\xa9\xc3\xa9\", x]",
+        "{\n  \"devicename\": \"KV-20\"\n  \"protocol\": 1\n}",
+        utf16(false, "[x]"),
+    };
+    for (const auto& text : cases)
+    {
+        SCOPED_TRACE(text);
+        const auto framework = frameworkRead(text);
+        const auto ours = Stompdeck::Json::read(text.data(), text.size());
+        const bool frameworkAccepts = !framework.value.isVoid();
+        ASSERT_EQ(ours.ok(), frameworkAccepts)
+            << ours.describe() << " / " << framework.result.getErrorMessage();
+        if (frameworkAccepts)
+        {
+            EXPECT_TRUE(ours.value.isObject() || ours.value.isArray());
+            EXPECT_EQ(juce::JSON::toString(ours.value, true), juce::JSON::toString(framework.value, true));
+        }
+        else
+        {
+            EXPECT_TRUE(ours.value.isVoid());
+            if (framework.result.failed()) // blank text is "no error" to the framework, but no value
+                EXPECT_EQ(frameworkStyle(ours), framework.result.getErrorMessage());
+        }
+        const auto viaDevice = Device::parseJsonText(bytesOf(text));
+        EXPECT_EQ(juce::JSON::toString(viaDevice, true), juce::JSON::toString(ours.value, true));
+    }
+}
+
+// Where we part from the framework on purpose: it reads the character after a minus sign as a
+// digit ("-x" is -72) and has no nesting limit.
+TEST(JsonTextTest, GuardsRefuseWhatTheFrameworkMisreads)
+{
+    struct Case
+    {
+        std::string text;
+        const char* ourError;
+    };
+    const Case cases[] = {
+        {"[-x]", "1:3: error: Syntax error in number"},
+        {"{\"a\":- x}", "1:8: error: Syntax error in number"},
+        {std::string(257, '[') + std::string(257, ']'), "1:257: error: Nested deeper than 256 levels"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_FALSE(frameworkRead(c.text).value.isVoid());
+        const auto ours = Stompdeck::Json::read(c.text.data(), c.text.size(), Device::maxJsonDepth);
+        EXPECT_TRUE(ours.value.isVoid());
+        EXPECT_EQ(frameworkStyle(ours), c.ourError);
+    }
+}
+
+// Each model folder either loads or leaves one log line that says why, and where for bad JSON.
+TEST(DeviceFolderTest, ModelsTheFrameworkReadsLoadAndEachSkippedOneIsLoggedOnce)
+{
+    const auto devices = uniqueTempFolder("devices");
+    const auto writeConfig = [&](const juce::String& model, const std::string& text)
+    {
+        const auto file = devices.getChildFile(model).getChildFile("config.json");
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE(file.replaceWithData(text.data(), text.size()));
+        return file.getFullPathName();
+    };
+    writeConfig("plain", "{\"devicename\":\"Plain\"}");
+    writeConfig("trailing", "{\"devicename\":\"Trailing\",\"general\":[],}\n");
+    writeConfig("annotated", "{\"devicename\":\"Annotated\"}\n# written by hand\n");
+    const auto bare = writeConfig("bare", "\"KV-20\"");
+    const auto broken = writeConfig("broken", "{\n  \"devicename\": \"Broken\"\n  \"protocol\": 1\n}");
+    const auto empty = writeConfig("empty", "");
+    const auto deep = writeConfig("deep", std::string(300, '[') + std::string(300, ']'));
+    devices.getChildFile("none").createDirectory();
+    const auto none = devices.getChildFile("none/config.json").getFullPathName();
+    Stompdeck::Log::getLogFile().deleteFile();
+
+    juce::Array<Device*> loaded;
+    StompdeckApplication::loadDevices(devices, loaded);
+    juce::StringArray names;
+    for (auto* device : loaded)
+        names.add(device->devicename);
+    for (auto* device : loaded)
+        delete device;
+    names.sort(false);
+    EXPECT_EQ(names.joinIntoString(","), "Annotated,Plain,Trailing");
+
+    const auto log = juce::StringArray::fromLines(Stompdeck::Log::getLogFile().loadFileAsString());
+    struct Expected
+    {
+        juce::String path;
+        juce::String ending;
+    };
+    const Expected expected[] = {
+        {bare, " is not valid JSON, line 1, column 1: Expected '{' or '['."},
+        {broken, " is not valid JSON, line 3, column 3: Expected ',' or '}'."},
+        {empty, " is not valid JSON, line 1, column 1: Expected '{' or '['."},
+        {deep, " is not valid JSON, line 1, column 257: Nested deeper than 256 levels."},
+        {none, " is not exists or a directory."},
+    };
+    int configLines = 0;
+    for (const auto& line : log)
+        configLines += line.contains("/config.json") ? 1 : 0;
+    EXPECT_EQ(configLines, static_cast<int>(std::size(expected))) << log.joinIntoString("\n");
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.path);
+        int found = 0;
+        for (const auto& line : log)
+            if (line.contains("-initialise-") && line.endsWith(e.path + e.ending))
+                ++found;
+        EXPECT_EQ(found, 1) << log.joinIntoString("\n");
+    }
+}

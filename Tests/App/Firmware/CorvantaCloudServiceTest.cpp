@@ -1,127 +1,11 @@
 // The real client, with real sockets and libcurl, against the local service in a child process.
-#include "Firmware/CorvantaCloud.h"
-#include "Support/CloudService.h"
+#include "App/Firmware/CloudServiceFixture.h"
 
-#include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
-#include <juce_events/juce_events.h>
-
-#include <atomic>
-#include <vector>
 
 namespace
 {
-constexpr const char* fileA = "f00102f7";
-constexpr const char* fileB = "f0030405f7";
-constexpr const char* makerUrl = "https://maker.example.org";
-
-juce::MemoryBlock bytesOf(const char* hex)
-{
-    juce::MemoryBlock block;
-    block.loadFromHexString(hex);
-    return block;
-}
-
-constexpr const char* twoFiles =
-    R"([{"name": "a.syx", "hex": "f00102f7"}, {"name": "b.syx", "hex": "f0030405f7"}])";
-
-// kv-series/kv-20 at version 1.2.3 with the files a.syx and b.syx; with binaries the description
-// lists them all, otherwise a.syx is the one file behind the download address.
-juce::String config(bool binaries, const juce::String& faults = "[]", const juce::String& entryExtra = {},
-                    const juce::String& files = twoFiles)
-{
-    return R"({"firmware": {"aldmere/kv-series/kv-20": {"version": "1.2.3",
-                "notes": "https://aldmere.test/notes?a=1/u0026b=2", "binaries": )" +
-           juce::String(binaries ? "true" : "false") + R"(, "files": )" + files + entryExtra +
-           R"(}}, "faults": )" + faults + "}";
-}
-
-struct ChangeCounter : juce::ChangeListener
-{
-    std::atomic<int> count{0};
-    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
-};
-
-juce::StringArray headerLines(const juce::var& request)
-{
-    juce::StringArray lines;
-    if (const auto* array = request["headerLines"].getArray())
-        for (const auto& line : *array)
-            lines.add(line.toString());
-    return lines;
-}
-
-juce::String lineStartingWith(const juce::StringArray& lines, const juce::String& start)
-{
-    for (const auto& line : lines)
-        if (line.startsWith(start))
-            return line;
-    return {};
-}
-
-class CorvantaCloudService : public ::testing::Test
-{
-protected:
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("stompdeck-cloud-test", "");
-    ChangeCounter changes;
-    std::unique_ptr<CloudService> service;
-    std::unique_ptr<CorvantaCloud> cloud;
-
-    void TearDown() override
-    {
-        stop();
-        folder.deleteRecursively();
-    }
-
-    void stop()
-    {
-        cloud.reset();
-        service.reset();
-    }
-
-    bool startService(const juce::String& json, const juce::String& subfolder = "service")
-    {
-        const auto parsed = juce::JSON::parse(json);
-        if (!parsed.isObject())
-            return false;
-        service = std::make_unique<CloudService>(folder.getChildFile(subfolder), parsed);
-        return service->start();
-    }
-
-    CloudSettings settings() const
-    {
-        CloudSettings s;
-        s.baseUrl = service->getBaseUrl();
-        s.clientSecret = CloudService::testSecret();
-        s.makerUrl = makerUrl;
-        return s;
-    }
-
-    void startClient(const CloudSettings& s, const juce::String& family = "kv-series", bool download = false,
-                     CorvantaCloud::RetryTiming timing = {20, 200})
-    {
-        cloud = std::make_unique<CorvantaCloud>(s, timing);
-        cloud->addChangeListener(&changes);
-        cloud->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, family,
-                                    "kv-20");
-        if (download)
-            cloud->setNeedDownFW(true);
-        cloud->startThread();
-    }
-
-    // Every item marked downloaded holds exactly the bytes the service published for it.
-    bool acceptedItemsAreIntact(const std::vector<juce::MemoryBlock>& expected) const
-    {
-        const auto items = cloud->getFirmwareDatas();
-        for (int i = 0; i < items.size(); ++i)
-            if (items[i].downloaded != 0 &&
-                (static_cast<size_t>(i) >= expected.size() || items[i].data == nullptr ||
-                 *items[i].data != expected[static_cast<size_t>(i)]))
-                return false;
-        return true;
-    }
-};
+using namespace CloudServiceTesting;
 
 TEST_F(CorvantaCloudService, HandshakeProvesBothSidesThenFetchesTheLatestDescription)
 {
@@ -395,7 +279,7 @@ TEST_F(CorvantaCloudService, PassingFaultsAreSurvivedAndOnlyIntactFirmwareIsAcce
     }
 }
 
-TEST_F(CorvantaCloudService, FirmwareThatFailsItsCheckIsNeverAccepted)
+TEST_F(CorvantaCloudService, FirmwareThatFailsItsCheckIsNeverAcceptedAndIsGivenUp)
 {
     const auto localCopy = folder.getChildFile("a.syx");
     const struct
@@ -439,27 +323,28 @@ TEST_F(CorvantaCloudService, FirmwareThatFailsItsCheckIsNeverAccepted)
         // A local copy that would pass every check but the scheme.
         localCopy.replaceWithData(bytesOf(fileA).getData(), bytesOf(fileA).getSize());
         ASSERT_TRUE(startService(config(c.binaries, c.faults, c.entryExtra, c.files), c.name));
+        changes.count = 0;
         startClient(settings(), "kv-series", true);
         const std::vector<juce::MemoryBlock> expected = {bytesOf(fileA), bytesOf(fileB)};
 
+        // Retried a few times, never accepted, then given up: done with no items to flash.
         bool intact = true;
         ASSERT_TRUE(pumpUntil(
             [&]
             {
                 intact = intact && acceptedItemsAreIntact(expected);
-                return cloud->m_bDownloadDone ||
-                       service->getRequests("address").size() + service->getRequests("file").size() >= 4;
+                if (!c.binaries)
+                    for (const auto& item : cloud->getFirmwareDatas())
+                        intact =
+                            intact && item.downloaded == 0 &&
+                            (item.data == nullptr || *item.data != bytesOf(fileA)); // never kept unchecked
+                return cloud->m_bDownloadDone.load();
             }));
         EXPECT_TRUE(intact);
-        EXPECT_FALSE(cloud->m_bDownloadDone);
-        EXPECT_TRUE(cloud->m_bDownloading);
-        EXPECT_EQ(cloud->getActionType(), CorvantaCloud::ACTION_DOWNLOAD_FIRMWARE);
-        if (!c.binaries)
-            for (const auto& item : cloud->getFirmwareDatas())
-            {
-                EXPECT_EQ(item.downloaded, 0);
-                EXPECT_TRUE(item.data == nullptr || *item.data != bytesOf(fileA)); // never kept unchecked
-            }
+        EXPECT_TRUE(cloud->getFirmwareDatas().isEmpty());
+        EXPECT_FALSE(cloud->m_bDownloading);
+        EXPECT_EQ(cloud->getActionType(), CorvantaCloud::ACTION_NONE);
+        EXPECT_TRUE(pumpUntil([&] { return changes.count >= 2; })); // the version, then the end
         for (const auto& request : service->getRequests("file"))
             EXPECT_NE(request["path"].toString(), c.neverFetched);
         stop();

@@ -1,4 +1,5 @@
 #include "Firmware/CorvantaCloud.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
@@ -91,8 +92,7 @@ TEST(CorvantaCloudChecksum, OnlyTheFullDigestInAnyLetterCaseMatches)
 
 TEST(CorvantaCloudSettingsFile, EnvironmentWinsOverFileWhichWinsOverDefaults)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("cloud-settings", "");
+    const auto folder = uniqueTempFolder("cloud-settings");
     folder.createDirectory();
     const auto file = folder.getChildFile("cloud.json");
     std::map<juce::String, juce::String> environment;

@@ -2,6 +2,7 @@
 // the test puts into the system's trust store (as root only; CI runs as root).
 #include "Firmware/CorvantaCloud.h"
 #include "Support/CloudService.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -124,8 +125,7 @@ TEST(CorvantaCloudTls, FetchesAndDownloadsOnlyFromAServerItCanVerify)
         GTEST_SKIP() << "Needs root and update-ca-certificates to trust a test certificate authority "
                         "(CI runs as root); the TLS path is not tested here.";
 
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("stompdeck-cloud-tls", "");
+    const auto folder = uniqueTempFolder("cloud-tls");
     juce::String problem;
     {
         TestAuthority authority(folder.getChildFile("pki"));

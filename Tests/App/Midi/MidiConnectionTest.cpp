@@ -4,6 +4,7 @@
 #include "Midi/VirtualMidiPlatform.h"
 #include "Support/MessageLoop.h"
 
+#include <map>
 #include <thread>
 
 namespace
@@ -98,20 +99,109 @@ TEST_F(Connection, ActiveSensingIsLoggedButNeverTriggersAnUpdate)
 TEST_F(Connection, LongMessagesGoWholeThroughTheSysExSenderShortOnesThroughThePort)
 {
     auto connection = open(pedalOut, pedalIn);
-    connection->sendMidiMessage(sysexOfSize(65536, 0x11));
-    connection->sendMidiMessage(sysexOfSize(65537, 0x22));
+    const int limit = MidiDeviceWrapper::maxOutputPortMessageSize;
+    connection->sendMidiMessage(sysexOfSize(limit, 0x11));
+    connection->sendMidiMessage(sysexOfSize(limit + 1, 0x22));
     connection->sendMidiMessage(sysexOfSize(100 * 1024 + 3, 0x33));
     platform.flush();
 
     ASSERT_EQ(receivedCount(), 3);
     std::lock_guard<std::mutex> guard(receivedLock);
-    EXPECT_EQ(pedalReceived[0].getRawDataSize(), 65536);
-    EXPECT_EQ(pedalReceived[1].getRawDataSize(), 65537);
-    EXPECT_EQ(pedalReceived[1].getRawData()[1000], 0x22);
+    EXPECT_EQ(pedalReceived[0].getRawDataSize(), limit);
+    EXPECT_EQ(pedalReceived[1].getRawDataSize(), limit + 1);
+    EXPECT_EQ(pedalReceived[1].getRawData()[limit - 1], 0x22);
     EXPECT_EQ(pedalReceived[2].getRawDataSize(), 100 * 1024 + 3);
     EXPECT_EQ(platform.wholeSysExSends.load(), 2);
     EXPECT_EQ(log.count("send sysex by CoreMIDI."), 2);
     EXPECT_EQ(log.count("send: "), 3);
+}
+
+TEST_F(Connection, MessagesSentWhileAWholeSysExGoesOutFollowItInOrder)
+{
+    const auto versionQuery = sysex({0xF0, 0x00, 0x66, 0x0D, 0x00, 0x01, 0x57, 0x00, 0x08, 0x00, 0xF7});
+    const int longSize = MidiDeviceWrapper::maxOutputPortMessageSize + 1;
+    juce::Array<juce::MidiMessage> sent{sysexOfSize(100 * 1024 + 3, 0x44)};
+    for (int i = 0; i < 5; ++i)
+        sent.add(juce::MidiMessage::controllerEvent(1, 7, i));
+    sent.add(versionQuery);
+    sent.add(sysexOfSize(longSize, 0x55));
+    sent.add(juce::MidiMessage::controllerEvent(1, 8, 1));
+    sent.add(sysexOfSize(longSize, 0x66)); // two whole ones back to back
+    sent.add(sysexOfSize(longSize, 0x67));
+    sent.add(juce::MidiMessage::controllerEvent(1, 8, 2));
+
+    for (const bool closeAtOnce : {false, true})
+    {
+        SCOPED_TRACE(closeAtOnce ? "connection closed right after the sends" : "connection kept open");
+        {
+            std::lock_guard<std::mutex> guard(receivedLock);
+            pedalReceived.clear();
+        }
+        auto connection = open(pedalOut, pedalIn);
+        for (const auto& message : sent)
+            connection->sendMidiMessage(message);
+        if (closeAtOnce)
+            connection.reset();
+        platform.flush();
+
+        std::lock_guard<std::mutex> guard(receivedLock);
+        ASSERT_EQ(pedalReceived.size(), sent.size());
+        for (int i = 0; i < sent.size(); ++i)
+        {
+            SCOPED_TRACE("message " + std::to_string(i));
+            EXPECT_EQ(pedalReceived[i].getRawDataSize(), sent[i].getRawDataSize());
+            EXPECT_TRUE(std::equal(sent[i].getRawData(), sent[i].getRawData() + sent[i].getRawDataSize(),
+                                   pedalReceived[i].getRawData()));
+        }
+    }
+}
+
+TEST_F(Connection, TwoSendingThreadsEachKeepTheirOrderAroundWholeSysEx)
+{
+    // The message thread and the firmware engine's thread send through one connection.
+    auto connection = open(pedalOut, pedalIn);
+    const int longSize = MidiDeviceWrapper::maxOutputPortMessageSize + 1;
+    const auto sendFrom = [&](int controller)
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            if (i % 10 == 0)
+                connection->sendMidiMessage(sysexOfSize(longSize, static_cast<std::uint8_t>(controller)));
+            connection->sendMidiMessage(juce::MidiMessage::controllerEvent(1, controller, i));
+        }
+    };
+    std::thread engine([&] { sendFrom(2); });
+    sendFrom(1);
+    engine.join();
+    platform.flush();
+
+    // Each sender's messages as the pedal saw them: "S" for its whole SysEx, the value for a change.
+    std::map<int, juce::StringArray> seen;
+    {
+        std::lock_guard<std::mutex> guard(receivedLock);
+        for (const auto& message : pedalReceived)
+        {
+            if (message.isSysEx())
+            {
+                EXPECT_EQ(message.getRawDataSize(), longSize);
+                seen[message.getRawData()[2]].add("S");
+            }
+            else if (message.isController())
+                seen[message.getControllerNumber()].add(juce::String(message.getControllerValue()));
+        }
+    }
+    juce::StringArray expected;
+    for (int i = 0; i < 40; ++i)
+    {
+        if (i % 10 == 0)
+            expected.add("S");
+        expected.add(juce::String(i));
+    }
+    for (const int sender : {1, 2})
+    {
+        SCOPED_TRACE("sender " + std::to_string(sender));
+        EXPECT_EQ(seen[sender].joinIntoString(" "), expected.joinIntoString(" "));
+    }
 }
 
 TEST_F(Connection, PortsThatDoNotOpenLogEverySendAndStartNothing)

@@ -1,4 +1,5 @@
 #include "Protocol/MidiMessageBuild.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -478,13 +479,12 @@ TEST(SyxFileTest, MessagesAreSplitFromFilesAndFromMemory)
 TEST(SyxFileTest, FolderAndMissingPathGiveNoMessages)
 {
     const Bytes valid{0xF0, 0x01, 0xF7};
-    juce::TemporaryFile folder;
-    ASSERT_TRUE(folder.getFile().createDirectory());
-    ASSERT_TRUE(folder.getFile().getChildFile("inside.syx").replaceWithData(valid.data(), valid.size()));
-    EXPECT_TRUE(build().parseSysExMessages(folder.getFile()).empty());
-    folder.getFile().deleteRecursively();
+    const auto folder = uniqueTempFolder("syx").getChildFile("folder.syx");
+    ASSERT_TRUE(folder.createDirectory());
+    ASSERT_TRUE(folder.getChildFile("inside.syx").replaceWithData(valid.data(), valid.size()));
+    EXPECT_TRUE(build().parseSysExMessages(folder).empty());
 
-    EXPECT_TRUE(build().parseSysExMessages(folder.getFile().getSiblingFile("stompdeck-missing.syx")).empty());
+    EXPECT_TRUE(build().parseSysExMessages(folder.getSiblingFile("missing.syx")).empty());
     EXPECT_TRUE(build().parseSysExMessages(juce::File()).empty());
     EXPECT_TRUE(build().parseSysExMessages(nullptr, 0).empty());
 }

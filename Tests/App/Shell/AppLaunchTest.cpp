@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Support/ChildApp.h"
+#include "Support/TempFolder.h"
 #include "Support/X11Probe.h"
+
+#include <csignal>
 
 namespace
 {
@@ -75,9 +78,7 @@ TEST(AppLaunch, MainWindowAfterSplashThenCleanExitOnClose)
     if (!x11.isOpen())
         GTEST_SKIP() << "no X display (run the tests under Xvfb)";
 
-    juce::TemporaryFile scratch;
-    scratch.getFile().createDirectory();
-    ChildApp app(scratch.getFile());
+    ChildApp app(uniqueTempFolder("app"));
     auto devices = app.getDevicesFolder();
     devices.createDirectory();
     writeModel(devices, "Alpha Drive");
@@ -148,9 +149,7 @@ TEST(AppLaunch, StartsWithoutDevicesFolderAndSaysSo)
     if (!x11.isOpen())
         GTEST_SKIP() << "no X display (run the tests under Xvfb)";
 
-    juce::TemporaryFile scratch;
-    scratch.getFile().createDirectory();
-    ChildApp app(scratch.getFile());
+    ChildApp app(uniqueTempFolder("app"));
     ASSERT_TRUE(app.start());
 
     unsigned long window = 0;
@@ -161,4 +160,40 @@ TEST(AppLaunch, StartsWithoutDevicesFolderAndSaysSo)
                                                              " is not exists or not a directory."));
     x11.sendCloseRequest(settledWindow(x11, app.getPid()));
     EXPECT_EQ(app.waitForExit(10000), 0);
+}
+
+// A session logout (SIGTERM) or Ctrl+C (SIGINT) asks the application to quit as its close button
+// does: the shutdown runs to its end, no thread is killed, and the exit status is 0.
+TEST(AppLaunch, TerminationSignalsQuitLikeTheCloseButton)
+{
+    X11Probe x11;
+    if (!x11.isOpen())
+        GTEST_SKIP() << "no X display (run the tests under Xvfb)";
+
+    struct Case
+    {
+        int signal;
+        juce::String name;
+    };
+    for (const auto& c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}})
+    {
+        SCOPED_TRACE(c.name);
+        ChildApp app(uniqueTempFolder("app-signal"));
+        app.getDevicesFolder().createDirectory();
+        writeModel(app.getDevicesFolder(), "Alpha Drive");
+        ASSERT_TRUE(app.start());
+        ASSERT_NE(settledWindow(x11, app.getPid()), 0u) << "the main window never appeared";
+
+        ASSERT_TRUE(app.sendSignal(c.signal));
+        EXPECT_EQ(app.waitForExit(10000), 0);
+
+        const auto log = app.getLogFile().loadFileAsString();
+        const auto requested = log.indexOf("-systemRequestedQuit-");
+        const auto finished = log.indexOf("-shutdown-");
+        EXPECT_GE(requested, 0) << log;
+        EXPECT_TRUE(log.contains("received " + c.name + ", quitting as the close button does.")) << log;
+        EXPECT_GT(finished, requested) << log;
+        EXPECT_TRUE(log.contains("shut down after " + c.name + ".")) << log;
+        EXPECT_FALSE(log.contains("killing thread by force")) << log;
+    }
 }

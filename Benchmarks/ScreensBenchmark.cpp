@@ -1,0 +1,72 @@
+#include <benchmark/benchmark.h>
+
+#include "Controller/CoreController.h"
+#include "Midi/VirtualMidiPlatform.h"
+#include "Screens/MainComponent.h"
+#include "Selection/SwipingComponent.h"
+#include "Shell/Main.h"
+
+namespace
+{
+// The shipped models, loaded once as the application loads them.
+juce::Array<Device*>& shippedModels()
+{
+    static juce::OwnedArray<Device> owned;
+    static juce::Array<Device*> devices;
+    if (devices.isEmpty())
+    {
+        StompdeckApplication::loadDevices(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices"), devices);
+        for (auto* device : devices)
+            owned.add(device);
+    }
+    return devices;
+}
+
+// One frame of the carousel's slide, painted as the window would paint it.
+void BM_CarouselSlideFrame(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto& devices = shippedModels();
+    SwipingComponent carousel(&devices);
+    carousel.stopTimer();
+    carousel.setSize(1440, 846);
+    auto& area = carousel.getDeviceArea();
+    area.stopTimer();
+    area.shownDevice = devices[0];
+    area.incomingDevice = devices[1];
+    area.frame = 30;
+    juce::Image image(juce::Image::RGB, 1440, 846, false);
+    for (auto _ : state)
+    {
+        juce::Graphics g(image);
+        carousel.paintEntireComponent(g, true);
+        area.frame = area.frame % 60 + 1;
+    }
+}
+BENCHMARK(BM_CarouselSlideFrame)->Unit(benchmark::kMillisecond);
+
+// A port change with 20 pedals present: maps, tiles and footer, on the message thread.
+void BM_PortChangeWithTwentyPedals(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    VirtualMidiPlatform platform;
+    MidiPlatform::setDefault(&platform);
+    auto& devices = shippedModels();
+    {
+        MainComponent main(1440, 846, devices);
+        juce::Array<juce::MidiDeviceInfo> inputs, outputs;
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto& name = devices[i % devices.size()]->devicename;
+            inputs.add({name, "in-" + juce::String(i)});
+            outputs.add({name, "out-" + juce::String(i)});
+        }
+        for (auto _ : state)
+            main.midiDeviceConnectStatusChanged(inputs, outputs, true);
+        CoreController::getInstance()->setNoticeReceiver(nullptr);
+    }
+    CoreController::getInstance()->releaseInstance();
+    MidiPlatform::setDefault(nullptr);
+}
+BENCHMARK(BM_PortChangeWithTwentyPedals)->Unit(benchmark::kMicrosecond);
+} // namespace

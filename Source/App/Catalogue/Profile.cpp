@@ -1,0 +1,306 @@
+#include "Catalogue/Profile.h"
+#include "Catalogue/Device.h"
+#include "Catalogue/JsonReader.h"
+#include "Catalogue/StompdeckConstants.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <sys/stat.h>
+
+using namespace Stompdeck::Convert;
+
+namespace
+{
+using Stream = std::shared_ptr<juce::FileOutputStream>;
+
+const juce::var& get(const juce::var& object, const char* key)
+{
+    return object[juce::Identifier(key)];
+}
+
+juce::String textOr(const juce::var& object, const char* key, const char* fallback)
+{
+    const auto* dynamic = object.getDynamicObject();
+    if (dynamic == nullptr || !dynamic->hasProperty(juce::Identifier(key)))
+        return fallback;
+    return toText(get(object, key));
+}
+
+Profile::Command* readCommand(const juce::var& json, bool withType)
+{
+    auto* command = new Profile::Command();
+    command->name = toText(get(json, "name"));
+    if (withType)
+        command->type = toText(get(json, "type"));
+    command->value = toDouble(get(json, "value"));
+    command->controlvalue = toIntArray(get(json, "controlvalue"));
+    return command;
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF): the JSON reader would
+// quietly replace such bytes, but a preset that is not UTF-8 is not a file this program wrote.
+bool isValidUtf8(const juce::uint8* p, size_t size)
+{
+    const auto* end = p + size;
+    while (p < end)
+    {
+        const juce::uint8 lead = *p;
+        if (lead < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        juce::uint32 code = 0, minimum = 0;
+        if ((lead & 0xE0) == 0xC0)
+            length = 2, code = lead & 0x1Fu, minimum = 0x80;
+        else if ((lead & 0xF0) == 0xE0)
+            length = 3, code = lead & 0x0Fu, minimum = 0x800;
+        else if ((lead & 0xF8) == 0xF0)
+            length = 4, code = lead & 0x07u, minimum = 0x10000;
+        else
+            return false;
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i)
+        {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3Fu);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+// A JSON string literal: quote, backslash and control characters escaped, everything else as UTF-8.
+juce::String quoted(const juce::String& text)
+{
+    juce::String out;
+    out.preallocateBytes(text.getNumBytesAsUTF8() + 2);
+    out << '"';
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        switch (c)
+        {
+        case '"':
+            out << "\\\"";
+            break;
+        case '\\':
+            out << "\\\\";
+            break;
+        case '\b':
+            out << "\\b";
+            break;
+        case '\f':
+            out << "\\f";
+            break;
+        case '\n':
+            out << "\\n";
+            break;
+        case '\r':
+            out << "\\r";
+            break;
+        case '\t':
+            out << "\\t";
+            break;
+        default:
+            if (c < 0x20)
+                out << "\\u" << juce::String::toHexString(static_cast<int>(c)).paddedLeft('0', 4);
+            else
+                out += c;
+        }
+    }
+    out << '"';
+    return out;
+}
+
+// General notation with six significant digits, independent of the C locale. JSON has no NaN or
+// infinity, so those are written as numbers that read back (0 and the largest finite double).
+juce::String numberText(double value)
+{
+    if (std::isnan(value))
+        value = 0.0;
+    else if (std::isinf(value))
+        value = std::copysign(std::numeric_limits<double>::max(), value);
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
+    return juce::String(buffer, static_cast<size_t>(result.ptr - buffer));
+}
+
+void finishLine(juce::OutputStream& stream, bool comma)
+{
+    if (comma)
+        stream << ",";
+    stream << juce::newLine;
+}
+
+void writeLine(juce::OutputStream& stream, const juce::String& text)
+{
+    stream << text << juce::newLine;
+}
+} // namespace
+
+Profile* Profile::parse(juce::var& json)
+{
+    // Void or undefined is a file that was not JSON; any other non-object cannot be a preset.
+    if (json.getDynamicObject() == nullptr)
+        return nullptr;
+
+    auto profile = std::make_unique<Profile>();
+    profile->devicename = textOr(json, "devicename", "");
+    profile->firmware = textOr(json, "firmware", "0");
+    profile->software = textOr(json, "software", "0");
+    profile->timestamp = textOr(json, "timestamp", "0");
+    profile->protocol = toInt(get(json, "protocol"));
+    profile->deviceid = textOr(json, "deviceid", "0x00");
+    profile->modelid = toTextArray(get(json, "modelid"));
+
+    if (const auto* commands = get(json, "commands").getArray())
+        for (const auto& command : *commands)
+            profile->commands.add(readCommand(command, true));
+    if (const auto* datas = get(json, "datas").getArray())
+        for (const auto& data : *datas)
+            profile->datas.add(readCommand(data, false));
+    return profile.release();
+}
+
+Profile* Profile::parseBytes(const juce::MemoryBlock& bytes)
+{
+    if (bytes.isEmpty() || static_cast<juce::int64>(bytes.getSize()) > maxFileSize)
+        return nullptr;
+    if (!isValidUtf8(static_cast<const juce::uint8*>(bytes.getData()), bytes.getSize()))
+        return nullptr;
+    auto json = Device::parseJsonText(bytes);
+    return parse(json);
+}
+
+Profile* Profile::loadProfile(juce::File& file)
+{
+    // Only regular files: a pipe or a device would block or never end.
+    struct stat info = {};
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return nullptr;
+    // Read one byte past the limit instead of trusting the size, which can change under us.
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock(bytes, static_cast<ssize_t>(maxFileSize + 1));
+    if (static_cast<juce::int64>(bytes.getSize()) > maxFileSize)
+        return nullptr;
+    return parseBytes(bytes);
+}
+
+std::unique_ptr<Profile> Profile::createForExport(const Device& device, juce::Time now)
+{
+    auto profile = std::make_unique<Profile>();
+    profile->devicename = device.devicename;
+    profile->deviceid = device.deviceid;
+    profile->modelid = device.modelid;
+    profile->protocol = 0;
+    profile->software = Stompdeck::appVersion;
+    profile->timestamp = juce::String(now.toMilliseconds() / 1000);
+    profile->firmware = {};
+    return profile;
+}
+
+bool Profile::saveProfile(juce::String& path)
+{
+    if (!juce::File::isAbsolutePath(path))
+        return false;
+    const juce::File target(path);
+    if (target.isDirectory() || !target.getParentDirectory().isDirectory())
+        return false;
+
+    // Hidden, so a half-written file never shows in a preset folder's list.
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    juce::int64 written = 0;
+    {
+        auto stream = std::make_shared<juce::FileOutputStream>(temporary.getFile(), streamBufferSize);
+        if (!stream->openedOk())
+            return false;
+        stream->setNewLineString("\r\n");
+
+        writeLine(*stream, "{");
+        writeNewLine(stream, "devicename", devicename, true);
+        writeNewLine(stream, "firmware", firmware, true);
+        writeNewLine(stream, "software", software, true);
+        writeNewLine(stream, "timestamp", timestamp, true);
+        writeNewLine(stream, "protocol", protocol, true);
+        writeNewLine(stream, "deviceId", deviceid, true);
+        writeNewLine(stream, "modelid", modelid, true);
+        writeLine(*stream, "\"commands\": [");
+        for (int i = 0; i < commands.size(); ++i)
+        {
+            const auto& command = *commands.getUnchecked(i);
+            writeLine(*stream, "{");
+            writeNewLine(stream, "name", command.name, true);
+            writeNewLine(stream, "type", command.type, true);
+            writeNewLine(stream, "controlvalue", command.controlvalue, true);
+            writeNewLine(stream, "value", command.value, false);
+            writeLine(*stream, i + 1 < commands.size() ? "}," : "}");
+        }
+        writeLine(*stream, "]");
+        writeLine(*stream, "}");
+
+        written = stream->getPosition();
+        stream->flush();
+        if (stream->getStatus().failed())
+            return false;
+    }
+    // The stream ignores short writes (a full disk, a file size limit): only a temporary file of
+    // the full length may replace the target.
+    if (temporary.getFile().getSize() != written)
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+                           juce::String value, bool comma)
+{
+    *stream << quoted(key) << ":" << quoted(value);
+    finishLine(*stream, comma);
+}
+
+void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key, int value,
+                           bool comma)
+{
+    *stream << quoted(key) << ":" << juce::String(value);
+    finishLine(*stream, comma);
+}
+
+void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+                           juce::StringArray value, bool comma)
+{
+    if (value.isEmpty())
+        value.add({});
+    *stream << quoted(key) << ": [";
+    for (int i = 0; i < value.size(); ++i)
+        *stream << (i > 0 ? "," : "") << quoted(value[i]);
+    *stream << "]";
+    finishLine(*stream, comma);
+}
+
+void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+                           juce::Array<int> value, bool comma)
+{
+    if (value.isEmpty())
+        value.add(0);
+    *stream << quoted(key) << ": [";
+    for (int i = 0; i < value.size(); ++i)
+        *stream << (i > 0 ? "," : "") << juce::String(value[i]);
+    *stream << "]";
+    finishLine(*stream, comma);
+}
+
+void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key, double value,
+                           bool comma)
+{
+    *stream << quoted(key) << ":" << numberText(value);
+    finishLine(*stream, comma);
+}

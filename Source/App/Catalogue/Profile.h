@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class Device;
+
+// One preset file: a set of control values for one pedal model. Short-lived; owns its entries.
+class Profile
+{
+public:
+    // One stored control value.
+    class Command
+    {
+    public:
+        double value = 0.0;
+        juce::String name;
+        juce::String type; // not read for data entries
+        juce::Array<int> controlvalue;
+    };
+
+    int protocol = 0;
+    juce::String devicename;
+    juce::String firmware = "0";
+    juce::String software = "0";
+    juce::String timestamp = "0";
+    juce::String deviceid = "0x00";
+    juce::StringArray modelid;
+    juce::OwnedArray<Command> commands;
+    juce::OwnedArray<Command> datas; // read, never written
+
+    // Null unless json is a JSON object; the caller owns the result.
+    static Profile* parse(juce::var& json);
+
+    // Null when the file is missing, not a regular file, empty, larger than maxFileSize, not
+    // UTF-8, nested deeper than Device::maxJsonDepth or not a JSON object. Preset files come
+    // from anywhere, so every one of these is refused rather than half-read.
+    static Profile* loadProfile(juce::File& file);
+
+    // The same checks and reading as loadProfile, on bytes already in memory.
+    static Profile* parseBytes(const juce::MemoryBlock& bytes);
+
+    // Writes the preset (CR LF lines, texts JSON-escaped) into a temporary file beside the
+    // target and then moves it over the target, so a failed write never touches an existing
+    // file and never leaves a partial one. True only when the complete file is in place.
+    bool saveProfile(juce::String& path);
+
+    // A profile for exporting the editor of the given model: its name, identifiers and model
+    // identifiers, protocol 0, the application's version, the given time (default: now) as
+    // seconds since 1970 UTC, and an empty firmware text. The caller adds the commands.
+    static std::unique_ptr<Profile> createForExport(const Device& device,
+                                                    juce::Time now = juce::Time::getCurrentTime());
+
+    // One line each: "key":value, then a comma when comma is true, then the stream's new line.
+    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+                             juce::String value, bool comma);
+    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key, int value,
+                             bool comma);
+    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+                             juce::StringArray value, bool comma);
+    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+                             juce::Array<int> value, bool comma);
+    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key, double value,
+                             bool comma);
+
+    static constexpr juce::int64 maxFileSize = 1024 * 1024;
+    static constexpr int streamBufferSize = 32768;
+};

@@ -1,0 +1,82 @@
+#include "Screens/StompdeckComboBoxComponent.h"
+#include "Catalogue/JsonReader.h"
+#include "Style/StompdeckLookAndFeel.h"
+
+#include <algorithm>
+#include <cmath>
+
+StompdeckComboBoxComponent::StompdeckComboBoxComponent(Device::Option* o) : StompdeckWidget(o)
+{
+    identify(*this);
+    setColour(juce::ComboBox::textColourId, StompdeckLookAndFeel::amber);
+    clear(juce::dontSendNotification);
+
+    if (isPresetList())
+    {
+        const auto folder = presetFolder();
+        if (!folder.isDirectory())
+            return;
+        // The editor sends the entry index itself for a preset list.
+        option->valuearray.clear();
+        int id = 1;
+        for (const auto& file : listPresetFiles(folder))
+            addItem(file.getFileNameWithoutExtension(), id++);
+        return;
+    }
+
+    for (int i = 0; i < option->keyarray.size(); ++i)
+        addItem(option->keyarray[i], i + 1);
+}
+
+bool StompdeckComboBoxComponent::isPresetList() const
+{
+    return option->event.equalsIgnoreCase("preset");
+}
+
+juce::File StompdeckComboBoxComponent::presetFolder() const
+{
+    auto path = Stompdeck::Convert::toText(option->eventparams[juce::Identifier("path")]);
+    if (!path.startsWith("/"))
+        path = "/" + path;
+    const auto executableFolder =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    return juce::File(executableFolder.getFullPathName() + path);
+}
+
+juce::Array<juce::File> StompdeckComboBoxComponent::listPresetFiles(const juce::File& folder)
+{
+    auto files = folder.findChildFiles(juce::File::findFiles, false, "*");
+    // The directory's own order can change between two listings; names do not.
+    std::sort(files.begin(), files.end(),
+              [](const juce::File& a, const juce::File& b)
+              {
+                  const int byName = a.getFileName().compareNatural(b.getFileName());
+                  return byName != 0 ? byName < 0 : a.getFileName() < b.getFileName();
+              });
+    return files;
+}
+
+juce::var StompdeckComboBoxComponent::getEventValue() const
+{
+    if (!isPresetList())
+        return {};
+    const int index = getSelectedItemIndex();
+    const auto files = listPresetFiles(presetFolder());
+    if (index < 0 || index >= files.size())
+        return {};
+    // A file added or removed since the list was made would shift the entries: never hand back a
+    // preset other than the one the user picked.
+    const auto& file = files.getReference(index);
+    if (file.getFileNameWithoutExtension() != getItemText(index))
+        return {};
+    return file.getFullPathName();
+}
+
+void StompdeckComboBoxComponent::setSelectedIndexFromValue(double value, juce::NotificationType notification)
+{
+    const int count = getNumItems();
+    if (count == 0)
+        return;
+    const double limited = std::isnan(value) ? 0.0 : juce::jlimit(0.0, static_cast<double>(count - 1), value);
+    setSelectedItemIndex(static_cast<int>(limited), notification);
+}

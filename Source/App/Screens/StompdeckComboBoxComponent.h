@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Screens/StompdeckWidget.h"
+
+// A list: the option's key texts, or, for the "preset" event, the files of the model's preset
+// folder. Nothing is selected at the start.
+class StompdeckComboBoxComponent : public juce::ComboBox, public StompdeckWidget
+{
+public:
+    explicit StompdeckComboBoxComponent(Device::Option* option);
+
+    // The selected preset file's full path; void when nothing (or no preset file) is selected.
+    juce::var getEventValue() const;
+
+    // Selects the entry at value truncated toward zero, limited to the list (NaN: the first entry);
+    // does nothing when the list is empty.
+    void setSelectedIndexFromValue(double value, juce::NotificationType notification);
+
+    bool isPresetList() const;
+    // The preset folder named by the option's "path", under the folder holding the executable.
+    juce::File presetFolder() const;
+    // The files of a preset folder, in the order the list shows them (by name, digits as numbers).
+    static juce::Array<juce::File> listPresetFiles(const juce::File& folder);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StompdeckComboBoxComponent)
+};

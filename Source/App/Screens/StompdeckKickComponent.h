@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Screens/StompdeckWidget.h"
+
+// A foot-switch: toggles on each click like the switch, but looks the same in both positions; only
+// a held mouse button shows, as a pressed cap.
+class StompdeckKickComponent : public juce::Button, public StompdeckWidget
+{
+public:
+    explicit StompdeckKickComponent(Device::Option* option);
+
+    void paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                     bool shouldDrawButtonAsDown) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StompdeckKickComponent)
+};

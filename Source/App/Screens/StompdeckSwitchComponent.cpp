@@ -1,0 +1,52 @@
+#include "Screens/StompdeckSwitchComponent.h"
+#include "Style/StompdeckLookAndFeel.h"
+
+namespace
+{
+// Labels keep their font height and are narrowed rather than cut when their room is short.
+constexpr float minimumLabelScale = 0.6f;
+} // namespace
+
+StompdeckSwitchComponent::StompdeckSwitchComponent(Device::Option* o) : juce::Button({}), StompdeckWidget(o)
+{
+    identify(*this);
+    setClickingTogglesState(true);
+}
+
+juce::String StompdeckSwitchComponent::offLabel() const
+{
+    return option->keyarray.size() < 2 ? juce::String("Off") : option->keyarray[0];
+}
+
+juce::String StompdeckSwitchComponent::onLabel() const
+{
+    return option->keyarray.size() < 2 ? juce::String("On") : option->keyarray[1];
+}
+
+void StompdeckSwitchComponent::paintButton(juce::Graphics& g, bool, bool)
+{
+    const float w = static_cast<float>(getWidth());
+    const auto centre = getLocalBounds().toFloat().getCentre();
+    const float cx = centre.x;
+    const float cy = centre.y;
+    const bool on = getToggleState();
+
+    g.setFont(juce::Font(14.0f));
+    g.setColour(StompdeckLookAndFeel::text);
+    g.drawFittedText(getTitle(), juce::Rectangle<float>(0.0f, cy - 30.0f, w, 20.0f).toNearestInt(),
+                     juce::Justification::centred, 1, minimumLabelScale);
+
+    g.setColour(StompdeckLookAndFeel::fillDark);
+    g.fillRoundedRectangle(cx - 20.0f, cy + 10.0f, 40.0f, 20.0f, 10.0f);
+    g.setColour(StompdeckLookAndFeel::amber);
+    g.fillEllipse(on ? cx : cx - 20.0f, cy + 10.0f, 20.0f, 20.0f);
+
+    const float labelWidth = juce::jmax(0.0f, cx - 30.0f);
+    g.setColour(on ? StompdeckLookAndFeel::switchLabelOff : StompdeckLookAndFeel::amber);
+    g.drawFittedText(offLabel(), juce::Rectangle<float>(0.0f, cy + 10.0f, labelWidth, 20.0f).toNearestInt(),
+                     juce::Justification::centredRight, 1, minimumLabelScale);
+    g.setColour(on ? StompdeckLookAndFeel::amber : StompdeckLookAndFeel::switchLabelOff);
+    g.drawFittedText(onLabel(),
+                     juce::Rectangle<float>(cx + 30.0f, cy + 10.0f, labelWidth, 20.0f).toNearestInt(),
+                     juce::Justification::centredLeft, 1, minimumLabelScale);
+}

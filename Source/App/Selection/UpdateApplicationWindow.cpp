@@ -1,0 +1,431 @@
+#include "Selection/UpdateApplicationWindow.h"
+
+#include "Catalogue/StompdeckConstants.h"
+#include "Controller/CoreController.h"
+#include "Firmware/CorvantaCloud.h"
+#include "Screens/Dialogs.h"
+
+namespace Stompdeck
+{
+namespace
+{
+constexpr int stopTimeoutMs = 1000;
+constexpr int saveBufferBytes = 16384;
+// Written in pieces so that a closing dialog does not wait for a large installer.
+constexpr size_t writeChunkBytes = 1 << 20;
+constexpr int maxExtensionLength = 10;
+
+const char* const asciiDigits = "0123456789";
+const char* const asciiLettersAndDigits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// The parts of a dotted decimal version of at most four parts, each of one to nine ASCII digits;
+// empty for anything else.
+juce::StringArray versionParts(const juce::String& text)
+{
+    if (text.isEmpty())
+        return {};
+    const auto parts = juce::StringArray::fromTokens(text, ".", "");
+    if (parts.size() > 4)
+        return {};
+    for (const auto& part : parts)
+        if (part.isEmpty() || part.length() > 9 || !part.containsOnly(asciiDigits))
+            return {};
+    return parts;
+}
+
+bool isPlainExtension(const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= maxExtensionLength &&
+           text.containsOnly(asciiLettersAndDigits) && !text.containsOnly(asciiDigits);
+}
+
+// The extension of the last path segment of an address, empty when it has none that is safe.
+juce::String extensionOf(const juce::String& url)
+{
+    auto path = url.upToFirstOccurrenceOf("?", false, false).upToFirstOccurrenceOf("#", false, false);
+    if (path.contains("://"))
+    {
+        const auto afterScheme = path.fromFirstOccurrenceOf("://", false, false);
+        path = afterScheme.containsChar('/') ? afterScheme.fromFirstOccurrenceOf("/", true, false)
+                                             : juce::String();
+    }
+    const auto parts = juce::StringArray::fromTokens(path.fromLastOccurrenceOf("/", false, false), ".", "");
+    if (parts.size() < 2 || parts[0].isEmpty() || !isPlainExtension(parts[parts.size() - 1]))
+        return {};
+    const auto last = parts[parts.size() - 1];
+    if (parts.size() >= 3 && parts[parts.size() - 2].equalsIgnoreCase("tar"))
+        return "." + parts[parts.size() - 2] + "." + last;
+    return "." + last;
+}
+
+CorvantaCloud* cloud()
+{
+    return CoreController::getInstance()->m_pCloud.get();
+}
+} // namespace
+
+UpdateComponent::UpdateComponent() : juce::Thread("ProgressThread")
+{
+    messageLabel.setFont(juce::Font(18.0f, juce::Font::plain));
+    messageLabel.setJustificationType(juce::Justification::centred);
+    addAndMakeVisible(messageLabel);
+    addAndMakeVisible(progressBar);
+
+    downloadButton.onClick = [this] { downloadClicked(); };
+    addChildComponent(downloadButton);
+    openFolderButton.onClick = [this] { openFolderClicked(); };
+    addChildComponent(openFolderButton);
+
+    startThread();
+}
+
+UpdateComponent::~UpdateComponent()
+{
+    finish();
+    stopThread(stopTimeoutMs);
+}
+
+void UpdateComponent::finish()
+{
+    signalThreadShouldExit();
+    notify();
+    // The thread touches the client only with the message thread locked, and it will not lock it
+    // again now, so this is the last word on the flags.
+    clearCloudFlags();
+}
+
+void UpdateComponent::clearCloudFlags()
+{
+    if (auto* client = cloud())
+    {
+        client->m_bVersionCodeReady = false;
+        client->m_bDownloading = false;
+        client->m_bDownloadDone = false;
+        client->setNeedDownFW(false);
+    }
+}
+
+void UpdateComponent::resized()
+{
+    auto area = getLocalBounds().reduced(20);
+
+    const auto buttons = area.removeFromBottom(30);
+    const auto buttonBounds = buttons.withSizeKeepingCentre(100, 30);
+    downloadButton.setBounds(buttonBounds);
+    openFolderButton.setBounds(buttonBounds);
+
+    auto labelBand = area.removeFromTop(80);
+    labelBand.removeFromTop(30);
+    messageLabel.setBounds(labelBand.withHeight(juce::jmin(50, labelBand.getHeight())));
+
+    const auto barBand = area.removeFromTop(50);
+    const auto h = juce::jmax(20, barBand.getHeight());
+    progressBar.setBounds(barBand.getX() + (barBand.getWidth() - 360) / 2, barBand.getY() + (h - 10) / 2, 360,
+                          30);
+}
+
+void UpdateComponent::run()
+{
+    while (!threadShouldExit())
+    {
+        pass();
+        if (threadShouldExit())
+            break;
+        wait(passIntervalMs);
+    }
+}
+
+void UpdateComponent::pass()
+{
+    juce::MemoryBlock installer;
+    juce::String installerUrl;
+    bool haveInstaller = false;
+    {
+        // Once the application is quitting the client may go at any moment, and the lock would
+        // never be granted.
+        if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
+            return;
+        const juce::MessageManagerLock lock(this);
+        if (!lock.lockWasGained())
+            return;
+
+        auto* client = cloud();
+        if (!flagsCleared)
+        {
+            clearCloudFlags();
+            flagsCleared = true;
+        }
+
+        switch (state.load())
+        {
+        case connecting:
+            progressBar.setTextToDisplay("Connecting...");
+            if (client != nullptr && client->isGotToken())
+            {
+                client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, brand, cloudFamily,
+                                             cloudModel);
+                state = waitingForVersion;
+            }
+            else if (passesWithoutToken >= passLimit)
+            {
+                state = noConnection;
+            }
+            else
+            {
+                ++passesWithoutToken;
+            }
+            break;
+
+        case waitingForVersion:
+            if (client != nullptr && client->isVersionCodeReady())
+            {
+                const auto latest = client->getlatestVersion();
+                if (isLatestVersionThanCurrent(latest))
+                {
+                    latestVersion = latest;
+                    state = offerShown;
+                    post(Display::offer);
+                }
+                else
+                {
+                    state = finished;
+                    post(Display::upToDate);
+                }
+            }
+            break;
+
+        case downloading:
+            if (client == nullptr)
+                break;
+            if (client->m_bDownloadDone)
+            {
+                auto items = client->getFirmwareDatas();
+                if (items.isEmpty() || items[0].data == nullptr || items[0].downloaded == 0)
+                {
+                    state = finished;
+                    post(Display::noDownload);
+                    break;
+                }
+                installer.swapWith(*items.getReference(0).data);
+                installerUrl = items[0].url;
+                haveInstaller = true;
+            }
+            else if (client->m_bDownloading)
+            {
+                progressBar.setTextToDisplay("Downloading...");
+            }
+            else
+            {
+                post(Display::waiting);
+                client->setNeedDownFW(true);
+            }
+            break;
+
+        case saved:
+        case noConnection:
+            post(state == saved ? Display::completed : Display::connectionFailure);
+            clearCloudFlags();
+            signalThreadShouldExit();
+            break;
+
+        default:
+            break;
+        }
+    }
+
+    if (!haveInstaller)
+        return;
+    // Written without the lock: the message thread stays free while the file goes to disk.
+    if (store(installer, installerUrl))
+    {
+        state = saved;
+    }
+    else if (!threadShouldExit())
+    {
+        state = finished;
+        post(Display::noDownload);
+    }
+}
+
+bool UpdateComponent::store(const juce::MemoryBlock& data, const juce::String& url)
+{
+    const juce::File folder(downloadFolder);
+    // The folders this creates, innermost first, so that a failure can take them away again.
+    juce::Array<juce::File> created;
+    for (auto f = folder; !f.exists() && f != f.getParentDirectory(); f = f.getParentDirectory())
+        created.add(f);
+    if (!folder.createDirectory().wasOk() ||
+        !saveMemoryBlockToFile(&data, folder.getChildFile(installerFileName(latestVersion, url))))
+    {
+        for (const auto& f : created)
+            f.deleteFile(); // only empty folders go
+        return false;
+    }
+    return true;
+}
+
+void UpdateComponent::post(Display display)
+{
+    juce::MessageManager::callAsync(
+        [target = self, display]
+        {
+            if (auto* component = target.getComponent())
+                component->show(display);
+        });
+}
+
+void UpdateComponent::show(Display display)
+{
+    const auto setMessage = [this](const juce::String& text)
+    { messageLabel.setText(text, juce::dontSendNotification); };
+
+    switch (display)
+    {
+    case Display::offer:
+        setMessage(juce::String("A new version of Stompdeck is available") +
+                   "\nWould you like to download it? ");
+        progressBar.setVisible(false);
+        downloadButton.setVisible(true);
+        break;
+    case Display::upToDate:
+        setMessage(juce::String("No New Version Available") + "\nYour Stompdeck version is up to date.");
+        progressBar.setVisible(false);
+        break;
+    case Display::noDownload:
+        setMessage(juce::String("Failed to find any new downloads") + "\nPlease try again in a few minutes.");
+        progressBar.setVisible(false);
+        break;
+    case Display::waiting:
+        setMessage("Please wait for a moment.");
+        downloadButton.setVisible(false);
+        progressBar.setVisible(true);
+        break;
+    case Display::completed:
+        setMessage("Download completes.");
+        progressBar.setVisible(false);
+        openFolderButton.setVisible(true);
+        break;
+    case Display::connectionFailure:
+        setMessage(juce::String("Failed to connect to the server.") + "\nPlease check the network.");
+        progressBar.setVisible(false);
+        break;
+    }
+}
+
+void UpdateComponent::downloadClicked()
+{
+    if (state != offerShown)
+        return;
+    const juce::Component::SafePointer<UpdateComponent> alive(this);
+    const auto chosen =
+        Dialogs::get().chooseFolder(folderChooserTitle, juce::File::getCurrentWorkingDirectory());
+    // The chooser may run a loop of its own, during which the dialog can go.
+    if (alive == nullptr || chosen == juce::File() || state != offerShown)
+        return;
+    downloadFolder = chosen.getFullPathName();
+    state = downloading;
+}
+
+void UpdateComponent::openFolderClicked()
+{
+    if (downloadFolder.isNotEmpty())
+        if (const juce::File folder(downloadFolder); folder.isDirectory())
+            folder.startAsProcess();
+    // Last: closing may delete this component.
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->closeButtonPressed();
+}
+
+bool UpdateComponent::isLatestVersionThanCurrent(const juce::String& latest)
+{
+    const auto current = versionParts(appVersion);
+    const auto offered = versionParts(latest);
+    if (current.size() < 3 || offered.size() < 3)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (const auto mine = current[i].getIntValue(), theirs = offered[i].getIntValue(); mine != theirs)
+            return mine < theirs;
+    return false;
+}
+
+bool UpdateComponent::saveMemoryBlockToFile(const juce::MemoryBlock* data, const juce::File& file)
+{
+    if (data == nullptr || file == juce::File() || file.isDirectory())
+        return false;
+
+    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile(), saveBufferBytes);
+        if (!out.openedOk())
+            return false;
+        const auto* bytes = static_cast<const char*>(data->getData());
+        for (size_t done = 0; done < data->getSize();)
+        {
+            if (juce::Thread::currentThreadShouldExit())
+                return false;
+            const auto count = juce::jmin(writeChunkBytes, data->getSize() - done);
+            if (!out.write(bytes + done, count))
+                return false;
+            done += count;
+        }
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    if (temporary.getFile().getSize() != static_cast<juce::int64>(data->getSize()))
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+juce::String UpdateComponent::installerFileName(const juce::String& version, const juce::String& url)
+{
+    const auto extension = extensionOf(url);
+    return "Stompdeck_" + version + (extension.isNotEmpty() ? extension : juce::String(defaultExtension));
+}
+
+UpdateApplicationWindow::UpdateApplicationWindow()
+    : juce::DialogWindow("Check for update", DialogLookAndFeel::background, true, true)
+{
+    setLookAndFeel(&lookAndFeel);
+    setTitleBarHeight(30);
+    setSize(500, 300);
+    setResizable(false, false);
+    setContentOwned(new UpdateComponent(), false);
+    centreWithSize(getWidth(), getHeight());
+    setVisible(true);
+}
+
+UpdateApplicationWindow::~UpdateApplicationWindow()
+{
+    setLookAndFeel(nullptr);
+}
+
+void UpdateApplicationWindow::open()
+{
+    (new UpdateApplicationWindow())->enterModalState(true, nullptr, true);
+}
+
+void UpdateApplicationWindow::closeButtonPressed()
+{
+    if (closing)
+        return;
+    closing = true;
+
+    if (auto* content = dynamic_cast<UpdateComponent*>(getContentComponent()))
+        content->finish();
+    // Asked before hiding: hiding alone already ends a modal state.
+    const bool modal = isCurrentlyModal(false);
+    if (modal)
+        exitModalState(0);
+    setVisible(false);
+    setLookAndFeel(nullptr);
+    if (!modal)
+        delete this;
+}
+
+bool UpdateApplicationWindow::escapeKeyPressed()
+{
+    closeButtonPressed();
+    return true;
+}
+} // namespace Stompdeck

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "Selection/AboutWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+namespace Stompdeck
+{
+// Asks the cloud client for the latest release of the application, offers it, and stores the
+// installer in a folder the user picks. The check runs on the component's own thread; the installer
+// is only stored, never run.
+class UpdateComponent : public juce::Component, public juce::Thread
+{
+public:
+    // The steps of the check.
+    enum : int
+    {
+        connecting = 0,
+        waitingForVersion = 1,
+        offerShown = 2,
+        downloading = 3,
+        saved = 4,
+        noConnection = 5,
+        finished = 6
+    };
+
+    // Pause between passes of the check, and the passes without a token before it gives up.
+    static inline int passIntervalMs = 500;
+    static inline int passLimit = 31;
+
+    static constexpr const char* cloudFamily = "stompdeck";
+#if JUCE_MAC
+    static constexpr const char* cloudModel = "mac";
+    static constexpr const char* defaultExtension = ".dmg";
+#else
+    static constexpr const char* cloudModel = "linux";
+    static constexpr const char* defaultExtension = ".tar.gz";
+#endif
+    static constexpr const char* folderChooserTitle =
+        "Please select the location into which you would like to download the new version";
+
+    // Starts the check.
+    UpdateComponent();
+    ~UpdateComponent() override;
+
+    void resized() override;
+    void run() override;
+
+    // True only for a dotted decimal text (three or four parts of at most nine ASCII digits) newer
+    // than the application's version. The text comes from the network and ends up in a file name.
+    static bool isLatestVersionThanCurrent(const juce::String& latest);
+    // Writes the block to a hidden temporary file beside the target and moves it over the target
+    // only once every byte is on disk; true when the target now holds the block. A failure, or the
+    // calling thread being asked to exit, leaves the folder as it was.
+    static bool saveMemoryBlockToFile(const juce::MemoryBlock* data, const juce::File& file);
+    // "Stompdeck_" + version + the extension of the served file's name (a plain extension, or
+    // ".tar." and one), else the platform's installer extension.
+    static juce::String installerFileName(const juce::String& version, const juce::String& url);
+
+    // Ends the check: the thread is told to exit and woken, and the cloud client's flags are
+    // cleared. Called on the message thread by the window when it closes, and on destruction.
+    void finish();
+
+    int getState() const
+    {
+        return state;
+    }
+
+private:
+    enum class Display
+    {
+        offer,
+        upToDate,
+        noDownload,
+        waiting,
+        completed,
+        connectionFailure
+    };
+
+    // One pass of the check. The cloud client is only touched with the message thread locked, so
+    // it cannot be released under the thread's feet.
+    void pass();
+    // Stores the downloaded block in the download folder; creates the folder if needed and
+    // removes what it created when the file cannot be written.
+    bool store(const juce::MemoryBlock& data, const juce::String& url);
+    void post(Display display);
+    void show(Display display);
+    void downloadClicked();
+    void openFolderClicked();
+    static void clearCloudFlags();
+
+    std::atomic<int> state{connecting};
+    double progress = 1.1; // above 1: the bar shows its busy animation
+    juce::String downloadFolder;
+    juce::Label messageLabel{"Checking for update...", "Checking for update..."};
+    juce::ProgressBar progressBar{progress};
+    juce::TextButton downloadButton{"Download"};
+    juce::TextButton openFolderButton{"Open Folder"};
+
+    // The offered version, checked before it was accepted; only the thread uses it.
+    juce::String latestVersion;
+    int passesWithoutToken = 0;
+    bool flagsCleared = false;
+    // Made on the message thread; the thread posts through copies of it.
+    const juce::Component::SafePointer<UpdateComponent> self{this};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UpdateComponent)
+};
+
+// The "Check for update" dialog. Closing it (close button or escape) ends the check and deletes it
+// exactly once, as the About window does.
+class UpdateApplicationWindow : public juce::DialogWindow
+{
+public:
+    UpdateApplicationWindow();
+    ~UpdateApplicationWindow() override;
+
+    // Shows a new dialog modally with the keyboard focus; it deletes itself when dismissed.
+    static void open();
+
+    void closeButtonPressed() override;
+    bool escapeKeyPressed() override;
+
+private:
+    DialogLookAndFeel lookAndFeel;
+    bool closing = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UpdateApplicationWindow)
+};
+} // namespace Stompdeck

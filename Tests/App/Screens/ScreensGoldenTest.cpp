@@ -1,0 +1,80 @@
+#include "Support/GoldenImage.h"
+#include "Support/ScreenFixture.h"
+
+#include "Selection/AboutWindow.h"
+
+// Where the look is the behaviour: the screens as a user sees them, against committed references.
+class ScreensGolden : public ScreenFixture
+{
+protected:
+    void expectGolden(juce::Component& component, const juce::String& name)
+    {
+        const auto result = compareWithGolden(renderComponent(component), name);
+        EXPECT_TRUE(result.matches) << name << ": " << result.message;
+    }
+
+    // A model that updates without replies answers no version query, so its footer stays empty.
+    void openPageOf(const juce::String& modelName)
+    {
+        plug(modelName);
+        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
+        click(carousel().getStartedButton);
+        ASSERT_TRUE(onDevicePage());
+        if (model(modelName)->updatemodel != 1)
+            ASSERT_TRUE(pumpUntil([&] { return page().footer.currentVersion.isNotEmpty(); }));
+        else
+            pumpFor(300);
+    }
+};
+
+TEST_F(ScreensGolden, CarouselRotatingShowsTheFirstModelAndItsDots)
+{
+    open();
+    carousel().stopTimer();
+    expectGolden(*main, "carousel-rotating");
+}
+
+TEST_F(ScreensGolden, CarouselWithTwoTilesShowsTheFirstSelected)
+{
+    open();
+    plug("KV-20");
+    plug("SD-Echo");
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 2; }));
+    // Tiles come in the map's order; make the picture independent of it.
+    auto& area = carousel().getDeviceArea();
+    for (auto& tile : area.selectorItems)
+        if (tile->deviceName == "KV-20")
+            click(*tile);
+    expectGolden(*main, "carousel-two-tiles");
+}
+
+TEST_F(ScreensGolden, DevicePageOfEachShippedModel)
+{
+    for (const char* name : {"KV-20", "SD-Echo", "SD-Fuzz"})
+    {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        models.clear();
+        devices.clear();
+        open();
+        openPageOf(name);
+        expectGolden(*main, juce::String("device-page-") + name);
+    }
+}
+
+TEST_F(ScreensGolden, AboutWindow)
+{
+    Stompdeck::DialogLookAndFeel dialogLook;
+    Stompdeck::AboutComponent about(juce::URL("https://www.aldmere.com"));
+    about.setLookAndFeel(&dialogLook);
+    about.setSize(498, 268);
+    // The build date changes with every build: draw a fixed one.
+    if (auto* version = dynamic_cast<juce::Label*>(findByName(about, "version")))
+        version->setText("v1.0.4\nBuild date: 26 Nov 2025", juce::dontSendNotification);
+    if (auto* copyright = dynamic_cast<juce::Label*>(findByName(about, "copyright")))
+        copyright->setText(juce::String(juce::CharPointer_UTF8("Copyright \xc2\xa9 2025 Aldmere. All rights reserved.")),
+                            juce::dontSendNotification);
+    expectGolden(about, "about");
+    about.setLookAndFeel(nullptr);
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "Support/ChildApp.h"
+#include "Support/GoldenImage.h"
+#include "Support/X11Probe.h"
+
+namespace
+{
+// Where the main window's content starts below the application's own title bar.
+constexpr int titleBar = 54;
+
+bool isLight(juce::Colour c)
+{
+    return c.getBrightness() > 0.75f && c.getSaturation() < 0.2f;
+}
+
+int xdotool(const juce::String& arguments)
+{
+    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8());
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100, juce::Thread::sleep(100))
+        if (condition())
+            return true;
+    return condition();
+}
+} // namespace
+
+// The real binary in demo mode, driven with a real mouse: the simulated pedal is detected, its
+// page opens and shows the version it reports, and BACK returns to the carousel.
+TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
+{
+    X11Probe x11;
+    if (!x11.isOpen())
+        GTEST_SKIP() << "no X display (run the tests under Xvfb)";
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed (Tools/setup-deps installs it)";
+
+    juce::TemporaryFile scratch;
+    scratch.getFile().createDirectory();
+    ChildApp app(scratch.getFile());
+    juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices").copyDirectoryTo(app.getDevicesFolder());
+    app.arguments = {"--demo", "KV-20"};
+    ASSERT_TRUE(app.start());
+
+    unsigned long window = 0;
+    ASSERT_TRUE(waitFor([&] { return (window = x11.findViewableWindow("Stompdeck (demo)", app.getPid())) != 0; },
+                        15000));
+    const auto shots = testOutputFolder("screenshots");
+    const auto grab = [&](const juce::String& name)
+    {
+        auto image = x11.grabWindow(window);
+        juce::PNGImageFormat png;
+        auto file = shots.getChildFile("journey-" + name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out(file);
+        png.writeImageToStream(image, out);
+        return image;
+    };
+    int width = 0, height = 0;
+    ASSERT_TRUE(x11.getWindowSize(window, width, height));
+    const int contentHeight = height - titleBar;
+    // "Get Started" sits in the band above the dots, the dots above the footer (50 + 140 + 50).
+    const int getStartedX = width / 2;
+    const int getStartedY = titleBar + contentHeight - 50 - 140 - 50 + 15;
+    const auto pixel = [&](int x, int y)
+    {
+        auto image = x11.grabWindow(window);
+        return image.isValid() ? image.getPixelAt(x, y) : juce::Colour();
+    };
+
+    // The pedal is plugged in two seconds after the window opens: "Get Started" appears.
+    ASSERT_TRUE(waitFor([&] { return !isLight(pixel(getStartedX, getStartedY)); }, 10000))
+        << "the simulated pedal was never detected";
+    grab("1-detected");
+
+    xdotool("mousemove --window " + juce::String(static_cast<juce::int64>(window)) + " " +
+            juce::String(getStartedX) + " " + juce::String(getStartedY) + " click 1");
+    // The device page's menu column is dark where the carousel is light.
+    ASSERT_TRUE(waitFor([&] { return !isLight(pixel(80, titleBar + 10)); }, 5000)) << "the page never opened";
+    ASSERT_TRUE(waitFor([&] { return app.getLogFile().loadFileAsString().contains("send: "); }, 5000));
+    juce::Thread::sleep(500);
+    grab("2-device-page");
+
+    // BACK is the last of the four tabs, spaced evenly down the menu.
+    const int menuHeight = contentHeight - 50;
+    const int gap = (menuHeight - 4 * 160) / 4;
+    const int backY = titleBar + gap / 2 + 3 * (160 + gap) + 80;
+    xdotool("mousemove --window " + juce::String(static_cast<juce::int64>(window)) + " 80 " + juce::String(backY) +
+            " click 1");
+    ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 5000)) << "BACK did not return";
+    grab("3-back-on-carousel");
+
+    const auto log = app.getLogFile().loadFileAsString();
+    EXPECT_TRUE(log.contains("demo mode")) << log;
+    EXPECT_TRUE(log.contains("send: ")) << log;
+    x11.sendCloseRequest(window);
+    EXPECT_EQ(app.waitForExit(10000), 0);
+}
