@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "Shell/BareXServer.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@ int main(int argc, char** argv)
     char pattern[] = "/tmp/stompdeck-bench-home-XXXXXX";
     if (const char* home = ::mkdtemp(pattern))
         ::setenv("HOME", home, 1);
+    Stompdeck::createWindowManagerAtoms();
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

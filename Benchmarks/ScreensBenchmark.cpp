@@ -36,14 +36,17 @@ void BM_CarouselSlideFrame(benchmark::State& state)
     area.incomingDevice = devices[1];
     area.frame = 30;
     juce::Image image(juce::Image::RGB, 1440, 846, false);
+    // A tick repaints the picture area (argument 0), the first frame the whole window (1).
+    const auto region = state.range(0) == 0 ? area.getBoundsInParent() : carousel.getLocalBounds();
     for (auto _ : state)
     {
         juce::Graphics g(image);
+        g.reduceClipRegion(region);
         carousel.paintEntireComponent(g, true);
         area.frame = area.frame % 60 + 1;
     }
 }
-BENCHMARK(BM_CarouselSlideFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarouselSlideFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A port change with 20 pedals present: maps, tiles and footer, on the message thread.
 void BM_PortChangeWithTwentyPedals(benchmark::State& state)

@@ -218,10 +218,12 @@ class Handler(socketserver.BaseRequestHandler):
 
         if mode == "slow":
             time.sleep(float(fault.get("seconds", 2)))
+        # Location after the first header, as servers send it: the framework's curl reader drops
+        # the first header line of an answer.
         head = (f"HTTP/1.1 {status} {'OK' if status == 200 else 'Error'}\r\n"
+                f"Content-Type: {content_type}\r\nContent-Length: {len(content)}\r\n"
                 + (f"Location: {location[1]}\r\n" if location is not None else "")
-                + f"Content-Type: {content_type}\r\nContent-Length: {len(content)}\r\n"
-                "Connection: close\r\n\r\n").encode()
+                + "Connection: close\r\n\r\n").encode()
         if mode == "drop":
             # An answer cut off: nothing at all, or a file that stops half way.
             if target == "file":

@@ -135,9 +135,12 @@ void CoreController::disconnect()
     m_strCurrentInputIdentifier = {};
     m_strCurrentOutputIdentifier = {};
     connection.reset();
-    if (m_nFirmwareUpdateStatus.load() ==
-            static_cast<std::int32_t>(Stompdeck::FirmwareUpdateStatus::Updating) &&
-        m_pUpdateController != nullptr)
+    // The recorded status arrives asynchronously: an unplug right after a start finds it not yet
+    // Updating, so the engine's own word counts too.
+    const bool updating = m_nFirmwareUpdateStatus.load() ==
+                              static_cast<std::int32_t>(Stompdeck::FirmwareUpdateStatus::Updating) ||
+                          (m_pUpdateController != nullptr && m_pUpdateController->isUpdating());
+    if (updating && m_pUpdateController != nullptr)
         m_pUpdateController->resetUpdateOriginalState();
 }
 

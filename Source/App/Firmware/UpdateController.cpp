@@ -88,40 +88,11 @@ bool UpdateController::setFirmwareFilesData(const juce::Array<Stompdeck::Firmwar
     if (first.downloaded != 1 || first.data == nullptr)
         return false;
 
-    m_rawMessages.clear();
-    std::vector<std::uint8_t> buffer;
-    bool inMessage = false;
-    const auto* bytes = static_cast<const std::uint8_t*>(first.data->getData());
-    for (size_t i = 0; i < first.data->getSize(); ++i)
-    {
-        const auto byte = bytes[i];
-        if (byte == 0xF0)
-        {
-            buffer.assign(1, 0xF0);
-            inMessage = true;
-        }
-        else if (byte == 0xF7)
-        {
-            // Bytes before the first F0 never form a message of their own.
-            if (inMessage)
-            {
-                buffer.push_back(0xF7);
-                m_rawMessages.push_back(buffer);
-            }
-        }
-        else if (inMessage)
-        {
-            buffer.push_back(byte);
-        }
-    }
-
+    // The same splitter as files on disk: bytes between messages never reach the pedal.
+    auto messages = MidiMessageBuild::getInstance()->parseSysExMessages(first.data->getData(), first.data->getSize());
     const juce::ScopedLock guard(m_lock);
-    if (!m_rawMessages.empty())
-    {
-        m_messageQueue.clear();
-        for (const auto& raw : m_rawMessages)
-            m_messageQueue.push_back(MidiMessageBuild::getInstance()->buildSysexMessage_Raw(raw));
-    }
+    if (!messages.empty())
+        m_messageQueue = std::move(messages);
     if (!m_messageQueue.empty())
         m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
     return !m_messageQueue.empty();
@@ -129,14 +100,24 @@ bool UpdateController::setFirmwareFilesData(const juce::Array<Stompdeck::Firmwar
 
 bool UpdateController::fillQueueFromFileChooserIfIdle()
 {
-    if (!m_messageQueue.empty() || m_bUpdating.load())
-        return true;
+    {
+        const juce::ScopedLock guard(m_lock);
+        if (!m_messageQueue.empty() || m_bUpdating.load())
+            return true;
+    }
+    // The chooser runs on the message thread: the lock stays free meanwhile, or a message-thread
+    // call that takes it (a second start, a reset) would wait for us while we wait for it.
     auto* controller = CoreController::getInstance();
     const auto path = controller->chooseSyxFile();
     if (path.isEmpty())
         return false;
-    m_messageQueue = controller->parseSysExMessages(juce::File(path));
-    m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
+    auto messages = controller->parseSysExMessages(juce::File(path));
+    const juce::ScopedLock guard(m_lock);
+    if (m_messageQueue.empty() && !m_bUpdating.load())
+    {
+        m_messageQueue = std::move(messages);
+        m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
+    }
     return true;
 }
 
@@ -158,9 +139,9 @@ void UpdateController::setProgressFromQueue()
 
 void UpdateController::updateFirmware()
 {
-    const juce::ScopedLock guard(m_lock);
     if (!fillQueueFromFileChooserIfIdle())
         return;
+    const juce::ScopedLock guard(m_lock);
     beginIfIdle();
 
     auto* controller = CoreController::getInstance();
@@ -201,11 +182,18 @@ void UpdateController::updateFirmwareForNoReply()
     auto* controller = CoreController::getInstance();
     for (;;)
     {
+        if (!fillQueueFromFileChooserIfIdle())
+        {
+            m_bNoReply = false; // no file: asking again every tick would never end
+            return;
+        }
         {
             const juce::ScopedLock guard(m_lock);
-            if (!fillQueueFromFileChooserIfIdle())
+            if (!m_bNoReply.load())
             {
-                m_bNoReply = false; // no file: asking again every tick would never end
+                // Reset while the chooser was open: the file chosen meanwhile is not sent.
+                m_messageQueue.clear();
+                m_nTotalMessageCount = 0;
                 return;
             }
             beginIfIdle();

@@ -50,7 +50,6 @@ private:
     std::array<int, 4> m_firmwareVersionCode{0, 0, 0, 0};
     std::atomic<bool> m_bUpdating{false};
     int m_nTotalMessageCount = 0;
-    std::vector<std::vector<std::uint8_t>> m_rawMessages;
     std::atomic<Stompdeck::FirmwareUpdateStatus> m_status{Stompdeck::FirmwareUpdateStatus::Idle};
     std::atomic<float> m_fProgress{0.05f};
     std::atomic<bool> m_bSimulatedProgress{false};

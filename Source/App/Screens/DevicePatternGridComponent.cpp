@@ -122,7 +122,6 @@ void DevicePatternGridComponent::setHover(int column, int row)
     hoverRow = row;
     if (onHover)
         onHover(column, row);
-    repaint();
     if (oldColumn >= 0 && oldRow >= 0)
         repaint(cellBounds(oldColumn, oldRow));
     if (column >= 0 && row >= 0)

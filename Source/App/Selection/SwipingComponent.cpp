@@ -3,6 +3,7 @@
 
 SwipingComponent::SwipingComponent(juce::Array<Device*>* deviceList) : devices(deviceList)
 {
+    setOpaque(true);
     footComponent = std::make_unique<SwipingFootComponent>();
     footComponent->updateSupportDevices(devices);
     footComponent->onSelectUnrecognizedDevice =
@@ -47,8 +48,15 @@ void SwipingComponent::paint(juce::Graphics& g)
 {
     if (background == nullptr)
         buildBackground();
-    g.setGradientFill(*background);
-    g.fillAll();
+    if (backgroundImage.getBounds() != getLocalBounds() && !getLocalBounds().isEmpty())
+    {
+        backgroundImage = juce::Image(juce::Image::RGB, getWidth(), getHeight(), false);
+        juce::Graphics image(backgroundImage);
+        image.setGradientFill(*background);
+        image.fillAll();
+    }
+    if (backgroundImage.isValid())
+        g.drawImageAt(backgroundImage, 0, 0);
 }
 
 void SwipingComponent::resized()

@@ -36,6 +36,8 @@ public:
 
 private:
     std::unique_ptr<juce::ColourGradient> background;
+    // The gradient drawn once per size: a slide repaints it behind the picture sixty times a second.
+    juce::Image backgroundImage;
     std::unique_ptr<SwipingFootComponent> footComponent;
     std::unique_ptr<SwipingIndicatorComponent> indicatorComponent;
     std::unique_ptr<SwipingDeviceComponent> deviceComponent;

@@ -91,9 +91,33 @@ void SwipingDeviceComponent::drawModel(juce::Graphics& g, Device& device, int dx
     const int t = juce::jmin(bounds.getHeight(), 40);
     const juce::Rectangle<int> nameArea(dx, bounds.getY(), bounds.getWidth(), t);
     g.drawText(device.devicename, nameArea, juce::Justification::centred, true);
-    if (device.introimg.isValid())
-        g.drawImage(device.introimg, pictureArea(bounds, t).translated(dx, 0).toFloat(),
-                    juce::RectanglePlacement::centred);
+    const auto area = pictureArea(bounds, t);
+    const auto& picture = scaledPicture(device, area);
+    if (picture.isValid())
+        g.drawImageAt(picture, area.getCentreX() - picture.getWidth() / 2 + dx,
+                      area.getCentreY() - picture.getHeight() / 2);
+}
+
+const juce::Image& SwipingDeviceComponent::scaledPicture(const Device& device, juce::Rectangle<int> area)
+{
+    if (area != scaledFor)
+    {
+        scaledPictures.clear();
+        scaledFor = area;
+    }
+    auto found = scaledPictures.find(&device);
+    if (found != scaledPictures.end())
+        return found->second;
+    juce::Image scaled;
+    if (device.introimg.isValid() && !area.isEmpty())
+    {
+        const auto fitted = juce::RectanglePlacement(juce::RectanglePlacement::centred)
+                                .appliedTo(device.introimg.getBounds(), area.withZeroOrigin());
+        if (!fitted.isEmpty())
+            scaled = device.introimg.rescaled(fitted.getWidth(), fitted.getHeight(),
+                                              juce::Graphics::highResamplingQuality);
+    }
+    return scaledPictures.emplace(&device, scaled).first->second;
 }
 
 void SwipingDeviceComponent::paint(juce::Graphics& g)

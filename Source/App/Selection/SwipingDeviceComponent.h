@@ -4,6 +4,8 @@
 
 #include "Catalogue/Device.h"
 
+#include <map>
+
 // The carousel's picture area: one model sliding to the next, or a row of tiles, one per
 // recognised pedal, of which exactly one is selected.
 class SwipingDeviceComponent : public juce::Component, public juce::Timer, public juce::Button::Listener
@@ -47,7 +49,12 @@ public:
     static constexpr int tileRadioGroup = 9876;
 
 private:
+    // Pictures scaled once to the size they are drawn at: a slide then only copies pixels.
+    std::map<const Device*, juce::Image> scaledPictures;
+    juce::Rectangle<int> scaledFor;
+
     void drawModel(juce::Graphics& g, Device& device, int dx);
+    const juce::Image& scaledPicture(const Device& device, juce::Rectangle<int> area);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SwipingDeviceComponent)
 };

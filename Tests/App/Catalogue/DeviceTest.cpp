@@ -876,7 +876,7 @@ TEST(JsonTextTest, EscapesDecodeToTheirCharacters)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.json);
-        const auto value = Stompdeck::Json::parse("[" + juce::String(c.json) + "]")[0];
+        const auto value = Stompdeck::Json::parse("[" + fromUtf8(c.json) + "]")[0];
         ASSERT_TRUE(value.isString());
         EXPECT_EQ(value.toString(), fromUtf8(c.expected));
     }
@@ -1074,7 +1074,9 @@ TEST(JsonTextTest, AcceptsAndRefusesWhatTheFrameworkDoes)
         {
             EXPECT_TRUE(ours.value.isVoid());
             if (framework.result.failed()) // blank text is "no error" to the framework, but no value
+            {
                 EXPECT_EQ(frameworkStyle(ours), framework.result.getErrorMessage());
+            }
         }
         const auto viaDevice = Device::parseJsonText(bytesOf(text));
         EXPECT_EQ(juce::JSON::toString(viaDevice, true), juce::JSON::toString(ours.value, true));
@@ -1113,7 +1115,7 @@ TEST(DeviceFolderTest, ModelsTheFrameworkReadsLoadAndEachSkippedOneIsLoggedOnce)
     {
         const auto file = devices.getChildFile(model).getChildFile("config.json");
         file.getParentDirectory().createDirectory();
-        EXPECT_TRUE(file.replaceWithData(text.data(), text.size()));
+        EXPECT_TRUE(text.empty() ? file.create().wasOk() : file.replaceWithData(text.data(), text.size()));
         return file.getFullPathName();
     };
     writeConfig("plain", "{\"devicename\":\"Plain\"}");

@@ -315,8 +315,6 @@ TEST_F(ProfileFile, UntrustedFilesThatAreNoPresetAreRefused)
         {"a sequence cut short", [&] { return write("u5.json", "{\"devicename\":\"\xE6\x97\"}"); }},
         {"a Latin-1 text", [&] { return write("u6.json", "{\"devicename\":\"Gr\xFCn\"}"); }},
         {"not JSON", [&] { return write("broken.json", R"({"devicename":"KV-20")"); }},
-        {"a raw control character inside a text",
-         [&] { return write("raw.json", "{\"devicename\":\"a\tb\"}"); }},
         {"an array", [&] { return write("array.json", R"([{"devicename":"KV-20"}])"); }},
         {"a number", [&] { return write("number.json", "42"); }},
         {"a text", [&] { return write("text.json", R"("KV-20")"); }},
@@ -344,6 +342,8 @@ TEST_F(ProfileFile, FilesAtTheLimitsOfWhatIsAcceptedLoad)
         {"UTF-8 of every length", "{\"devicename\":\"\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB8\"}",
          "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x8E\xB8"},
         {"escaped texts", R"({"devicename":"a\"b\\c\u00e9\n"})", "a\"b\\c\xC3\xA9\n"},
+        {"raw control characters, as written before texts were escaped", "{\"devicename\":\"a\tb\nc\"}",
+         "a\tb\nc"},
     };
     for (const auto& row : rows)
     {

@@ -298,8 +298,9 @@ protected:
     {
         if (!hasDisplay())
             GTEST_SKIP() << "no display (run the tests under Xvfb)";
+        // Short passes, but still some seconds for the handshake with the service.
         UpdateComponent::passIntervalMs = 20;
-        UpdateComponent::passLimit = 5;
+        UpdateComponent::passLimit = 250;
         ASSERT_TRUE(folder.createDirectory().wasOk());
     }
 
@@ -562,6 +563,24 @@ TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
         }
         closeWindow();
     }
+}
+
+TEST_F(UpdateDialog, ADownloadTheClientGivesUpOnFindsNothingToStore)
+{
+    ASSERT_TRUE(startService("1.0.5", R"([{"target": "file", "mode": "wrongchecksum"}])"));
+    startCloud(service->getBaseUrl());
+    const auto chosen = folder.getChildFile("chosen");
+
+    openDialog();
+    ASSERT_TRUE(pumpUntil([&] { return message() == offerText; })) << message();
+    dialogs.files.push_back(chosen);
+    click("Download");
+    ASSERT_TRUE(pumpUntil([&] { return message() == noDownloadText; })) << message();
+    EXPECT_EQ(content().getState(), UpdateComponent::finished);
+    EXPECT_EQ(service->getRequests("file").size(), CorvantaCloud::fileAttemptLimit);
+    EXPECT_FALSE(child("Open Folder").isVisible());
+    EXPECT_FALSE(bar().isVisible());
+    EXPECT_FALSE(chosen.exists());
 }
 
 TEST_F(UpdateDialog, ClosingMidDownloadEndsTheCheckAtOnceAndWritesNothing)

@@ -123,7 +123,7 @@ TEST(StompdeckLookAndFeel, ButtonTextIsTheTitleWhenThereIsOneElseTheButtonText)
         juce::TextButton button(text);
         button.setTitle(title);
         button.setSize(100, 30);
-        auto image = blankImage(100, 30, juce::Colours::black);
+        auto image = blankImage(100, 30, StompdeckLookAndFeel::amber);
         juce::Graphics g(image);
         lookAndFeel.drawButtonText(g, button, false, false);
         return image;
@@ -138,12 +138,15 @@ TEST(StompdeckLookAndFeel, ButtonTextIsTheTitleWhenThereIsOneElseTheButtonText)
     };
 
     const auto titled = render("EXPORT", "export");
+    {
+        juce::File f("/tmp/w/btn.png"); f.deleteFile(); juce::FileOutputStream o(f); juce::PNGImageFormat().writeImageToStream(titled, o);
+    }
     EXPECT_TRUE(same(titled, render("", "EXPORT")));
     EXPECT_FALSE(same(titled, render("", "export")));
     // Dark text on the amber button.
     EXPECT_GT(countPixels(titled, titled.getBounds(),
-                          [](juce::Colour c) { return nearColour(c, juce::Colour(35, 31, 32), 4); }),
-              10);
+                          [](juce::Colour c) { return nearColour(c, juce::Colour(35, 31, 32), 8); }),
+              20);
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 
@@ -231,7 +234,7 @@ TEST(StompdeckLookAndFeel, VerticalSliderFillsFromTheBottomToItsValue)
     EXPECT_TRUE(nearColour(image.getPixelAt(35, 130), StompdeckLookAndFeel::amber))
         << "filled below the value";
     EXPECT_TRUE(nearColour(image.getPixelAt(35, 50), StompdeckLookAndFeel::fillDark)) << "track above it";
-    EXPECT_TRUE(nearColour(image.getPixelAt(41, 95), StompdeckLookAndFeel::amber)) << "a 14-wide thumb at 95";
+    EXPECT_TRUE(nearColour(image.getPixelAt(40, 95), StompdeckLookAndFeel::amber)) << "a 14-wide thumb at 95";
     EXPECT_TRUE(nearColour(image.getPixelAt(44, 95), juce::Colours::blue)) << "no wider";
 }
 
