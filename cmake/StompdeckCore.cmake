@@ -10,14 +10,14 @@ function(stompdeck_warnings target)
 endfunction()
 
 file(GLOB_RECURSE STOMPDECK_CORE_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/Source/App/*.cpp")
+    "${PROJECT_SOURCE_DIR}/Source/App/*.cpp")
 list(FILTER STOMPDECK_CORE_SOURCES EXCLUDE REGEX "/Shell/AppEntry\\.cpp$")
 
-file(GLOB STOMPDECK_IMAGES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Resources/images/*.png")
+file(GLOB STOMPDECK_IMAGES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Resources/images/*.png")
 # The fonts are embedded so that text looks the same whatever fonts the system has.
 set(STOMPDECK_FONTS
-    "${CMAKE_SOURCE_DIR}/Resources/fonts/OpenSans-Regular.ttf"
-    "${CMAKE_SOURCE_DIR}/Resources/fonts/OpenSans-Bold.ttf")
+    "${PROJECT_SOURCE_DIR}/Resources/fonts/OpenSans-Regular.ttf"
+    "${PROJECT_SOURCE_DIR}/Resources/fonts/OpenSans-Bold.ttf")
 juce_add_binary_data(stompdeck_images
     NAMESPACE BinaryData
     HEADER_NAME BinaryData.h
@@ -50,7 +50,7 @@ foreach(module IN LISTS STOMPDECK_JUCE_MODULES)
 endforeach()
 
 target_compile_definitions(stompdeck_core PUBLIC ${STOMPDECK_JUCE_DEFINITIONS})
-target_include_directories(stompdeck_core PUBLIC "${CMAKE_SOURCE_DIR}/Source/App")
+target_include_directories(stompdeck_core PUBLIC "${PROJECT_SOURCE_DIR}/Source/App")
 target_link_libraries(stompdeck_core
     PUBLIC stompdeck_images CURL::libcurl ALSA::ALSA PNG::PNG JPEG::JPEG Threads::Threads X11::X11
     PRIVATE juce::juce_recommended_config_flags)

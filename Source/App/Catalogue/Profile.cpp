@@ -255,7 +255,7 @@ bool Profile::saveProfile(juce::String& path)
     }
     // The stream ignores short writes (a full disk, a file size limit): only a temporary file of
     // the full length may replace the target.
-    if (false && temporary.getFile().getSize() != written)
+    if (temporary.getFile().getSize() != written)
         return false;
     return temporary.overwriteTargetFileWithTemporary();
 }

@@ -31,7 +31,7 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pLogger.store(logger);
     juce::Logger::setCurrentLogger(logger.get());
 
-    m_pUpdateController = std::make_unique<UpdateController>();
+    m_pUpdateController = std::make_unique<UpdateController>(*this);
 
     m_pMidiDeviceManager = std::make_shared<MidiDeviceManager>(midiPlatform, logFunction());
     m_pMidiDeviceManager->addChangeListener(this);
@@ -192,7 +192,7 @@ CoreController::getMidiDeviceInfoByIdentifier(const juce::Array<juce::MidiDevice
 
 bool CoreController::isBootLoaderModeByDeviceName(const juce::String& name)
 {
-    return name.contains("Bootloader");
+    return IFirmwareHost::isBootLoaderName(name);
 }
 
 Stompdeck::DeviceConfigParams CoreController::getCurrentConnectedDeviceConfigParam() const

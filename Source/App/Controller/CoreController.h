@@ -3,6 +3,7 @@
 #include "Catalogue/StompdeckConstants.h"
 #include "Controller/IInvokeNoticeFromBLL.h"
 #include "Controller/StompdeckFileChooser.h"
+#include "Firmware/IFirmwareHost.h"
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/MidiInputCallback.h"
 
@@ -16,7 +17,8 @@ class CorvantaCloud;
 // message thread.
 class CoreController : public juce::ChangeBroadcaster,
                        public juce::ChangeListener,
-                       public ISysexMessageHandler
+                       public ISysexMessageHandler,
+                       public IFirmwareHost
 {
 public:
     ~CoreController() override;
@@ -45,13 +47,13 @@ public:
     static juce::MidiDeviceInfo getMidiDeviceInfoByIdentifier(const juce::Array<juce::MidiDeviceInfo>& list,
                                                               const juce::String& identifier);
     static bool isBootLoaderModeByDeviceName(const juce::String& name);
-    Stompdeck::DeviceConfigParams getCurrentConnectedDeviceConfigParam() const;
+    Stompdeck::DeviceConfigParams getCurrentConnectedDeviceConfigParam() const override;
 
     void writeToLog(const juce::String& message);
 
     // Parameters, patterns, replies.
     bool setControlChangeParameter(const juce::Array<int>& controls, const double& value);
-    void sendMidiMessageNow(const juce::MidiMessage& message);
+    void sendMidiMessageNow(const juce::MidiMessage& message) override;
     void connectedDeviceConfigParamUpdate(Stompdeck::DeviceConfigParams params);
     void writePatternEditData(const Stompdeck::PatterAnimationData& data);
     void readPatternEditData(const unsigned char& index);
@@ -63,15 +65,15 @@ public:
     void startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items);
     void startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file);
     void startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items);
-    juce::String chooseSyxFile();
+    juce::String chooseSyxFile() override;
     std::list<juce::MidiMessage> parseSysExMessages(const juce::File& file) const;
     std::uint8_t getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
     std::uint8_t getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
-    void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status);
+    void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override;
     float getFirmwareUpdateProgress();
 
     // The current device name as the engine's thread reads it.
-    juce::String getCurrentConnectedDeviceName() const;
+    juce::String getCurrentConnectedDeviceName() const override;
 
     IInvokeNoticeFromBLL* m_pNoticeReceiver = nullptr;
     std::unique_ptr<UpdateController> m_pUpdateController;

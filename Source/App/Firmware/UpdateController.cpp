@@ -1,9 +1,8 @@
 #include "Firmware/UpdateController.h"
 
-#include "Controller/CoreController.h"
 #include "Protocol/MidiMessageBuild.h"
 
-UpdateController::UpdateController() : juce::Thread("UpdateController")
+UpdateController::UpdateController(IFirmwareHost& h) : juce::Thread("UpdateController"), host(h)
 {
     startThread();
 }
@@ -29,14 +28,13 @@ void UpdateController::run()
 void UpdateController::handleAsyncUpdate()
 {
     const auto status = m_status.load();
-    CoreController::getInstance()->firmwareUpdateStatusChanged(status);
+    host.firmwareUpdateStatusChanged(status);
 }
 
 void UpdateController::queryFirmwareVersion()
 {
-    auto* controller = CoreController::getInstance();
-    const auto params = controller->getCurrentConnectedDeviceConfigParam();
-    controller->sendMidiMessageNow(MidiMessageBuild::getInstance()->buildSysexMessage_PKT(
+    const auto params = host.getCurrentConnectedDeviceConfigParam();
+    host.sendMidiMessageNow(MidiMessageBuild::getInstance()->buildSysexMessage_PKT(
         params.protocol, params.modelId(0), params.modelId(1), params.modelId(2), {0x00}, 0x08));
 }
 
@@ -70,7 +68,7 @@ int UpdateController::getQueuedMessageCount() const
 bool UpdateController::loadFirmwareFile2Cache(const juce::File& file)
 {
     const juce::ScopedLock guard(m_lock);
-    m_messageQueue = CoreController::getInstance()->parseSysExMessages(file);
+    m_messageQueue = MidiMessageBuild::getInstance()->parseSysExMessages(file);
     if (!m_messageQueue.empty())
         m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
     return !m_messageQueue.empty();
@@ -107,11 +105,10 @@ bool UpdateController::fillQueueFromFileChooserIfIdle()
     }
     // The chooser runs on the message thread: the lock stays free meanwhile, or a message-thread
     // call that takes it (a second start, a reset) would wait for us while we wait for it.
-    auto* controller = CoreController::getInstance();
-    const auto path = controller->chooseSyxFile();
+    const auto path = host.chooseSyxFile();
     if (path.isEmpty())
         return false;
-    auto messages = controller->parseSysExMessages(juce::File(path));
+    auto messages = MidiMessageBuild::getInstance()->parseSysExMessages(juce::File(path));
     const juce::ScopedLock guard(m_lock);
     if (m_messageQueue.empty() && !m_bUpdating.load())
     {
@@ -144,7 +141,6 @@ void UpdateController::updateFirmware()
     const juce::ScopedLock guard(m_lock);
     beginIfIdle();
 
-    auto* controller = CoreController::getInstance();
     auto* build = MidiMessageBuild::getInstance();
     while (!m_messageQueue.empty())
     {
@@ -152,11 +148,11 @@ void UpdateController::updateFirmware()
         m_messageQueue.pop_front();
         setProgressFromQueue();
         const auto type = build->getPacketTypeFromMidiMessage(message);
-        if (CoreController::isBootLoaderModeByDeviceName(controller->getCurrentConnectedDeviceName()))
+        if (IFirmwareHost::isBootLoaderName(host.getCurrentConnectedDeviceName()))
         {
             if (type == 0x0A || type == 0x0B)
             {
-                controller->sendMidiMessageNow(message);
+                host.sendMidiMessageNow(message);
                 return;
             }
             continue; // skipped until a boot-loader packet goes out
@@ -171,7 +167,7 @@ void UpdateController::updateFirmware()
         }
         if ((type == 0x03 && build->getSubPacketTypeFromMidiMessage(message) == 0x30) || type == 0x04 ||
             type == 0x06 || type == 0x08)
-            controller->sendMidiMessageNow(message);
+            host.sendMidiMessageNow(message);
         return;
     }
     endOfUpdate();
@@ -179,7 +175,6 @@ void UpdateController::updateFirmware()
 
 void UpdateController::updateFirmwareForNoReply()
 {
-    auto* controller = CoreController::getInstance();
     for (;;)
     {
         if (!fillQueueFromFileChooserIfIdle())
@@ -208,7 +203,7 @@ void UpdateController::updateFirmwareForNoReply()
                 setProgressFromQueue();
             else
                 m_bSimulatedProgress = true;
-            controller->sendMidiMessageNow(message);
+            host.sendMidiMessageNow(message);
         }
         // The lock is free during the pause, so a reset need not wait for it.
         m_pauseInterrupted.wait(noReplyPauseMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue/StompdeckConstants.h"
+#include "Firmware/IFirmwareHost.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -14,7 +15,7 @@
 class UpdateController : public juce::ChangeBroadcaster, public juce::Thread, public juce::AsyncUpdater
 {
 public:
-    UpdateController();
+    explicit UpdateController(IFirmwareHost& host);
     ~UpdateController() override;
 
     void run() override;
@@ -46,6 +47,7 @@ public:
     int noReplyPauseMs = 25000;
 
 private:
+    IFirmwareHost& host;
     std::list<juce::MidiMessage> m_messageQueue;
     std::array<int, 4> m_firmwareVersionCode{0, 0, 0, 0};
     std::atomic<bool> m_bUpdating{false};

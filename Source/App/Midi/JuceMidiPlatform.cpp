@@ -180,6 +180,7 @@ public:
         std::vector<std::uint8_t> bytes;
         int client = 0;
         int port = 0;
+        std::function<void()> finished;
     };
 
     // The first port that can be written to whose name contains the name; false without one.
@@ -231,7 +232,7 @@ private:
     bool stopping = false;
     std::thread thread;
 
-    static constexpr size_t chunkSize = 256;
+    static constexpr size_t chunkSize = static_cast<size_t>(sequencerChunkSize);
     static constexpr int stallLimitMs = 30000;
     static constexpr int chunkPauseUs = 8000; // 256 bytes per 8 ms: 32 KB/s
 
@@ -301,6 +302,8 @@ private:
                 jobs.pop_front();
             }
             send(job);
+            if (job.finished)
+                job.finished();
         }
     }
 };
@@ -340,17 +343,20 @@ JuceMidiPlatform::addDeviceListListener(std::function<void()> callback)
     return std::make_unique<FrameworkListConnection>(watcher->add(std::move(callback)));
 }
 
-void JuceMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName)
+void JuceMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+                                      std::function<void()> finished)
 {
-    if (destinationName.isEmpty())
-        return;
     SysExWorker::Job job;
-    if (!SysExWorker::findDestination(destinationName, job.client, job.port))
+    if (destinationName.isEmpty() || !SysExWorker::findDestination(destinationName, job.client, job.port))
     {
-        reportMissingDestination(destinationName);
+        if (destinationName.isNotEmpty())
+            reportMissingDestination(destinationName);
+        if (finished)
+            finished();
         return;
     }
     job.bytes = std::move(bytes);
+    job.finished = std::move(finished);
     sysExWorker->add(std::move(job));
 }
 

@@ -1,14 +1,118 @@
 #include "Midi/MidiDeviceWrapper.h"
 #include "Shell/Common.h"
 
+#include <atomic>
+#include <deque>
+#include <mutex>
+
 SysExFullSender::SysExFullSender(MidiPlatform& p) : platform(p) {}
 
-void SysExFullSender::sendSysExMessage(std::vector<std::uint8_t> bytes, const juce::String& destinationName)
+void SysExFullSender::sendSysExMessage(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+                                       std::function<void()> finished)
 {
     if (destinationName.isEmpty())
+    {
+        if (finished)
+            finished();
         return;
-    platform.sendWholeSysEx(std::move(bytes), destinationName);
+    }
+    platform.sendWholeSysEx(std::move(bytes), destinationName, std::move(finished));
 }
+
+// The one ordered path of a connection's sends. Shared with the platform's thread, which passes on
+// what waited once a whole SysEx is out, so it outlives the connection until nothing waits.
+class MidiDeviceWrapper::SendQueue : public std::enable_shared_from_this<SendQueue>
+{
+public:
+    SendQueue(MidiPlatform& p, std::shared_ptr<MidiPlatform::OutputPort> o) : platform(p), port(std::move(o))
+    {
+    }
+
+    void send(const juce::MidiMessage& message)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (wholeSysExRunning)
+            {
+                waiting.push_back(message);
+                return;
+            }
+            // Under the lock, so no whole SysEx another thread starts can begin before it.
+            if (!isWhole(message))
+            {
+                port->sendMessageNow(message);
+                return;
+            }
+            wholeSysExRunning = true;
+        }
+        sendWhole(message);
+    }
+
+private:
+    MidiPlatform& platform;
+    std::shared_ptr<MidiPlatform::OutputPort> port;
+    std::mutex lock;
+    bool wholeSysExRunning = false;
+    std::deque<juce::MidiMessage> waiting;
+
+    static bool isWhole(const juce::MidiMessage& message)
+    {
+        return message.getRawDataSize() > maxOutputPortMessageSize;
+    }
+
+    // Called while wholeSysExRunning, by the one thread whose turn it is; the turn passes to the
+    // platform's thread unless the platform finished within the call.
+    void sendWhole(juce::MidiMessage message)
+    {
+        enum
+        {
+            starting,
+            started,
+            finished
+        };
+        for (;;)
+        {
+            auto turn = std::make_shared<std::atomic<int>>(starting);
+            std::vector<std::uint8_t> bytes(message.getRawData(),
+                                            message.getRawData() + message.getRawDataSize());
+            SysExFullSender(platform).sendSysExMessage(std::move(bytes), port->getName(),
+                                                       [self = shared_from_this(), turn]
+                                                       {
+                                                           if (turn->exchange(finished) == started)
+                                                               self->sendWaiting();
+                                                       });
+            if (turn->exchange(started) != finished || !takeNextWhole(message))
+                return;
+        }
+    }
+
+    void sendWaiting()
+    {
+        juce::MidiMessage next;
+        if (takeNextWhole(next))
+            sendWhole(next);
+    }
+
+    // Sends what waits up to the next whole SysEx and takes that out; false, and the queue
+    // idle again, when none waits.
+    bool takeNextWhole(juce::MidiMessage& next)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        while (!waiting.empty() && !isWhole(waiting.front()))
+        {
+            port->sendMessageNow(waiting.front());
+            waiting.pop_front();
+        }
+        if (waiting.empty())
+        {
+            wholeSysExRunning = false;
+            return false;
+        }
+        next = std::move(waiting.front());
+        waiting.pop_front();
+        return true;
+    }
+};
 
 MidiDeviceWrapper::MidiDeviceWrapper(const juce::String& inputIdentifier,
                                      const juce::String& outputIdentifier,
@@ -19,6 +123,8 @@ MidiDeviceWrapper::MidiDeviceWrapper(const juce::String& inputIdentifier,
     inputPort = platform.openInput(inputIdentifier, inputCallback.get());
     outputPort = platform.openOutput(outputIdentifier);
     deviceOpened = startMidiDevice();
+    if (outputPort != nullptr)
+        sendQueue = std::make_shared<SendQueue>(platform, outputPort);
 }
 
 MidiDeviceWrapper::~MidiDeviceWrapper()
@@ -27,8 +133,10 @@ MidiDeviceWrapper::~MidiDeviceWrapper()
         inputPort->stop();
     if (outputPort != nullptr)
         outputPort->stopBackgroundThread();
-    // The input port goes first, so it never calls a receiver that is gone.
+    // The input port goes first, so it never calls a receiver that is gone. A whole SysEx still
+    // going out keeps the output port until what waits behind it went out too.
     inputPort.reset();
+    sendQueue.reset();
     outputPort.reset();
     inputCallback.reset();
 }
@@ -52,15 +160,7 @@ void MidiDeviceWrapper::sendMidiMessage(const juce::MidiMessage& message)
     }
     if (log)
         log(STOMPDECK_LOG_PREFIX + "send: " + message.getDescription());
-
-    if (message.getRawDataSize() <= maxOutputPortMessageSize)
-    {
-        outputPort->sendMessageNow(message);
-        return;
-    }
-    if (log)
+    if (log && message.getRawDataSize() > maxOutputPortMessageSize)
         log(STOMPDECK_LOG_PREFIX + "send sysex by CoreMIDI.");
-    std::vector<std::uint8_t> bytes(message.getRawData(), message.getRawData() + message.getRawDataSize());
-    SysExFullSender sender(platform);
-    sender.sendSysExMessage(std::move(bytes), outputPort->getName());
+    sendQueue->send(message);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Midi/JuceMidiPlatform.h"
 #include "Midi/MidiPlatform.h"
 
 // An open connection: what the controller sends through.
@@ -19,18 +20,20 @@ public:
 };
 
 // Sends one complete SysEx message whole to the first destination whose name contains a name,
-// without waiting for the transfer.
+// without waiting for the transfer; finished is called once it is over.
 class SysExFullSender
 {
 public:
     explicit SysExFullSender(MidiPlatform& platform);
-    void sendSysExMessage(std::vector<std::uint8_t> bytes, const juce::String& destinationName);
+    void sendSysExMessage(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+                          std::function<void()> finished = {});
 
 private:
     MidiPlatform& platform;
 };
 
-// One pedal's input and output port, opened together.
+// One pedal's input and output port, opened together. Every send goes out in call order: while a
+// whole SysEx is still going out, later messages wait behind it rather than land inside it.
 class MidiDeviceWrapper : public IMidiDeviceWrapper
 {
 public:
@@ -45,14 +48,21 @@ public:
     bool startMidiDevice() override;
 
     // Messages longer than this go through the whole-SysEx sender.
-    static constexpr int maxOutputPortMessageSize = 65536;
+#if JUCE_LINUX
+    static constexpr int maxOutputPortMessageSize = JuceMidiPlatform::sequencerChunkSize;
+#else
+    static constexpr int maxOutputPortMessageSize = 65536; // what CoreMIDI's output path takes at once
+#endif
 
     bool deviceOpened = false;
 
 private:
+    class SendQueue;
+
     std::shared_ptr<MidiPlatform::InputPort> inputPort;
     std::shared_ptr<MidiPlatform::OutputPort> outputPort;
     std::shared_ptr<IMidiInputCallback> inputCallback;
     MidiPlatform& platform;
     LogFunction log;
+    std::shared_ptr<SendQueue> sendQueue;
 };

@@ -53,8 +53,12 @@ public:
 
     // Sends one complete SysEx message to the first destination whose name contains
     // destinationName, whole and in order, without blocking the caller. A missing destination
-    // is reported through reportMissingDestination.
-    virtual void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName) = 0;
+    // is reported through reportMissingDestination. finished (when set) is called once the
+    // transfer is over, delivered or given up, on the platform's thread or, when nothing was
+    // sent, at once on the caller's; what is sent to the destination after that arrives after
+    // the message. A platform destroyed first may drop it uncalled.
+    virtual void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+                                std::function<void()> finished) = 0;
 
     // The platform in use: the framework's MIDI, created on first use, unless another was set.
     static MidiPlatform& getDefault();

@@ -254,11 +254,11 @@ VirtualMidiPlatform::addDeviceListListener(std::function<void()> callback)
     return std::make_unique<VirtualListConnection>(listener);
 }
 
-void VirtualMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName)
+void VirtualMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+                                         std::function<void()> finished)
 {
-    if (destinationName.isEmpty())
-        return;
     std::shared_ptr<Port> target;
+    if (destinationName.isNotEmpty())
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         for (auto& port : ports)
@@ -270,14 +270,18 @@ void VirtualMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const 
     }
     if (target == nullptr)
     {
-        reportMissingDestination(destinationName);
+        if (destinationName.isNotEmpty())
+            reportMissingDestination(destinationName);
+        if (finished)
+            finished();
         return;
     }
     ++wholeSysExSends;
     {
         std::lock_guard<std::mutex> guard(queueLock);
-        paced.push_back(
-            {std::move(target), juce::MidiMessage(bytes.data(), static_cast<int>(bytes.size()), 0.0)});
+        paced.push_back({std::move(target),
+                         juce::MidiMessage(bytes.data(), static_cast<int>(bytes.size()), 0.0),
+                         std::move(finished)});
     }
     queueChanged.notify_all();
 }
@@ -380,6 +384,14 @@ void VirtualMidiPlatform::pace()
                 return;
             // In the delivery order at the moment the last chunk went out.
             queue.push_back({std::move(send.port), send.message});
+        }
+        queueChanged.notify_all();
+        // Still pacing until the sender has passed on what waited behind the message, so that a
+        // flush waits for that as well.
+        if (send.finished)
+            send.finished();
+        {
+            std::lock_guard<std::mutex> guard(queueLock);
             pacing = false;
         }
         queueChanged.notify_all();

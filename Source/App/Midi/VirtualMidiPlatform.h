@@ -47,7 +47,8 @@ public:
                                          juce::MidiInputCallback* callback) override;
     std::unique_ptr<OutputPort> openOutput(const juce::String& identifier) override;
     std::unique_ptr<ListConnection> addDeviceListListener(std::function<void()> callback) override;
-    void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName) override;
+    void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+                        std::function<void()> finished) override;
 
     struct Port;
     struct Listener;
@@ -64,6 +65,7 @@ private:
     {
         std::shared_ptr<Port> port;
         juce::MidiMessage message;
+        std::function<void()> finished;
     };
 
     std::recursive_mutex lock;

@@ -20,7 +20,6 @@ void showBox(const juce::String& title, const juce::String& text, juce::MessageB
 MainComponent::MainComponent(int width, int height, juce::Array<Device*>& deviceList) : devices(&deviceList)
 {
     setSize(width, height);
-    updateFirmwareWindow = std::make_shared<UpdateFirmwareWindow>();
     CoreController::getInstance()->initialize();
     CoreController::getInstance()->setNoticeReceiver(this);
     configureSwipingImageComponent();
@@ -133,7 +132,7 @@ void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiD
     if (swipingComponent != nullptr)
         swipingComponent->connectedDevice(recognisedDevices, unrecognisedDevices);
 
-    if (currentPresent || updateFirmwareWindow->isThreadRunning() || !deviceComponent->isVisible())
+    if (currentPresent || isProgressWindowRunning() || !deviceComponent->isVisible())
         return;
     CoreController::getInstance()->disconnect();
     backToCarousel();
@@ -175,6 +174,9 @@ void MainComponent::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateS
     switch (status)
     {
     case Stompdeck::FirmwareUpdateStatus::Updating:
+        // Made for each update: a hidden progress window keeps timers running and costs idle CPU.
+        if (updateFirmwareWindow == nullptr)
+            updateFirmwareWindow = std::make_shared<UpdateFirmwareWindow>();
         if (auto* window = updateFirmwareWindow->getAlertWindow())
             window->setCentrePosition(getScreenBounds().getCentre());
         updateFirmwareWindow->launchThread();
@@ -190,9 +192,16 @@ void MainComponent::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateS
     }
 }
 
+bool MainComponent::isProgressWindowRunning() const
+{
+    return updateFirmwareWindow != nullptr && updateFirmwareWindow->isThreadRunning();
+}
+
 void MainComponent::updateFinished(bool succeeded)
 {
-    updateFirmwareWindow->stopThread(200);
+    if (updateFirmwareWindow != nullptr)
+        updateFirmwareWindow->stopThread(200);
+    updateFirmwareWindow.reset();
     CoreController::getInstance()->disconnect();
     swipingComponent->setVisible(true);
     deviceComponent->setVisible(false);

@@ -40,7 +40,8 @@ public:
 
     SwipingComponent& getSwiping() { return *swipingComponent; }
     DeviceComponent& getDevicePage() { return *deviceComponent; }
-    UpdateFirmwareWindow& getProgressWindow() { return *updateFirmwareWindow; }
+    // Whether the firmware progress window is up (its thread runs while it shows).
+    bool isProgressWindowRunning() const;
 
 private:
     std::unique_ptr<SwipingComponent> swipingComponent;

@@ -387,6 +387,9 @@ UpdateApplicationWindow::UpdateApplicationWindow()
     : juce::DialogWindow("Check for update", DialogLookAndFeel::background, true, true)
 {
     setLookAndFeel(&lookAndFeel);
+    // The close button sits on the left, as it does by default on macOS; elsewhere the title would
+    // be given only the space left of it.
+    setTitleBarButtonsRequired(juce::DocumentWindow::closeButton, true);
     setTitleBarHeight(30);
     setSize(500, 300);
     setResizable(false, false);

@@ -149,9 +149,11 @@ TEST_F(Connection, MessagesSentWhileAWholeSysExGoesOutFollowItInOrder)
         for (int i = 0; i < sent.size(); ++i)
         {
             SCOPED_TRACE("message " + std::to_string(i));
-            EXPECT_EQ(pedalReceived[i].getRawDataSize(), sent[i].getRawDataSize());
-            EXPECT_TRUE(std::equal(sent[i].getRawData(), sent[i].getRawData() + sent[i].getRawDataSize(),
-                                   pedalReceived[i].getRawData()));
+            const auto& want = sent.getReference(i);
+            const auto& got = pedalReceived.getReference(i);
+            ASSERT_EQ(got.getRawDataSize(), want.getRawDataSize());
+            EXPECT_TRUE(
+                std::equal(want.getRawData(), want.getRawData() + want.getRawDataSize(), got.getRawData()));
         }
     }
 }
@@ -235,13 +237,34 @@ TEST_F(Connection, PortsThatDoNotOpenLogEverySendAndStartNothing)
 TEST_F(Connection, MissingWholeSysExDestinationIsReportedNotSent)
 {
     testing::internal::CaptureStderr();
-    platform.sendWholeSysEx(std::vector<std::uint8_t>(70000, 0xF0), "Nobody");
+    bool finished = false;
+    platform.sendWholeSysEx(std::vector<std::uint8_t>(70000, 0xF0), "Nobody", [&] { finished = true; });
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(platform.wholeSysExSends.load(), 0);
+    EXPECT_TRUE(finished) << "nothing is left waiting for it";
     if (::access("/dev/log", F_OK) != 0)
     {
         EXPECT_NE(err.find("MIDI device 'Nobody' not found!"), std::string::npos) << err;
     }
+}
+
+TEST_F(Connection, SendsBehindAWholeSysExWithoutDestinationStillGoOut)
+{
+    auto connection = open(pedalOut, pedalIn);
+    platform.rename(pedalIn, "Renamed"); // the open port stays; no destination has its name now
+    testing::internal::CaptureStderr();
+    connection->sendMidiMessage(sysexOfSize(MidiDeviceWrapper::maxOutputPortMessageSize + 1, 0x01));
+    connection->sendMidiMessage(juce::MidiMessage::controllerEvent(1, 7, 1));
+    connection->sendMidiMessage(sysexOfSize(MidiDeviceWrapper::maxOutputPortMessageSize + 1, 0x02));
+    connection->sendMidiMessage(juce::MidiMessage::controllerEvent(1, 7, 2));
+    testing::internal::GetCapturedStderr();
+    platform.flush();
+
+    EXPECT_EQ(platform.wholeSysExSends.load(), 0);
+    std::lock_guard<std::mutex> guard(receivedLock);
+    ASSERT_EQ(pedalReceived.size(), 2);
+    EXPECT_EQ(pedalReceived[0].getControllerValue(), 1);
+    EXPECT_EQ(pedalReceived[1].getControllerValue(), 2);
 }
 
 TEST_F(Connection, ClosingWhileMessagesAreInFlightIsSafe)

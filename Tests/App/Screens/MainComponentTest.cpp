@@ -162,7 +162,7 @@ TEST_F(MainComponentTest, UnplugOnThePageReturnsToCarouselUnlessAnUpdateRuns)
     getStarted();
     ASSERT_TRUE(onDevicePage());
     main->firmwareUpdateStatusChanged(Status::Updating);
-    ASSERT_TRUE(main->getProgressWindow().isThreadRunning());
+    ASSERT_TRUE(main->isProgressWindowRunning());
     pedal.unplug();
     ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
     pumpFor(300);
@@ -196,7 +196,7 @@ TEST_F(MainComponentTest, FinalUpdateStatusShowsItsBoxAndReturnsToCarousel)
         main->firmwareUpdateStatusChanged(Status::Updating);
         main->firmwareUpdateStatusChanged(c.status);
         EXPECT_TRUE(onCarousel());
-        EXPECT_FALSE(main->getProgressWindow().isThreadRunning());
+        EXPECT_FALSE(main->isProgressWindowRunning());
         EXPECT_TRUE(CoreController::getInstance()->m_strCurrentConnectedDeviceName.isEmpty());
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].title, c.title);

@@ -138,15 +138,10 @@ TEST(StompdeckLookAndFeel, ButtonTextIsTheTitleWhenThereIsOneElseTheButtonText)
     };
 
     const auto titled = render("EXPORT", "export");
-    {
-        juce::File f("/tmp/w/btn.png"); f.deleteFile(); juce::FileOutputStream o(f); juce::PNGImageFormat().writeImageToStream(titled, o);
-    }
     EXPECT_TRUE(same(titled, render("", "EXPORT")));
     EXPECT_FALSE(same(titled, render("", "export")));
-    // Dark text on the amber button.
-    EXPECT_GT(countPixels(titled, titled.getBounds(),
-                          [](juce::Colour c) { return nearColour(c, juce::Colour(35, 31, 32), 8); }),
-              20);
+    // Dark text on the amber button (thin strokes: mostly partly covered pixels).
+    EXPECT_GT(countPixels(titled, titled.getBounds(), [](juce::Colour c) { return c.getRed() < 120; }), 20);
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
 }
 

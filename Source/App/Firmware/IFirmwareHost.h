@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Catalogue/StompdeckConstants.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// What the update engine needs of whoever owns the connection (the core controller in the
+// application, a stand-in in tests). The engine reaches it only through this.
+class IFirmwareHost
+{
+public:
+    virtual ~IFirmwareHost() = default;
+
+    // Sends one message to the connected pedal.
+    virtual void sendMidiMessageNow(const juce::MidiMessage& message) = 0;
+    // The connected model's protocol parameters, and the name of the port it is connected on;
+    // both may be read from the engine's thread.
+    virtual Stompdeck::DeviceConfigParams getCurrentConnectedDeviceConfigParam() const = 0;
+    virtual juce::String getCurrentConnectedDeviceName() const = 0;
+    // Asks the user for a .syx file on the message thread; empty when cancelled.
+    virtual juce::String chooseSyxFile() = 0;
+    // The engine's status, delivered on the message thread.
+    virtual void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) = 0;
+
+    // A port of the pedal's boot loader carries this in its name.
+    static bool isBootLoaderName(const juce::String& portName) { return portName.contains("Bootloader"); }
+};
