@@ -132,9 +132,14 @@ private:
             juce::uint32 code = 0;
             const int length = decodeUtf8(p, end, code);
             if (*p == '\n')
-                reading.column = 1, ++reading.line;
+            {
+                reading.column = 1;
+                ++reading.line;
+            }
             else
+            {
                 ++reading.column;
+            }
             p += length > 0 ? length : 1;
         }
     }

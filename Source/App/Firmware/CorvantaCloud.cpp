@@ -9,7 +9,6 @@ namespace
 {
 const juce::String tokenHeaderText =
     "Accept: application/json\n Authorization:Bearer \n Content-Type:application/json;\n";
-constexpr int readChunkBytes = 64 * 1024;
 constexpr int stopTimeoutMs = 60000;
 
 juce::var parseAnswer(const juce::MemoryBlock& body)
@@ -42,11 +41,6 @@ juce::int64 byteCount(const juce::var& value)
     return count >= 9.0e18 ? std::numeric_limits<juce::int64>::max() : static_cast<juce::int64>(count);
 }
 
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 juce::String versionText(const juce::var& value)
 {
     if (value.isString() || value.isInt() || value.isInt64() || value.isDouble())
@@ -75,13 +69,8 @@ CorvantaCloud::~CorvantaCloud()
 
 void CorvantaCloud::cancelAndStop(int timeoutMs)
 {
-    // Set before the stream is looked at: a request that registers later sees it and never starts.
     signalThreadShouldExit();
-    {
-        const juce::ScopedLock lock(m_streamLock);
-        if (m_pActiveStream != nullptr)
-            m_pActiveStream->cancel();
-    }
+    m_connection.cancel();
     notify();
     stopThread(timeoutMs);
 }
@@ -201,7 +190,7 @@ void CorvantaCloud::setAction(ACTION_TYPE action)
 void CorvantaCloud::getTokenFristStep()
 {
     const auto body = jsonBody("Client", m_settings.clientId);
-    const auto reply = send(m_settings.getTokenUrl(), tokenHeaderText, &body, maxAnswerBytes);
+    const auto reply = m_connection.send(m_settings.getTokenUrl(), tokenHeaderText, &body, maxAnswerBytes);
     if (!reply.connected || reply.status != 200)
     {
         countFailure(false);
@@ -267,7 +256,7 @@ void CorvantaCloud::getTokenSecondStep()
     }
 
     const auto body = jsonBody("clientResponse", clientResponse);
-    const auto reply = send(address, tokenHeaderText, &body, maxAnswerBytes);
+    const auto reply = m_connection.send(address, tokenHeaderText, &body, maxAnswerBytes);
     if (!reply.connected)
     {
         markStepFailed();
@@ -329,7 +318,7 @@ void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, j
             parts.add(part);
     const auto address = m_settings.getFirmwareUrl() + parts.joinIntoString("/") + "/latest";
 
-    const auto reply = send(address, authorisedHeaders(), nullptr, maxAnswerBytes);
+    const auto reply = m_connection.send(address, authorisedHeaders(), nullptr, maxAnswerBytes);
     if (!reply.connected)
     {
         markStepFailed();
@@ -424,7 +413,7 @@ void CorvantaCloud::startDownloadFile()
     }
 
     const auto bytes = byteCount(object->getProperty("bytes"));
-    if (bytes > maxFileBytes)
+    if (bytes > CloudConnection::maxFileBytes)
     {
         fileAttemptFailed(0, 1, {}, "its size of " + juce::String(bytes) + " bytes is out of bounds");
         return;
@@ -442,7 +431,7 @@ void CorvantaCloud::startDownloadFile()
 
     const auto address =
         m_settings.getFirmwareUrl() + Stompdeck::brand + "/" + family + "/" + model + "/" + version + "/60";
-    const auto reply = send(address, authorisedHeaders(), nullptr, maxAnswerBytes);
+    const auto reply = m_connection.send(address, authorisedHeaders(), nullptr, maxAnswerBytes);
     const auto answer = parseAnswer(reply.body);
     if (!reply.connected || reply.status != 200 || !reply.complete || !answer.hasProperty("s3Url"))
     {
@@ -465,7 +454,7 @@ void CorvantaCloud::startDownloadFile()
     }
 
     juce::MemoryBlock data;
-    if (const auto refusal = fetchFile(fileAddress, bytes, checksum, data); refusal.isNotEmpty())
+    if (const auto refusal = m_connection.fetchFile(fileAddress, bytes, checksum, data); refusal.isNotEmpty())
     {
         fileAttemptFailed(0, 1, fileAddress, refusal);
         return;
@@ -519,7 +508,7 @@ void CorvantaCloud::downloadNextFWFile()
         }
 
         juce::MemoryBlock data;
-        if (const auto refusal = fetchFile(address, size, checksum, data); refusal.isNotEmpty())
+        if (const auto refusal = m_connection.fetchFile(address, size, checksum, data); refusal.isNotEmpty())
         {
             // Started again from the first file on the next pass, until this file has failed too often.
             fileAttemptFailed(index, count, address, refusal);
@@ -538,65 +527,6 @@ juce::String CorvantaCloud::computeSHA256(const juce::String& hexText)
     juce::MemoryBlock bytes;
     bytes.loadFromHexString(hexText);
     return juce::SHA256(bytes).toHexString();
-}
-
-juce::String CorvantaCloud::separateHeaderLines(const juce::String& headerText)
-{
-    juce::StringArray lines;
-    lines.addLines(headerText);
-    juce::String result;
-    for (const auto& line : lines)
-        if (const auto header = line.trimStart(); header.isNotEmpty())
-            result << header << "\r\n";
-    return result;
-}
-
-bool CorvantaCloud::checksumMatches(const juce::MemoryBlock& data, const juce::String& checksum)
-{
-    return isSha256Text(checksum) && juce::SHA256(data).toHexString() == checksum.toLowerCase();
-}
-
-bool CorvantaCloud::isSha256Text(const juce::String& checksum)
-{
-    return checksum.length() == 64 && checksum.containsOnly("0123456789abcdefABCDEF");
-}
-
-juce::String CorvantaCloud::resolveLocation(const juce::String& base, const juce::String& location)
-{
-    const auto target = location.trim();
-    // "scheme:..." stands alone; whether the scheme is acceptable is checked by the caller.
-    const auto colon = target.indexOfChar(':');
-    if (colon > 0 &&
-        target.substring(0, colon).containsOnly(
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") &&
-        juce::CharacterFunctions::isLetter(target[0]))
-        return target;
-
-    const auto schemeEnd = base.indexOf("://");
-    if (schemeEnd <= 0)
-        return {};
-    if (target.startsWith("//"))
-        return base.substring(0, schemeEnd + 1) + target;
-
-    const auto pathStart = base.indexOfAnyOf("/?#", schemeEnd + 3);
-    const auto origin = pathStart < 0 ? base : base.substring(0, pathStart);
-    if (target.startsWithChar('/'))
-        return origin + target;
-
-    const auto withoutQuery =
-        base.upToFirstOccurrenceOf("#", false, false).upToFirstOccurrenceOf("?", false, false);
-    if (target.isEmpty() || target.startsWithChar('#'))
-        return withoutQuery + target;
-    if (target.startsWithChar('?'))
-        return withoutQuery + target;
-    const auto path = withoutQuery.substring(origin.length());
-    return origin + path.upToLastOccurrenceOf("/", true, false) + (path.containsChar('/') ? "" : "/") +
-           target;
-}
-
-juce::String CorvantaCloud::addressForLog(const juce::String& address)
-{
-    return address.upToFirstOccurrenceOf("#", false, false).upToFirstOccurrenceOf("?", false, false);
 }
 
 juce::String CorvantaCloud::authorisedHeaders() const
@@ -633,7 +563,7 @@ void CorvantaCloud::fileAttemptFailed(int index, int count, const juce::String& 
     juce::String line = "Cloud service: firmware " + file + " refused (attempt " + juce::String(attempts) +
                         " of " + juce::String(fileAttemptLimit) + "): " + reason;
     if (address.isNotEmpty())
-        line << " [" << addressForLog(address) << "]";
+        line << " [" << CloudConnection::addressForLog(address) << "]";
     juce::Logger::writeToLog(line);
     if (attempts < fileAttemptLimit)
         return;
@@ -673,122 +603,5 @@ void CorvantaCloud::countFailure(bool forDescription)
     {
         m_bVersionCodeReady = true;
         sendChangeMessage();
-    }
-}
-
-CorvantaCloud::Reply CorvantaCloud::send(const juce::String& address, const juce::String& headerText,
-                                         const juce::String* postBody, juce::int64 maxBytes)
-{
-    Reply reply;
-    // Without usable settings the client behaves as with no network at all.
-    if (!m_settings.isUsable() || threadShouldExit())
-        return reply;
-
-    auto url = juce::URL::createWithoutParsing(address);
-    if (postBody != nullptr)
-        url = url.withPOSTData(*postBody);
-
-    // The stream is made here, not by URL::createInputStream, so that cancelAndStop can reach it
-    // while it waits for an answer. No redirects: fetchFile checks every hop itself.
-    juce::WebInputStream stream(url, postBody != nullptr);
-    if (const auto headers = separateHeaderLines(headerText); headers.isNotEmpty())
-        stream.withExtraHeaders(headers);
-    stream.withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(0);
-
-    struct Registration
-    {
-        CorvantaCloud& owner;
-        ~Registration()
-        {
-            const juce::ScopedLock lock(owner.m_streamLock);
-            owner.m_pActiveStream = nullptr;
-        }
-    };
-    {
-        const juce::ScopedLock lock(m_streamLock);
-        if (threadShouldExit())
-            return reply;
-        m_pActiveStream = &stream;
-    }
-    const Registration registration{*this};
-
-    const auto connected = stream.connect(nullptr);
-    reply.status = stream.getStatusCode();
-    reply.headers = stream.getResponseHeaders();
-    if (!connected || stream.isError())
-        return reply;
-    reply.connected = true;
-    // A redirect's body is of no use: only its Location is followed.
-    if (isRedirect(reply.status))
-    {
-        reply.complete = true;
-        return reply;
-    }
-
-    // Read in pieces, so that an endless answer ends at its bound and shutdown is not held up.
-    bool intact = true;
-    juce::HeapBlock<char> chunk(readChunkBytes);
-    for (;;)
-    {
-        if (threadShouldExit())
-        {
-            intact = false;
-            break;
-        }
-        const auto count = stream.read(chunk.get(), readChunkBytes);
-        if (count <= 0)
-            break;
-        if (static_cast<juce::int64>(reply.body.getSize()) + count > maxBytes)
-        {
-            intact = false;
-            break;
-        }
-        reply.body.append(chunk.get(), static_cast<size_t>(count));
-    }
-    reply.complete = intact && !stream.isError();
-    return reply;
-}
-
-juce::String CorvantaCloud::fetchFile(const juce::String& firstAddress, juce::int64 expectedSize,
-                                      const juce::String& checksum, juce::MemoryBlock& data)
-{
-    // What cannot be checked is not fetched: firmware never reaches the pedal unchecked.
-    if (!isSha256Text(checksum))
-        return "its checksum is not a SHA-256 text of 64 hexadecimal digits";
-    if (expectedSize < 0 || expectedSize > maxFileBytes)
-        return "its size of " + juce::String(expectedSize) + " bytes is out of bounds";
-
-    auto address = firstAddress;
-    for (int redirects = 0;; ++redirects)
-    {
-        if (!m_settings.isDownloadUrlAcceptable(address))
-            return juce::String(redirects == 0 ? "its address" : "a redirect to " + addressForLog(address)) +
-                   " is refused: only https, or plain http to this computer with a local service";
-
-        auto reply = send(address, {}, nullptr, expectedSize);
-        if (!reply.connected)
-            return "no answer";
-        if (isRedirect(reply.status))
-        {
-            if (redirects >= maxRedirects)
-                return "more than " + juce::String(maxRedirects) + " redirects";
-            const auto location = reply.headers.getValue("Location", {});
-            address = resolveLocation(address, location);
-            if (location.trim().isEmpty() || address.isEmpty())
-                return "a redirect (status " + juce::String(reply.status) + ") without a usable Location";
-            continue;
-        }
-        if (reply.status != 200)
-            return "status " + juce::String(reply.status);
-        if (!reply.complete)
-            return "the answer was cut off or is longer than the " + juce::String(expectedSize) +
-                   " bytes announced";
-        if (static_cast<juce::int64>(reply.body.getSize()) != expectedSize)
-            return juce::String(static_cast<juce::int64>(reply.body.getSize())) + " bytes arrived, not the " +
-                   juce::String(expectedSize) + " announced";
-        if (!checksumMatches(reply.body, checksum))
-            return "it fails its SHA-256 check";
-        data = std::move(reply.body);
-        return {};
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue/StompdeckConstants.h"
+#include "Firmware/CloudConnection.h"
 #include "Firmware/CloudSettings.h"
 
 #include <juce_events/juce_events.h>
@@ -30,17 +31,13 @@ public:
     };
     static RetryTiming defaultRetryTiming() { return RetryTiming{1000, 30000}; }
 
-    static constexpr int connectionTimeoutMs = 10000;
     static constexpr int idleMs = 1000;
     static constexpr int failureLimit = 5;
     // Failed attempts at one firmware file after which the download ends with no items.
     static constexpr int fileAttemptLimit = 5;
-    // Redirects a file download follows, each to an address the settings accept.
-    static constexpr int maxRedirects = 5;
     // A cancelled request ends at the framework's next poll of its socket, within about a second.
     static constexpr int cancelledStopTimeoutMs = 3000;
     static constexpr juce::int64 maxAnswerBytes = 4 * 1024 * 1024;
-    static constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
 
     // Settings from the per-user file and the environment; the thread is not started.
     CorvantaCloud();
@@ -71,19 +68,6 @@ public:
     // SHA-256 of the bytes that the hexadecimal text stands for, as 64 lower-case digits.
     static juce::String computeSHA256(const juce::String& hexText);
 
-    // One header per line with the leading blanks removed: a line that starts with a blank would
-    // go out as a folded continuation of the previous header.
-    static juce::String separateHeaderLines(const juce::String& headerText);
-    // True when the checksum is 64 hexadecimal digits (any case) naming the data's SHA-256.
-    static bool checksumMatches(const juce::MemoryBlock& data, const juce::String& checksum);
-    // 64 hexadecimal digits in any case.
-    static bool isSha256Text(const juce::String& checksum);
-    // The address a redirect's Location names, read against the address that answered it.
-    static juce::String resolveLocation(const juce::String& base, const juce::String& location);
-    // The address without its query and fragment, for the log: signed download addresses carry
-    // credentials there.
-    static juce::String addressForLog(const juce::String& address);
-
     ACTION_TYPE getActionType() const;
     int getFailureCount() const;
     const CloudSettings& getSettings() const { return m_settings; }
@@ -96,20 +80,6 @@ public:
     std::atomic<bool> m_bNeedDownFW{false};
 
 private:
-    struct Reply
-    {
-        bool connected = false; // an answer with a status arrived
-        bool complete = false;  // the whole body arrived, within the size allowed
-        int status = 0;
-        juce::StringPairArray headers;
-        juce::MemoryBlock body;
-    };
-
-    Reply send(const juce::String& address, const juce::String& headerText, const juce::String* postBody,
-               juce::int64 maxBytes);
-    // Empty when the file was read and passed its checks; otherwise why it was refused.
-    juce::String fetchFile(const juce::String& address, juce::int64 expectedSize,
-                           const juce::String& checksum, juce::MemoryBlock& data);
     // Logs a failed attempt at the file; the fifth at one file ends the download with no items.
     void fileAttemptFailed(int index, int count, const juce::String& address, const juce::String& reason);
     void resetFileAttempts();
@@ -121,10 +91,7 @@ private:
     const CloudSettings m_settings;
     const RetryTiming m_timing;
     std::atomic<bool> m_bStepFailed{false};
-
-    // The request the thread is waiting on, for cancelAndStop.
-    juce::CriticalSection m_streamLock;
-    juce::WebInputStream* m_pActiveStream = nullptr;
+    CloudConnection m_connection{m_settings, [this] { return threadShouldExit(); }};
 
     // Everything below is shared between the thread and its callers.
     mutable juce::CriticalSection m_lock;

@@ -4,8 +4,16 @@
 
 #include "Catalogue/Device.h"
 
-// One page of the parameter editor: the item's name at the left and its rows of controls.
-class DeviceOptionsItemComponent : public juce::Component
+#include <functional>
+
+class Profile;
+
+// One page of the parameter editor: the item's name at the left and its rows of controls. Moving a
+// control sends the mapped value to the pedal, drives a linked lamp and runs the control's event.
+class DeviceOptionsItemComponent : public juce::Component,
+                                   public juce::Slider::Listener,
+                                   public juce::Button::Listener,
+                                   public juce::ComboBox::Listener
 {
 public:
     struct Line
@@ -21,6 +29,25 @@ public:
     // The widget for one option; none for a type without a widget.
     std::shared_ptr<juce::Component> generateComponent(Device::Option* option);
 
+    void sliderValueChanged(juce::Slider* slider) override;
+    void buttonClicked(juce::Button* button) override;
+    void comboBoxChanged(juce::ComboBox* comboBox) override;
+
+    // Sets the first widget named name (if it is a lamp) to the code at position.
+    void linkComponent(const juce::String& name, const juce::Array<int>& codes, int position);
+    // Runs the event of the widget's option: "preset", "import" or "export".
+    void dealEvent(juce::Component* widget);
+
+    // Applies a preset to this page's widgets; their change handling sends the new values.
+    void preset(Profile* profile);
+    // Appends this page's slider and switch values to a preset.
+    void getParams(Profile* profile);
+
+    // The first option of this page's item with that name, without regard to letter case.
+    Device::Option* findOption(const juce::String& optionName) const;
+    // The first widget of this page with that name, in row order, without regard to letter case.
+    juce::Component* findWidget(const juce::String& widgetName) const;
+
     void paint(juce::Graphics& g) override;
     void resized() override;
 
@@ -30,6 +57,21 @@ public:
     Device::Item* item = nullptr;
     std::vector<Line> lines;
 
+    // Set by the editor so that presets and links reach every page; unset, the page acts alone.
+    std::function<void(Profile*)> presetHandler;
+    std::function<void(const juce::String&, const juce::Array<int>&, int)> linkHandler;
+    std::function<void(Profile*)> exportHandler;
+
+    static const juce::String chooserTitle;
+    static const juce::String chooserPattern;
+
 private:
+    void send(const Device::Option& option, double value);
+    void link(const Device::Option& option, int position);
+    void applyPreset(Profile* profile);
+    void choosePreset(juce::ComboBox& list);
+    void importPreset();
+    void exportPreset();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceOptionsItemComponent)
 };

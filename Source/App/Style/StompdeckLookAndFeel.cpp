@@ -26,7 +26,7 @@ const juce::Colour StompdeckLookAndFeel::switchLabelOff(68, 68, 68);
 const juce::Colour StompdeckLookAndFeel::kickRimLight(230, 230, 230);
 const juce::Colour StompdeckLookAndFeel::kickRimDark(130, 130, 130);
 const juce::Colour StompdeckLookAndFeel::kickCap(230, 230, 230);
-const juce::Colour StompdeckLookAndFeel::kickShadow(juce::Colours::black.withAlpha(0.14f));
+const juce::Colour StompdeckLookAndFeel::kickShadow(juce::Colour::fromRGBA(0, 0, 0, 36));
 const juce::Colour StompdeckLookAndFeel::kickCentreInner(118, 118, 118);
 const juce::Colour StompdeckLookAndFeel::kickCentreOuter(87, 87, 87);
 const juce::Colour StompdeckLookAndFeel::kickCentreInnerDown(111, 111, 111);

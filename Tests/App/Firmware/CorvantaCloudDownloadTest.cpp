@@ -287,7 +287,7 @@ TEST_F(CorvantaCloudDownload, AskingAgainAfterGivingUpMakesFiveFreshAttempts)
     finish();
 }
 
-TEST(CorvantaCloudRedirect, LocationIsReadAgainstTheAddressThatAnswered)
+TEST(CloudConnectionRedirect, LocationIsReadAgainstTheAddressThatAnswered)
 {
     const juce::String base = "https://store.example.com/dl/fw/a.syx?sig=1";
     const struct
@@ -309,10 +309,10 @@ TEST(CorvantaCloudRedirect, LocationIsReadAgainstTheAddressThatAnswered)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.location);
-        EXPECT_EQ(CorvantaCloud::resolveLocation(base, c.location), c.resolved);
+        EXPECT_EQ(CloudConnection::resolveLocation(base, c.location), c.resolved);
     }
-    EXPECT_EQ(CorvantaCloud::resolveLocation("http://127.0.0.1:9", "a.syx"), "http://127.0.0.1:9/a.syx");
-    EXPECT_EQ(CorvantaCloud::resolveLocation("no scheme", "/a.syx"), "");
-    EXPECT_EQ(CorvantaCloud::addressForLog("https://h/p/a.syx?X-Signature=s#f"), "https://h/p/a.syx");
+    EXPECT_EQ(CloudConnection::resolveLocation("http://127.0.0.1:9", "a.syx"), "http://127.0.0.1:9/a.syx");
+    EXPECT_EQ(CloudConnection::resolveLocation("no scheme", "/a.syx"), "");
+    EXPECT_EQ(CloudConnection::addressForLog("https://h/p/a.syx?X-Signature=s#f"), "https://h/p/a.syx");
 }
 } // namespace

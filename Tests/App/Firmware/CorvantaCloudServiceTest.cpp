@@ -94,7 +94,7 @@ TEST_F(CorvantaCloudService, ServiceRefusesTheFoldedHeaderLinesThatTheClientNoLo
                              .withPOSTData(R"({"Client": "d2c90e4b-7f36-4c0a-9e52-b8170f6ac3e9"})");
         const auto stream = url.createInputStream(
             juce::URL::InputStreamOptions(juce::URL::ParameterHandling::inPostData)
-                .withExtraHeaders(separated ? CorvantaCloud::separateHeaderLines(text) : text)
+                .withExtraHeaders(separated ? CloudConnection::separateHeaderLines(text) : text)
                 .withConnectionTimeoutMs(10000)
                 .withStatusCode(&status));
         ASSERT_NE(stream, nullptr);

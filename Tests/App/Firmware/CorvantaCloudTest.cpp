@@ -61,7 +61,7 @@ TEST(CorvantaCloudHeaders, EveryLineBecomesAHeaderOfItsOwn)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(CorvantaCloud::separateHeaderLines(c.text), c.lines);
+        EXPECT_EQ(CloudConnection::separateHeaderLines(c.text), c.lines);
     }
 }
 
@@ -86,7 +86,7 @@ TEST(CorvantaCloudChecksum, OnlyTheFullDigestInAnyLetterCaseMatches)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.checksum);
-        EXPECT_EQ(CorvantaCloud::checksumMatches(data, c.checksum), c.matches);
+        EXPECT_EQ(CloudConnection::checksumMatches(data, c.checksum), c.matches);
     }
 }
 

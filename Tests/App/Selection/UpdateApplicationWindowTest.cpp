@@ -8,6 +8,7 @@
 #include "Support/CloudService.h"
 #include "Support/GoldenImage.h"
 #include "Support/ScriptedDialogs.h"
+#include "Style/StompdeckLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,7 @@ protected:
     juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile("stompdeck-update-test", "");
     ScriptedDialogs dialogs;
+    StompdeckLookAndFeel appLook;
     std::unique_ptr<CloudService> service;
     juce::Component::SafePointer<UpdateApplicationWindow> window;
     const juce::MemoryBlock installer = randomBytes(70000, 20240611);
@@ -301,6 +303,9 @@ protected:
         // Short passes, but still some seconds for the handshake with the service.
         UpdateComponent::passIntervalMs = 20;
         UpdateComponent::passLimit = 250;
+        // As the application does: its look, and so its fonts, are the default.
+        juce::LookAndFeel::setDefaultLookAndFeel(&appLook);
+        juce::Typeface::clearTypefaceCache();
         ASSERT_TRUE(folder.createDirectory().wasOk());
     }
 
@@ -310,6 +315,8 @@ protected:
         stopCloud();
         UpdateComponent::passIntervalMs = savedInterval;
         UpdateComponent::passLimit = savedLimit;
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        juce::Typeface::clearTypefaceCache();
         folder.deleteRecursively();
     }
 
