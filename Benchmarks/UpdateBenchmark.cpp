@@ -5,7 +5,7 @@
 #include "Midi/VirtualMidiPlatform.h"
 #include "Pedal/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
-#include "Shell/Common.h"
+#include "Log/Common.h"
 
 namespace juce
 {

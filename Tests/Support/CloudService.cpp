@@ -129,19 +129,3 @@ juce::String CloudService::testSecret()
     return juce::String::toHexString(bytes.getData(), static_cast<int>(bytes.getSize()), 0);
 }
 
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
-
-void pumpFor(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/MessageLoop.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -39,7 +41,4 @@ private:
     int port = 0;
 };
 
-// Runs the message loop until the condition holds or the time is up; true when it holds.
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
-// Runs the message loop for the given time.
-void pumpFor(int milliseconds);
+

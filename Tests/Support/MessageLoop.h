@@ -5,8 +5,9 @@
 #include <functional>
 #include <mutex>
 
-// Runs the message loop until the condition holds or the time is up; returns the condition.
-inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+// Runs the message loop until the condition holds or the time is up; returns the condition. The
+// one message pump of the tests: network round trips need the generous default.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     while (!condition())

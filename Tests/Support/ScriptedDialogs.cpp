@@ -40,6 +40,12 @@ juce::File ScriptedDialogs::chooseFileToOpen(const juce::String& title, const ju
     return file;
 }
 
+juce::File ScriptedDialogs::chooseFileToSave(const juce::String& title, const juce::File& initial,
+                                             const juce::String& pattern)
+{
+    return chooseFileToOpen(title, initial, pattern);
+}
+
 juce::File ScriptedDialogs::chooseFolder(const juce::String& title, const juce::File& initial)
 {
     return chooseFileToOpen(title, initial, {});

@@ -22,6 +22,9 @@ public:
                    std::function<void(const Stompdeck::DialogAnswer&)> done) override;
     juce::File chooseFileToOpen(const juce::String& title, const juce::File& initial,
                                 const juce::String& pattern) override;
+    // Answered from the same queue as the other choosers.
+    juce::File chooseFileToSave(const juce::String& title, const juce::File& initial,
+                                const juce::String& pattern) override;
     juce::File chooseFolder(const juce::String& title, const juce::File& initial) override;
 
     // "title|text" of every box so far.

@@ -2,7 +2,7 @@
 
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/UpdateController.h"
-#include "Shell/Common.h"
+#include "Log/Common.h"
 
 namespace
 {
@@ -18,7 +18,7 @@ CoreController* CoreController::getInstance()
     return &instance;
 }
 
-std::function<void(const juce::String&)> CoreController::logFunction()
+Stompdeck::LogFunction CoreController::logFunction()
 {
     return [this](const juce::String& line) { writeToLog(line); };
 }

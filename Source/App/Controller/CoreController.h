@@ -100,7 +100,7 @@ private:
     // message thread replacing it.
     mutable juce::SpinLock deviceLock;
 
-    std::function<void(const juce::String&)> logFunction();
+    Stompdeck::LogFunction logFunction();
     void adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);
     // The engine, when a device is current: every firmware start needs both.
     UpdateController* engineForCurrentDevice() const;

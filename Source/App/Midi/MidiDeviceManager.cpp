@@ -1,5 +1,5 @@
 #include "Midi/MidiDeviceManager.h"
-#include "Shell/Common.h"
+#include "Log/Common.h"
 
 std::atomic<bool> MidiDeviceManager::runOnceSoftStart{false};
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Log/Common.h"
 #include "Midi/MidiPlatform.h"
 
 #include <atomic>
@@ -9,7 +10,7 @@
 class MidiDeviceManager : public juce::Thread, public juce::ChangeBroadcaster
 {
 public:
-    using LogFunction = std::function<void(const juce::String&)>;
+    using LogFunction = Stompdeck::LogFunction;
 
     explicit MidiDeviceManager(MidiPlatform& platform, LogFunction log = {});
     ~MidiDeviceManager() override;

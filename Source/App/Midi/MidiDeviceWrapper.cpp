@@ -1,5 +1,5 @@
 #include "Midi/MidiDeviceWrapper.h"
-#include "Shell/Common.h"
+#include "Log/Common.h"
 
 #include <atomic>
 #include <deque>

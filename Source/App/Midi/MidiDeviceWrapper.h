@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Log/Common.h"
 #include "Midi/JuceMidiPlatform.h"
 #include "Midi/MidiPlatform.h"
 
@@ -37,7 +38,7 @@ private:
 class MidiDeviceWrapper : public IMidiDeviceWrapper
 {
 public:
-    using LogFunction = std::function<void(const juce::String&)>;
+    using LogFunction = Stompdeck::LogFunction;
 
     MidiDeviceWrapper(const juce::String& inputIdentifier, const juce::String& outputIdentifier,
                       std::shared_ptr<IMidiInputCallback> callback, MidiPlatform& platform,

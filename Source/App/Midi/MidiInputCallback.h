@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Log/Common.h"
 #include "Midi/MidiDeviceWrapper.h"
 
 // Whoever interprets the pedal's SysEx replies on the message thread (the core controller).
@@ -15,7 +16,7 @@ public:
 class MidiInputCallback : public juce::AsyncUpdater, public IMidiInputCallback
 {
 public:
-    using LogFunction = std::function<void(const juce::String&)>;
+    using LogFunction = Stompdeck::LogFunction;
 
     explicit MidiInputCallback(ISysexMessageHandler& controller, LogFunction log = {});
     ~MidiInputCallback() override;

@@ -1,4 +1,5 @@
 #include "Screens/DeviceOptionsComponent.h"
+#include "Catalogue/Profile.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 void DeviceOptionsComponent::OptionTitle::paint(juce::Graphics& g)
@@ -35,6 +36,26 @@ void DeviceOptionsComponent::setDevice(Device* d)
             addAndMakeVisible(page.get());
             items.add(page);
         }
+    // Presets and links reach every page, so a lamp on another page follows its control too.
+    for (auto& page : items)
+    {
+        page->presetHandler = [this](Profile* profile)
+        {
+            for (auto& each : items)
+                each->preset(profile);
+        };
+        page->exportHandler = [this](Profile* profile)
+        {
+            profile->firmware = firmware;
+            for (auto& each : items)
+                each->getParams(profile);
+        };
+        page->linkHandler = [this](const juce::String& linkName, const juce::Array<int>& codes, int position)
+        {
+            for (auto& each : items)
+                each->linkComponent(linkName, codes, position);
+        };
+    }
     const int parentHeight = getParentComponent() != nullptr ? getParentComponent()->getHeight() : 0;
     setSize(getWidth(), juce::jmax(totalHeight, parentHeight));
     resized();

@@ -1,5 +1,46 @@
 #include "Screens/DeviceOptionsItemComponent.h"
+#include "Catalogue/Profile.h"
+#include "Controller/CoreController.h"
+#include "Screens/Dialogs.h"
+#include "Screens/StompdeckButtonComponent.h"
+#include "Screens/StompdeckComboBoxComponent.h"
+#include "Screens/StompdeckKickComponent.h"
+#include "Screens/StompdeckLEDComponent.h"
+#include "Screens/StompdeckSliderComponent.h"
+#include "Screens/StompdeckSwitchComponent.h"
 #include "Style/StompdeckLookAndFeel.h"
+
+#include <cmath>
+
+const juce::String DeviceOptionsItemComponent::chooserTitle = "Select the .json file...";
+const juce::String DeviceOptionsItemComponent::chooserPattern = "*.json";
+
+namespace
+{
+// The entry at position truncated toward zero, or 0 when that is outside the list (NaN too).
+double entryOrZero(const juce::Array<int>& values, double position)
+{
+    const double index = std::trunc(position);
+    if (!(index >= 0.0 && index < static_cast<double>(values.size())))
+        return 0.0;
+    return values[static_cast<int>(index)];
+}
+
+juce::File presetChooserStart()
+{
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
+void showBox(const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon)
+{
+    Stompdeck::DialogBox box;
+    box.title = title;
+    box.text = text;
+    box.icon = icon;
+    box.background = StompdeckLookAndFeel::fillDark;
+    Stompdeck::Dialogs::get().show(box);
+}
+} // namespace
 
 DeviceOptionsItemComponent::DeviceOptionsItemComponent(Device* d, Device::Item* i)
     : height(i->height), name(i->name), device(d), item(i)
@@ -20,10 +61,261 @@ DeviceOptionsItemComponent::DeviceOptionsItemComponent(Device* d, Device::Item* 
     }
 }
 
-std::shared_ptr<juce::Component> DeviceOptionsItemComponent::generateComponent(Device::Option*)
+std::shared_ptr<juce::Component> DeviceOptionsItemComponent::generateComponent(Device::Option* option)
 {
-    // The parameter widgets arrive with the editor; until then a row holds none.
+    const auto& type = option->type;
+    if (type.equalsIgnoreCase("RotarySlider") || type.equalsIgnoreCase("VerticalSlider"))
+    {
+        const auto style =
+            type.equalsIgnoreCase("RotarySlider") ? juce::Slider::Rotary : juce::Slider::LinearVertical;
+        auto slider = std::make_shared<StompdeckSliderComponent>(option, style);
+        slider->addListener(this);
+        return slider;
+    }
+    if (type.equalsIgnoreCase("Switch"))
+    {
+        auto button = std::make_shared<StompdeckSwitchComponent>(option);
+        button->addListener(this);
+        return button;
+    }
+    if (type.equalsIgnoreCase("ComboBox"))
+    {
+        auto list = std::make_shared<StompdeckComboBoxComponent>(option);
+        list->addListener(this);
+        return list;
+    }
+    if (type.equalsIgnoreCase("KickButton"))
+    {
+        auto button = std::make_shared<StompdeckKickComponent>(option);
+        button->addListener(this);
+        return button;
+    }
+    if (type.equalsIgnoreCase("TextButton"))
+    {
+        auto button = std::make_shared<StompdeckButtonComponent>(option);
+        button->addListener(this);
+        return button;
+    }
+    if (type.equalsIgnoreCase("LED"))
+        return std::make_shared<StompdeckLEDComponent>(option);
+    if (type.equalsIgnoreCase("Space"))
+        return std::make_shared<juce::Component>("space");
     return {};
+}
+
+Device::Option* DeviceOptionsItemComponent::findOption(const juce::String& optionName) const
+{
+    if (item == nullptr)
+        return nullptr;
+    for (auto* line : item->lines)
+        for (auto* option : line->options)
+            if (option->name.equalsIgnoreCase(optionName))
+                return option;
+    return nullptr;
+}
+
+juce::Component* DeviceOptionsItemComponent::findWidget(const juce::String& widgetName) const
+{
+    for (const auto& line : lines)
+        for (const auto& widget : line.components)
+            if (widget->getName().equalsIgnoreCase(widgetName))
+                return widget.get();
+    return nullptr;
+}
+
+void DeviceOptionsItemComponent::send(const Device::Option& option, double value)
+{
+    CoreController::getInstance()->setControlChangeParameter(option.controlvalue, value);
+}
+
+void DeviceOptionsItemComponent::link(const Device::Option& option, int position)
+{
+    if (option.linkcomponent.isEmpty())
+        return;
+    if (linkHandler)
+        linkHandler(option.linkcomponent, option.linkvalue, position);
+    else
+        linkComponent(option.linkcomponent, option.linkvalue, position);
+}
+
+void DeviceOptionsItemComponent::sliderValueChanged(juce::Slider* slider)
+{
+    const auto* option = findOption(slider->getName());
+    if (option == nullptr)
+        return;
+    if (!option->controlvalue.isEmpty())
+    {
+        const double position = slider->getValue();
+        double value = position;
+        if (!option->valuearray.isEmpty())
+            value = entryOrZero(option->valuearray, position);
+        else if (option->valueratio > 0.0 || option->valueconstant > 0.0)
+            value = option->valueratio * position + option->valueconstant;
+        send(*option, value);
+    }
+    if (option->event.isNotEmpty())
+        dealEvent(slider);
+}
+
+void DeviceOptionsItemComponent::buttonClicked(juce::Button* button)
+{
+    const auto* option = findOption(button->getName());
+    if (option == nullptr)
+        return;
+    if (!option->controlvalue.isEmpty())
+    {
+        const int position = button->getToggleState() ? 1 : 0;
+        send(*option, option->valuearray.isEmpty() ? position : entryOrZero(option->valuearray, position));
+        link(*option, position);
+    }
+    if (option->event.isNotEmpty())
+        dealEvent(button);
+}
+
+void DeviceOptionsItemComponent::comboBoxChanged(juce::ComboBox* comboBox)
+{
+    const auto* option = findOption(comboBox->getName());
+    if (option == nullptr)
+        return;
+    if (!option->controlvalue.isEmpty())
+    {
+        const int position = comboBox->getSelectedItemIndex();
+        send(*option, option->valuearray.isEmpty() ? position : entryOrZero(option->valuearray, position));
+        link(*option, position);
+    }
+    if (option->event.isNotEmpty())
+        dealEvent(comboBox);
+}
+
+void DeviceOptionsItemComponent::linkComponent(const juce::String& linkName, const juce::Array<int>& codes,
+                                               int position)
+{
+    if (position < 0 || position >= codes.size())
+        return;
+    if (auto* lamp = dynamic_cast<StompdeckLEDComponent*>(findWidget(linkName)))
+    {
+        lamp->colourCode = codes[position];
+        lamp->repaint();
+    }
+}
+
+void DeviceOptionsItemComponent::dealEvent(juce::Component* widget)
+{
+    const auto* option = widget != nullptr ? findOption(widget->getName()) : nullptr;
+    if (option == nullptr)
+        return;
+    if (auto* list = dynamic_cast<StompdeckComboBoxComponent*>(widget))
+    {
+        if (option->event.equalsIgnoreCase("preset"))
+            choosePreset(*list);
+    }
+    else if (dynamic_cast<StompdeckButtonComponent*>(widget) != nullptr)
+    {
+        if (option->event.equalsIgnoreCase("import"))
+            importPreset();
+        else if (option->event.equalsIgnoreCase("export"))
+            exportPreset();
+    }
+}
+
+void DeviceOptionsItemComponent::applyPreset(Profile* profile)
+{
+    if (presetHandler)
+        presetHandler(profile);
+    else
+        preset(profile);
+}
+
+void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
+{
+    const auto path = static_cast<StompdeckComboBoxComponent&>(list).getEventValue();
+    if (path.isVoid())
+        return;
+    juce::File file(path.toString());
+    std::unique_ptr<Profile> profile(Profile::loadProfile(file));
+    if (profile == nullptr)
+        return;
+    applyPreset(profile.get());
+    if (device == nullptr || !profile->devicename.equalsIgnoreCase(device->devicename))
+        return;
+    // The controller takes one or two control numbers; an entry without any names no control.
+    for (const auto* data : profile->datas)
+        if (!data->controlvalue.isEmpty())
+            CoreController::getInstance()->setControlChangeParameter(data->controlvalue, data->value);
+}
+
+void DeviceOptionsItemComponent::importPreset()
+{
+    juce::Component::SafePointer<DeviceOptionsItemComponent> self(this);
+    auto file =
+        Stompdeck::Dialogs::get().chooseFileToOpen(chooserTitle, presetChooserStart(), chooserPattern);
+    // The chooser runs a modal loop: the editor may have been rebuilt meanwhile.
+    if (self == nullptr || file == juce::File())
+        return;
+    std::unique_ptr<Profile> profile(Profile::loadProfile(file));
+    if (profile == nullptr)
+    {
+        showBox("Error", "Failed to import file!", juce::MessageBoxIconType::WarningIcon);
+        return;
+    }
+    applyPreset(profile.get());
+}
+
+void DeviceOptionsItemComponent::exportPreset()
+{
+    juce::Component::SafePointer<DeviceOptionsItemComponent> self(this);
+    const auto file =
+        Stompdeck::Dialogs::get().chooseFileToSave(chooserTitle, presetChooserStart(), chooserPattern);
+    if (self == nullptr || file == juce::File() || device == nullptr)
+        return;
+    auto profile = Profile::createForExport(*device);
+    if (exportHandler)
+        exportHandler(profile.get());
+    auto path = file.getFullPathName();
+    if (profile->saveProfile(path))
+        showBox("Tips", "Export file successfully!", juce::MessageBoxIconType::InfoIcon);
+    else
+        showBox("Error", "Failed to export file!", juce::MessageBoxIconType::WarningIcon);
+}
+
+void DeviceOptionsItemComponent::preset(Profile* profile)
+{
+    if (profile == nullptr || device == nullptr ||
+        !profile->devicename.equalsIgnoreCase(device->devicename) || profile->commands.isEmpty())
+        return;
+    for (const auto* command : profile->commands)
+    {
+        // Only a widget whose state changes notifies, and its handler sends the new value.
+        auto* widget = findWidget(command->name);
+        if (auto* slider = dynamic_cast<StompdeckSliderComponent*>(widget))
+            slider->setValue(command->value, juce::sendNotificationAsync);
+        else if (auto* button = dynamic_cast<StompdeckSwitchComponent*>(widget))
+            button->setToggleState(command->value == 1.0, juce::sendNotificationSync);
+        else if (auto* list = dynamic_cast<StompdeckComboBoxComponent*>(widget))
+            list->setSelectedIndexFromValue(command->value, juce::sendNotificationAsync);
+    }
+}
+
+void DeviceOptionsItemComponent::getParams(Profile* profile)
+{
+    if (profile == nullptr)
+        return;
+    for (const auto& line : lines)
+        for (const auto& widget : line.components)
+        {
+            auto* slider = dynamic_cast<StompdeckSliderComponent*>(widget.get());
+            auto* button = dynamic_cast<StompdeckSwitchComponent*>(widget.get());
+            if (slider == nullptr && button == nullptr)
+                continue;
+            const auto* option = findOption(widget->getName());
+            if (option == nullptr || option->ignorepreset != 0)
+                continue;
+            auto* command = profile->commands.add(new Profile::Command());
+            command->value = slider != nullptr ? slider->getValue() : (button->getToggleState() ? 1.0 : 0.0);
+            command->name = option->name;
+            command->type = option->type;
+            command->controlvalue = option->controlvalue;
+        }
 }
 
 void DeviceOptionsItemComponent::paint(juce::Graphics& g)
@@ -54,6 +346,10 @@ void DeviceOptionsItemComponent::resized()
                               .withMargin({0, 0, 0, 20})
                               .withFlex(0, 0));
         row.performLayout(juce::Rectangle<int>(left, y, juce::jmax(getWidth() - left, 0), rowHeight));
+        // A row left without height is not shown: centred on a zero-height row, its widgets
+        // would sit over the row above.
+        for (auto& widget : line.components)
+            widget->setVisible(rowHeight > 0);
         y += rowHeight;
     }
 }

@@ -92,6 +92,17 @@ juce::File NativeDialogs::chooseFileToOpen(const juce::String& title, const juce
     return {};
 }
 
+juce::File NativeDialogs::chooseFileToSave(const juce::String& title, const juce::File& initial,
+                                           const juce::String& pattern)
+{
+    juce::FileChooser chooser(title, initial, pattern);
+#if JUCE_MODAL_LOOPS_PERMITTED
+    if (chooser.browseForFileToSave(true))
+        return chooser.getResult();
+#endif
+    return {};
+}
+
 juce::File NativeDialogs::chooseFolder(const juce::String& title, const juce::File& initial)
 {
     juce::FileChooser chooser(title, initial, {});

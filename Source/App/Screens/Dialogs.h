@@ -42,6 +42,9 @@ public:
     // A file to open; a non-existent File when the user cancels.
     virtual juce::File chooseFileToOpen(const juce::String& title, const juce::File& initial,
                                         const juce::String& pattern) = 0;
+    // A file to write, after a warning when it exists; a non-existent File when the user cancels.
+    virtual juce::File chooseFileToSave(const juce::String& title, const juce::File& initial,
+                                        const juce::String& pattern) = 0;
     // A folder; a non-existent File when the user cancels.
     virtual juce::File chooseFolder(const juce::String& title, const juce::File& initial) = 0;
 
@@ -58,6 +61,8 @@ public:
     DialogAnswer show(const DialogBox& box) override;
     void showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done) override;
     juce::File chooseFileToOpen(const juce::String& title, const juce::File& initial,
+                                const juce::String& pattern) override;
+    juce::File chooseFileToSave(const juce::String& title, const juce::File& initial,
                                 const juce::String& pattern) override;
     juce::File chooseFolder(const juce::String& title, const juce::File& initial) override;
 

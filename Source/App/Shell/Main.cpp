@@ -1,5 +1,5 @@
 #include "Shell/Main.h"
-#include "Shell/Common.h"
+#include "Log/Common.h"
 #include "Shell/QuitSignals.h"
 #include "Shell/SplashScreenComponent.h"
 #include "Screens/MainComponent.h"

@@ -1,6 +1,6 @@
 #include "Shell/QuitSignals.h"
 
-#include "Shell/Common.h"
+#include "Log/Common.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,7 +1,7 @@
 #include "Catalogue/Device.h"
 #include "Catalogue/JsonReader.h"
 #include "Catalogue/StompdeckConstants.h"
-#include "Shell/Common.h"
+#include "Log/Common.h"
 #include "Shell/Main.h"
 #include "Support/TempFolder.h"
 

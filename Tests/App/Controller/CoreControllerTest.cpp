@@ -1,4 +1,4 @@
-#include "Shell/Common.h"
+#include "Log/Common.h"
 #include "Support/ControllerFixture.h"
 
 using Status = Stompdeck::FirmwareUpdateStatus;

@@ -1,4 +1,3 @@
-#include "Catalogue/JsonReader.h"
 #include "Screens/StompdeckButtonComponent.h"
 #include "Screens/StompdeckComboBoxComponent.h"
 #include "Screens/StompdeckKickComponent.h"
@@ -6,7 +5,7 @@
 #include "Screens/StompdeckSliderComponent.h"
 #include "Screens/StompdeckSwitchComponent.h"
 #include "Style/StompdeckLookAndFeel.h"
-#include "Support/GoldenImage.h"
+#include "Support/DescribedOption.h"
 #include "Support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -16,26 +15,6 @@
 
 namespace
 {
-// One option read from a small description, the way the application reads config.json.
-struct Described
-{
-    std::unique_ptr<Device> device;
-    Device::Option* option = nullptr;
-};
-
-Described describe(const juce::String& optionJson)
-{
-    auto json =
-        Stompdeck::Json::parse(R"({"general":[{"name":"PAGE","lines":[{"options":[)" + optionJson + "]}]}]}");
-    juce::File folder;
-    Described d;
-    d.device.reset(Device::parse(json, folder));
-    if (d.device != nullptr && !d.device->general.isEmpty() && !d.device->general[0]->lines.isEmpty() &&
-        !d.device->general[0]->lines[0]->options.isEmpty())
-        d.option = d.device->general[0]->lines[0]->options[0];
-    return d;
-}
-
 bool closeTo(juce::Colour a, juce::Colour b, int tolerance = 6)
 {
     return std::abs(a.getRed() - b.getRed()) <= tolerance &&
@@ -59,23 +38,6 @@ juce::Label* valueBoxOf(juce::Slider& slider)
             return label;
     return nullptr;
 }
-
-// The application's look, and so its fonts, for the length of a test.
-class WithStompdeckLook
-{
-public:
-    WithStompdeckLook()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
-        juce::Typeface::clearTypefaceCache();
-    }
-    ~WithStompdeckLook()
-    {
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-        juce::Typeface::clearTypefaceCache();
-    }
-    StompdeckLookAndFeel lookAndFeel;
-};
 
 // A preset folder beside the test executable, where the application looks for one.
 class PresetFolder
@@ -113,7 +75,7 @@ TEST(StompdeckSlider, TakesNameCaptionRangeAndEditabilityFromItsOption)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.json);
-        auto d = describe(row.json);
+        auto d = describeOption(row.json);
         ASSERT_NE(d.option, nullptr);
         StompdeckSliderComponent slider(d.option, juce::Slider::Rotary);
         EXPECT_EQ(slider.getName(), d.option->name);
@@ -130,9 +92,9 @@ TEST(StompdeckSlider, TakesNameCaptionRangeAndEditabilityFromItsOption)
 
 TEST(StompdeckSlider, ShowsValuesAsKeyTextsOrSixSignificantDigits)
 {
-    auto keyed =
-        describe(R"({"name":"freq","type":"RotarySlider","min":0,"max":2,"keyarray":["LOW","MID","HIGH"]})");
-    auto plain = describe(R"({"name":"gain","type":"RotarySlider","min":-1e9,"max":1e9})");
+    auto keyed = describeOption(
+        R"({"name":"freq","type":"RotarySlider","min":0,"max":2,"keyarray":["LOW","MID","HIGH"]})");
+    auto plain = describeOption(R"({"name":"gain","type":"RotarySlider","min":-1e9,"max":1e9})");
     StompdeckSliderComponent keyedSlider(keyed.option, juce::Slider::Rotary);
     StompdeckSliderComponent plainSlider(plain.option, juce::Slider::Rotary);
 
@@ -165,9 +127,9 @@ TEST(StompdeckSlider, ShowsValuesAsKeyTextsOrSixSignificantDigits)
 
 TEST(StompdeckSlider, TypedTextIsAcceptedOnlyAsAKeyTextOrAPlainDecimal)
 {
-    auto keyed =
-        describe(R"({"name":"freq","type":"RotarySlider","min":0,"max":2,"keyarray":["LOW","MID","HIGH"]})");
-    auto plain = describe(R"({"name":"gain","type":"RotarySlider","min":-10,"max":2000,"step":0.5})");
+    auto keyed = describeOption(
+        R"({"name":"freq","type":"RotarySlider","min":0,"max":2,"keyarray":["LOW","MID","HIGH"]})");
+    auto plain = describeOption(R"({"name":"gain","type":"RotarySlider","min":-10,"max":2000,"step":0.5})");
 
     const struct
     {
@@ -273,7 +235,7 @@ TEST(StompdeckSlider, NaNAndOutOfRangeValuesAreLimitedBeforeListenersHearThem)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(juce::String(row.json) + " set " + juce::String(row.set));
-        auto d = describe(row.json);
+        auto d = describeOption(row.json);
         StompdeckSliderComponent slider(d.option, juce::Slider::Rotary);
         slider.setValue(0.5 * (slider.getMinimum() + slider.getMaximum()) + 0.123,
                         juce::dontSendNotification);
@@ -314,7 +276,7 @@ TEST(StompdeckSwitch, LabelsAreTheFirstTwoKeyTextsOrOffAndOn)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.json);
-        auto d = describe(row.json);
+        auto d = describeOption(row.json);
         StompdeckSwitchComponent button(d.option);
         EXPECT_EQ(button.offLabel(), juce::String(row.off));
         EXPECT_EQ(button.onLabel(), juce::String(row.on));
@@ -328,8 +290,8 @@ TEST(StompdeckSwitchAndKick, AClickTogglesThemAndListenersHear)
         void buttonClicked(juce::Button* b) override { states.add(b->getToggleState()); }
         juce::Array<bool> states;
     };
-    auto switchOption = describe(R"({"name":"sync","alias":"CLOCK","type":"Switch"})");
-    auto kickOption = describe(R"({"name":"engage","alias":"ENGAGE","type":"KickButton"})");
+    auto switchOption = describeOption(R"({"name":"sync","alias":"CLOCK","type":"Switch"})");
+    auto kickOption = describeOption(R"({"name":"engage","alias":"ENGAGE","type":"KickButton"})");
     StompdeckSwitchComponent switchWidget(switchOption.option);
     StompdeckKickComponent kickWidget(kickOption.option);
 
@@ -351,8 +313,8 @@ TEST(StompdeckSwitchAndKick, AClickTogglesThemAndListenersHear)
 
 TEST(StompdeckSwitch, TheKnobAndTheLitLabelFollowThePosition)
 {
-    WithStompdeckLook look;
-    auto d = describe(R"({"name":"sync","alias":"CLOCK","type":"Switch","keyarray":["INT","MIDI"]})");
+    DefaultStompdeckLook look;
+    auto d = describeOption(R"({"name":"sync","alias":"CLOCK","type":"Switch","keyarray":["INT","MIDI"]})");
     StompdeckSwitchComponent button(d.option);
     button.setSize(140, 180); // centre (70, 90): track from x 50 to 90 at y 100 to 120
 
@@ -382,8 +344,8 @@ TEST(StompdeckSwitch, TheKnobAndTheLitLabelFollowThePosition)
 
 TEST(StompdeckKick, LooksTheSameInBothPositionsAndPressedWhileHeld)
 {
-    WithStompdeckLook look;
-    auto d = describe(R"({"name":"engage","alias":"ENGAGE","type":"KickButton"})");
+    DefaultStompdeckLook look;
+    auto d = describeOption(R"({"name":"engage","alias":"ENGAGE","type":"KickButton"})");
     StompdeckKickComponent kick(d.option);
     kick.setSize(120, 180);
 
@@ -408,7 +370,7 @@ TEST(StompdeckKick, LooksTheSameInBothPositionsAndPressedWhileHeld)
 
 TEST(StompdeckButton, IsAPushButtonNamedAfterItsOptionShowingItsCaption)
 {
-    auto d = describe(R"({"name":"export","alias":"EXPORT","type":"TextButton","event":"export"})");
+    auto d = describeOption(R"({"name":"export","alias":"EXPORT","type":"TextButton","event":"export"})");
     StompdeckButtonComponent button(d.option);
     EXPECT_EQ(button.getName(), "export");
     EXPECT_EQ(button.getButtonText(), "export");
@@ -435,11 +397,11 @@ TEST(StompdeckLED, StartsWithItsFirstValueAndDrawsTheColourOfItsCode)
         {-1, current},
     };
 
-    auto d = describe(R"({"name":"led","alias":"ON","type":"LED","valuearray":[3,1]})");
+    auto d = describeOption(R"({"name":"led","alias":"ON","type":"LED","valuearray":[3,1]})");
     StompdeckLEDComponent lamp(d.option);
     EXPECT_EQ(lamp.colourCode, 3);
     EXPECT_EQ(lamp.getTitle(), "ON");
-    auto bare = describe(R"({"name":"led","type":"LED"})");
+    auto bare = describeOption(R"({"name":"led","type":"LED"})");
     EXPECT_EQ(StompdeckLEDComponent(bare.option).colourCode, 0);
 
     lamp.setSize(60, 180);
@@ -460,7 +422,7 @@ TEST(StompdeckLED, StartsWithItsFirstValueAndDrawsTheColourOfItsCode)
 
 TEST(StompdeckComboBox, ListsItsKeyTextsWithNothingSelected)
 {
-    auto d = describe(
+    auto d = describeOption(
         R"({"name":"shape","alias":"SHAPE","type":"ComboBox","keyarray":["Low Pass","Band Pass","Comb"],
                          "valuearray":[0,32,64]})");
     StompdeckComboBoxComponent box(d.option);
@@ -479,7 +441,7 @@ TEST(StompdeckComboBox, ListsItsKeyTextsWithNothingSelected)
 
 TEST(StompdeckComboBox, SelectingFromAPresetValueStaysInsideTheList)
 {
-    auto d = describe(R"({"name":"m","type":"ComboBox","keyarray":["A","B","C"]})");
+    auto d = describeOption(R"({"name":"m","type":"ComboBox","keyarray":["A","B","C"]})");
     StompdeckComboBoxComponent box(d.option);
     const struct
     {
@@ -504,7 +466,7 @@ TEST(StompdeckComboBox, SelectingFromAPresetValueStaysInsideTheList)
         EXPECT_EQ(box.getSelectedItemIndex(), row.index);
     }
 
-    auto empty = describe(R"({"name":"m","type":"ComboBox"})");
+    auto empty = describeOption(R"({"name":"m","type":"ComboBox"})");
     StompdeckComboBoxComponent emptyBox(empty.option);
     emptyBox.setSelectedIndexFromValue(1, juce::dontSendNotification);
     EXPECT_EQ(emptyBox.getSelectedItemIndex(), -1);
@@ -523,7 +485,7 @@ TEST(StompdeckComboBox, APresetListShowsTheFilesOfItsFolderAndHandsBackTheChosen
     for (const auto& path : {presets.relativePath(), "/" + presets.relativePath()})
     {
         SCOPED_TRACE(path);
-        auto d = describe(
+        auto d = describeOption(
             R"({"name":"presets","type":"ComboBox","event":"Preset","keyarray":["x"],"valuearray":[5,6],
                              "eventparams":{"path":")" +
             path + R"("}})");
@@ -552,8 +514,9 @@ TEST(StompdeckComboBox, AChangedPresetFolderNeverYieldsAnotherPreset)
     PresetFolder presets;
     presets.folder.getChildFile("bright.json").replaceWithText("{}");
     presets.folder.getChildFile("warm.json").replaceWithText("{}");
-    auto d = describe(R"({"name":"presets","type":"ComboBox","event":"preset","eventparams":{"path":")" +
-                      presets.relativePath() + R"("}})");
+    auto d =
+        describeOption(R"({"name":"presets","type":"ComboBox","event":"preset","eventparams":{"path":")" +
+                       presets.relativePath() + R"("}})");
     StompdeckComboBoxComponent box(d.option);
     ASSERT_EQ(box.getNumItems(), 2);
 
@@ -577,132 +540,10 @@ TEST(StompdeckComboBox, AMissingPresetFolderLeavesTheListEmptyAndTheValuesAlone)
     for (const auto* json : rows)
     {
         SCOPED_TRACE(json);
-        auto d = describe(json);
+        auto d = describeOption(json);
         StompdeckComboBoxComponent box(d.option);
         EXPECT_EQ(box.getNumItems(), 0);
         EXPECT_EQ(d.option->valuearray, juce::Array<int>({1, 2}));
         EXPECT_TRUE(box.getEventValue().isVoid());
     }
-}
-
-// Every widget type, enabled and disabled, each lamp colour, hover and pressed buttons: the
-// application's look in one picture.
-class WidgetSheet : public juce::Component
-{
-public:
-    WidgetSheet()
-    {
-        setLookAndFeel(&look.lookAndFeel);
-        for (bool enabled : {true, false})
-        {
-            const int y = enabled ? 0 : 180;
-            add(std::make_unique<StompdeckSliderComponent>(
-                    option(R"({"name":"level","alias":"LEVEL","type":"RotarySlider","min":0,"max":127})"),
-                    juce::Slider::Rotary),
-                {10, y, 120, 180}, enabled)
-                .setValue(80);
-            add(std::make_unique<StompdeckSliderComponent>(
-                    option(R"({"name":"division","alias":"DIVISION","type":"RotarySlider","min":0,"max":5,
-                               "keyarray":["1/4","1/8","1/8T","1/16","1/16T","1/32"],"editable":"false"})"),
-                    juce::Slider::Rotary),
-                {150, y, 120, 180}, enabled)
-                .setValue(2);
-            add(std::make_unique<StompdeckSliderComponent>(
-                    option(R"({"name":"smooth","alias":"SMOOTH","type":"VerticalSlider","min":0,"max":127})"),
-                    juce::Slider::LinearVertical),
-                {290, y, 70, 180}, enabled)
-                .setValue(90);
-            add(std::make_unique<StompdeckSwitchComponent>(
-                    option(R"({"name":"sync","alias":"CLOCK","type":"Switch","keyarray":["INT","MIDI"]})")),
-                {380, y, 140, 180}, enabled);
-            add(std::make_unique<StompdeckSwitchComponent>(option(
-                    R"({"name":"trails","alias":"BYPASS MODE","type":"Switch","keyarray":["CUT","TRAILS"]})")),
-                {540, y, 140, 180}, enabled)
-                .setToggleState(true, juce::dontSendNotification);
-            add(std::make_unique<StompdeckKickComponent>(
-                    option(R"({"name":"engage","alias":"ENGAGE","type":"KickButton"})")),
-                {700, y, 120, 180}, enabled);
-            add(std::make_unique<StompdeckKickComponent>(
-                    option(R"({"name":"hold","alias":"HOLD","type":"KickButton"})")),
-                {840, y, 120, 180}, enabled)
-                .setState(juce::Button::buttonDown);
-        }
-
-        for (int code = 0; code <= 5; ++code)
-            add(std::make_unique<StompdeckLEDComponent>(
-                    option(R"({"name":"led","alias":"LAMP )" + juce::String(code) +
-                           R"(","type":"LED","valuearray":[)" + juce::String(code) + "]}")),
-                {10 + 70 * code, 360, 60, 180}, true);
-
-        add(std::make_unique<juce::Component>("space"), {440, 360, 40, 180}, true);
-
-        for (bool enabled : {true, false})
-        {
-            const int y = enabled ? 400 : 450;
-            add(std::make_unique<StompdeckComboBoxComponent>(option(
-                    R"({"name":"shape","alias":"SHAPE","type":"ComboBox","keyarray":["Low Pass","Band Pass"]})")),
-                {500, y, 260, 30}, enabled)
-                .setSelectedItemIndex(1, juce::dontSendNotification);
-            add(std::make_unique<StompdeckComboBoxComponent>(
-                    option(R"({"name":"empty","type":"ComboBox","keyarray":["One"]})")),
-                {780, y, 180, 30}, enabled);
-        }
-
-        const struct
-        {
-            const char* alias;
-            juce::Button::ButtonState state;
-            bool enabled;
-        } buttons[] = {
-            {"IMPORT", juce::Button::buttonNormal, true},
-            {"HOVER", juce::Button::buttonOver, true},
-            {"PRESSED", juce::Button::buttonDown, true},
-            {"DISABLED", juce::Button::buttonOver, false},
-        };
-        for (int i = 0; i < 4; ++i)
-            add(std::make_unique<StompdeckButtonComponent>(option(R"({"name":"b","alias":")" +
-                                                                  juce::String(buttons[i].alias) +
-                                                                  R"(","type":"TextButton"})")),
-                {500 + 115 * i, 500, 100, 30}, buttons[i].enabled)
-                .setState(buttons[i].state);
-
-        setSize(970, 550);
-    }
-
-    ~WidgetSheet() override
-    {
-        widgets.clear();
-        setLookAndFeel(nullptr);
-    }
-
-    void paint(juce::Graphics& g) override { g.fillAll(StompdeckLookAndFeel::fillMid); }
-
-private:
-    Device::Option* option(const juce::String& json)
-    {
-        descriptions.push_back(describe(json));
-        return descriptions.back().option;
-    }
-
-    template <typename Widget>
-    Widget& add(std::unique_ptr<Widget> widget, juce::Rectangle<int> bounds, bool enabled)
-    {
-        auto& ref = *widget;
-        ref.setBounds(bounds);
-        ref.setEnabled(enabled);
-        addAndMakeVisible(ref);
-        widgets.push_back(std::move(widget));
-        return ref;
-    }
-
-    WithStompdeckLook look;
-    std::vector<Described> descriptions;
-    std::vector<std::unique_ptr<juce::Component>> widgets;
-};
-
-TEST(StompdeckWidgets, SheetOfEveryWidgetMatchesItsGoldenImage)
-{
-    WidgetSheet sheet;
-    const auto result = compareWithGolden(renderComponent(sheet), "widget-sheet");
-    EXPECT_TRUE(result.matches) << result.message;
 }

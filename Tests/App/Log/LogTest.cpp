@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Shell/Common.h"
+#include "Log/Common.h"
 
 #include <regex>
 

@@ -1,4 +1,4 @@
-#include "Shell/Common.h"
+#include "Log/Common.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
 #include <string>
 
 namespace Aldmere::Common
@@ -11,6 +12,12 @@ std::string getCurrentTimeMilli();
 // "file-line-function-time-current threadID-id-" as one text, for prefixed log lines.
 juce::String makeLogPrefix(const char* file, int line, const char* function);
 } // namespace Aldmere::Common
+
+namespace Stompdeck
+{
+// What every layer that logs is handed: one line at a time, from any thread.
+using LogFunction = std::function<void(const juce::String&)>;
+} // namespace Stompdeck
 
 namespace Stompdeck::Log
 {

@@ -1,0 +1,204 @@
+#include "App/Screens/DeviceOptionsFixture.h"
+#include "Support/ScreenFixture.h"
+#include "Support/TempFolder.h"
+
+#include <cstdlib>
+#include <functional>
+
+using namespace OptionsTesting;
+
+namespace
+{
+struct RemovedAtEnd
+{
+    explicit RemovedAtEnd(juce::File f) : folder(std::move(f)) {}
+    ~RemovedAtEnd() { folder.deleteRecursively(); }
+    juce::File folder;
+};
+} // namespace
+
+// The GENERAL page of a shipped model in the real window, talking to a simulated pedal.
+class DeviceOptionsScreen : public ScreenFixture
+{
+protected:
+    SimulatedPedal* pedal = nullptr;
+
+    void openPage(const juce::String& modelName)
+    {
+        pedal = &plug(modelName);
+        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
+        click(carousel().getStartedButton);
+        ASSERT_TRUE(onDevicePage());
+        ASSERT_TRUE(page().general.isVisible());
+        ASSERT_TRUE(pumpUntil(
+            [] { return CoreController::getInstance()->m_strCurrentConnectedDeviceName.isNotEmpty(); }));
+    }
+
+    template <typename Widget> Widget& widget(const juce::String& name)
+    {
+        auto* found = dynamic_cast<Widget*>(findByName(page().general, name));
+        EXPECT_NE(found, nullptr) << name;
+        return *found;
+    }
+
+    int mark() const { return pedal->getReceived().size(); }
+    ControlChanges sentSince(int from) { return OptionsTesting::sentSince(*pedal, from); }
+
+    static Device::Option* optionNamed(Device& device, const juce::String& name)
+    {
+        for (auto* item : device.general)
+            for (auto* line : item->lines)
+                for (auto* option : line->options)
+                    if (option->name == name)
+                        return option;
+        return nullptr;
+    }
+};
+
+TEST_F(DeviceOptionsScreen, KnobsSwitchesAndListsPutTheirControlChangesOnThePedalsPort)
+{
+    open();
+    openPage("KV-20");
+    const auto turn = [this](const char* name, double value) {
+        return [this, name, value]
+        { widget<juce::Slider>(name).setValue(value, juce::sendNotificationSync); };
+    };
+    const auto press = [this](const char* name)
+    { return [this, name] { clickAndWait(widget<juce::Button>(name)); }; };
+    const struct
+    {
+        const char* label;
+        std::function<void()> action;
+        ControlChanges expected;
+        const char* lamp;
+        int code;
+    } steps[] = {
+        // A 14-bit knob: the low part on the second controller first, then the high part.
+        {"tempo 200", turn("tempo", 200), {{46, 72}, {14, 1}}, nullptr, 0},
+        {"tempo 300", turn("tempo", 300), {{46, 44}, {14, 2}}, nullptr, 0},
+        {"depth ratio", turn("depth", 100), {{12, 127}}, nullptr, 0},
+        {"resonance ratio and offset", turn("resonance", 10), {{13, 127}}, nullptr, 0},
+        {"division value list", turn("division", 3), {{15, 6}}, nullptr, 0},
+        {"swing slider", turn("swing", 25), {{17, 50}}, nullptr, 0},
+        {"clock switch on", press("sync"), {{18, 127}}, "syncled", 4},
+        {"clock switch off", press("sync"), {{18, 0}}, "syncled", 0},
+        {"shape list",
+         [this] { widget<juce::ComboBox>("shape").setSelectedItemIndex(2, juce::sendNotificationSync); },
+         {{19, 64}},
+         "shapeled",
+         4},
+        {"engage foot-switch", press("engage"), {{102, 127}}, "engageled", 2},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.label);
+        const int from = mark();
+        step.action();
+        EXPECT_EQ(sentSince(from), step.expected);
+        if (step.lamp != nullptr)
+        {
+            EXPECT_EQ(widget<StompdeckLEDComponent>(step.lamp).colourCode, step.code);
+        }
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DeviceOptionsScreen, AShippedReadyMadePresetSendsItsCommandsAndData)
+{
+    open();
+    // The list reads its folder beside the executable: give it a copy of the shipped presets.
+    const auto shipped = juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/KV-20/presets");
+    const RemovedAtEnd copy(juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                                .getSiblingFile("kv20-presets-" + juce::Uuid().toString()));
+    ASSERT_TRUE(shipped.copyDirectoryTo(copy.folder));
+    auto* params = new juce::DynamicObject();
+    params->setProperty("path", copy.folder.getFileName());
+    optionNamed(*model("KV-20"), "presets")->eventparams = juce::var(params);
+
+    openPage("KV-20");
+    auto& list = widget<juce::ComboBox>("presets");
+    ASSERT_EQ(list.getNumItems(), 3);
+    EXPECT_EQ(list.getItemText(0), "Slow-Sweep");
+    const int from = mark();
+    list.setSelectedItemIndex(0, juce::sendNotificationSync);
+
+    // No switch changes; the data at once; then the sliders and the list as their notifications
+    // arrive. Depth 80 × 1.27 = 101.6, resonance 6 × 12 + 7, tempo 72 on its pair.
+    EXPECT_EQ(
+        sentSince(from),
+        (ControlChanges{
+            {102, 127}, {103, 0}, {7, 100}, {12, 101}, {13, 79}, {46, 72}, {14, 0}, {16, 110}, {19, 0}}));
+    EXPECT_EQ(widget<juce::Slider>("level").getValue(), 100.0);
+    EXPECT_EQ(widget<StompdeckLEDComponent>("shapeled").colourCode, 3);
+    EXPECT_FALSE(widget<juce::Button>("engage").getToggleState());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(DeviceOptionsScreen, APresetRoundTripsThroughAFileOnDisk)
+{
+    open();
+    openPage("KV-20");
+    const std::pair<const char*, double> sliders[] = {{"level", 99},  {"depth", 42},   {"resonance", 3},
+                                                      {"tempo", 133}, {"division", 2}, {"smooth", 64},
+                                                      {"swing", 10}};
+    for (const auto& [name, value] : sliders)
+        widget<juce::Slider>(name).setValue(value, juce::sendNotificationSync);
+    clickAndWait(widget<juce::Button>("sync"));
+    clickAndWait(widget<juce::Button>("envelope"));
+    widget<juce::ComboBox>("shape").setSelectedItemIndex(1, juce::sendNotificationSync);
+
+    const auto file = uniqueTempFolder("round-trip").getChildFile("KV-20 preset.json");
+    dialogs.files.push_back(file);
+    const auto before = juce::Time::getCurrentTime().toMilliseconds() / 1000;
+    clickAndWait(widget<juce::Button>("export"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Tips|Export file successfully!"));
+
+    // The time stamp is the moment of the export; the reference holds 0 instead.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(file.loadFileAsData(bytes));
+    auto written = bytes.toString();
+    const auto stamp = written.fromFirstOccurrenceOf("\"timestamp\":\"", false, false)
+                           .upToFirstOccurrenceOf("\"", false, false);
+    EXPECT_TRUE(stamp.containsOnly("0123456789") && stamp.getLargeIntValue() >= before) << stamp;
+    written = written.replace("\"timestamp\":\"" + stamp + "\",\r\n", "\"timestamp\":\"0\",\r\n");
+    const auto reference = juce::File(STOMPDECK_SOURCE_DIR).getChildFile("Tests/Golden/preset-KV-20.json");
+    if (std::getenv("STOMPDECK_UPDATE_GOLDEN") != nullptr)
+        reference.replaceWithData(written.toRawUTF8(), written.getNumBytesAsUTF8());
+    juce::MemoryBlock expected;
+    ASSERT_TRUE(reference.loadFileAsData(expected)) << reference.getFullPathName();
+    EXPECT_EQ(written, expected.toString());
+
+    // A fresh editor takes the values back, sending the switches at once and the sliders after.
+    page().general.setDevice(model("KV-20"));
+    EXPECT_EQ(widget<juce::Slider>("level").getValue(), 0.0);
+    dialogs.files = {
+        file, juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/SD-Echo/presets/Slapback.json"), file};
+    int from = mark();
+    clickAndWait(widget<juce::Button>("import"));
+    EXPECT_EQ(sentSince(from), (ControlChanges{{18, 127},
+                                               {20, 127},
+                                               {7, 99},
+                                               {12, 53},
+                                               {13, 43},
+                                               {46, 5},
+                                               {14, 1},
+                                               {15, 8},
+                                               {16, 64},
+                                               {17, 20}}));
+    for (const auto& [name, value] : sliders)
+        EXPECT_EQ(widget<juce::Slider>(name).getValue(), value) << name;
+    EXPECT_TRUE(widget<juce::Button>("sync").getToggleState());
+    EXPECT_TRUE(widget<juce::Button>("envelope").getToggleState());
+
+    // Another model's preset changes nothing; the same preset again sends nothing.
+    for (const char* label : {"another model", "second import"})
+    {
+        SCOPED_TRACE(label);
+        from = mark();
+        clickAndWait(widget<juce::Button>("import"));
+        EXPECT_EQ(sentSince(from), ControlChanges{});
+        for (const auto& [name, value] : sliders)
+            EXPECT_EQ(widget<juce::Slider>(name).getValue(), value) << name;
+    }
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Tips|Export file successfully!"));
+}
