@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -13,8 +14,9 @@ struct Page
 {
     Page()
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("stompdeck-fuzz-patterns", "", false);
+        // A name no parallel run can pick.
+        char pattern[] = "/tmp/stompdeck-fuzz-patterns-XXXXXX";
+        root = juce::File(juce::String(::mkdtemp(pattern)));
         file = root.getChildFile("KV-20").getChildFile("patterns.json");
         file.getParentDirectory().createDirectory();
         DevicePatternComponent::devicesFolder = root;

@@ -5,6 +5,7 @@
 #include "FuzzCheck.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -18,8 +19,9 @@ struct PresetFolder
         const auto base = shared.isDirectory() && shared.hasWriteAccess()
                               ? shared
                               : juce::File::getSpecialLocation(juce::File::tempDirectory);
-        root = base.getNonexistentChildFile("stompdeck-fuzz-profile", "", false);
-        root.createDirectory();
+        // A name no parallel run can pick.
+        auto pattern = base.getChildFile("stompdeck-fuzz-profile-XXXXXX").getFullPathName().toStdString();
+        root = juce::File(juce::String(::mkdtemp(pattern.data())));
         target = root.getChildFile("preset.json");
     }
 

@@ -22,26 +22,27 @@ const juce::String controls =
 const juce::String buttons = R"({"name":"import","type":"TextButton","event":"import"},)"
                              R"({"name":"export","type":"TextButton","event":"export"})";
 
-// One page acting on itself.
+// An editor of one page.
 struct Page
 {
     // lines: the page's lines, joined with commas.
     explicit Page(const juce::String& lines, const juce::String& extra = {})
-        : device(describe({lines}, extra)),
-          page(std::make_unique<DeviceOptionsItemComponent>(device.get(), device->general[0]))
+        : device(describe({lines}, extra))
     {
+        editor.setSize(1200, 600);
+        editor.setDevice(device.get());
     }
     Page() : Page(line(controls) + "," + line(buttons)) {}
 
     template <typename Widget> Widget& get(const juce::String& name)
     {
-        auto* widget = widgetOf<Widget>(*page, name);
+        auto* widget = widgetOf<Widget>(editor, name);
         EXPECT_NE(widget, nullptr) << name;
         return *widget;
     }
 
     std::unique_ptr<Device> device;
-    std::unique_ptr<DeviceOptionsItemComponent> page;
+    DeviceOptionsComponent editor;
 };
 
 juce::String presetText(const juce::String& devicename, const juce::String& commands,
@@ -197,7 +198,7 @@ TEST_F(DeviceOptionsEvents, EventsRunOnlyOnTheirWidgetTypes)
         dialogs.chooserTitles.clear();
         Page page(line(R"({"name":"w","type":")" + juce::String(row.type) + R"(","event":")" + row.event +
                        R"(","keyarray":["A","B"]})"));
-        auto* widget = page.page->findWidget("w");
+        auto* widget = page.editor.items[0]->findWidget("w");
         ASSERT_NE(widget, nullptr);
         if (auto* button = dynamic_cast<juce::Button*>(widget))
             clickAndWait(*button);
@@ -302,6 +303,13 @@ TEST_F(DeviceOptionsEvents, ExportedValuesKeepSixDigitsAndReadBack)
     clickAndWait(second.get<juce::Button>("import"));
     pumpFor(20);
     EXPECT_EQ(second.get<juce::Slider>("big").getValue(), 1234570.0);
+
+    // Outside an editor a page has no one to collect for: it writes no commands.
+    DeviceOptionsItemComponent alone(first.device.get(), first.device->general[0]);
+    widgetOf<juce::Slider>(alone, "big")->setValue(5, juce::dontSendNotification);
+    dialogs.files = {file};
+    clickAndWait(*widgetOf<juce::Button>(alone, "export"));
+    EXPECT_TRUE(readBytes(file).contains("\"commands\": [\r\n]\r\n}\r\n"));
 
     // Nothing to collect: the list of commands is empty.
     Page onlyButtons(line(buttons));

@@ -1,4 +1,5 @@
 #include "App/Screens/DeviceOptionsFixture.h"
+#include "Support/GoldenImage.h"
 #include "Support/ScreenFixture.h"
 #include "Support/TempFolder.h"
 
@@ -201,4 +202,31 @@ TEST_F(DeviceOptionsScreen, APresetRoundTripsThroughAFileOnDisk)
             EXPECT_EQ(widget<juce::Slider>(name).getValue(), value) << name;
     }
     EXPECT_EQ(dialogs.shown(), juce::StringArray("Tips|Export file successfully!"));
+}
+
+// The editor's look where the device page test does not reach: the end of the KV-20 editor (its
+// preset list and buttons), and SD-Fuzz, whose device page opens on its update page.
+TEST_F(DeviceOptionsScreen, GeneralPagesMatchTheirGoldenImages)
+{
+    open();
+    const struct
+    {
+        const char* model;
+        bool scrolledToEnd;
+        const char* golden;
+    } rows[] = {
+        {"KV-20", true, "general-page-KV-20-end"},
+        {"SD-Fuzz", false, "general-page-SD-Fuzz"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.model);
+        DeviceGeneralComponent general;
+        general.setSize(width - DeviceComponent::menuWidth, height - DeviceComponent::footerHeight);
+        general.setDevice(model(row.model));
+        if (row.scrolledToEnd)
+            general.viewport.setViewPosition(0, general.getOptions().getHeight() - general.getHeight());
+        const auto result = compareWithGolden(renderComponent(general), row.golden);
+        EXPECT_TRUE(result.matches) << result.message;
+    }
 }

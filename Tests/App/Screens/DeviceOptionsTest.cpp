@@ -271,8 +271,8 @@ TEST(DeviceOptionsWidgets, EachTypeGetsItsWidgetWhateverItsLetterCase)
 TEST(DeviceOptionsLayout, RowsStackWithinThePageAndWidgetsPackFromTheLeft)
 {
     const juce::String button = R"({"name":"b","type":"TextButton","width":400,"height":30})";
-    auto device =
-        describe({line(button + "," + button + "," + button, 60), line(button, 60), line(button, 60)});
+    auto device = describe(
+        {line(button + "," + button + "," + button, 60) + "," + line(button, 60) + "," + line(button, 60)});
     device->general[0]->height = 100;
     DeviceOptionsItemComponent page(device.get(), device->general[0]);
     page.setBounds(0, 0, 1000, 100);

@@ -1,6 +1,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/PatternGrid.h"
 #include "Support/ScreenFixture.h"
+#include "Support/TempFolder.h"
 
 #include "Protocol/MidiMessageBuild.h"
 
@@ -27,8 +28,7 @@ protected:
     {
         if (root == juce::File())
         {
-            root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getNonexistentChildFile("stompdeck-patterns", "", false);
+            root = uniqueTempFolder("patterns");
             root.getChildFile("Model").createDirectory();
             DevicePatternComponent::devicesFolder = root;
             model.devicename = "Model";

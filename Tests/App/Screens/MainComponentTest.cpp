@@ -30,6 +30,8 @@ TEST_F(MainComponentTest, RecognisedPedalOpensItsPageShowsItsVersionAndBackRetur
     EXPECT_EQ(carousel().getFoot().message, "KV-20 Detected");
     EXPECT_TRUE(carousel().getStartedButton.isVisible());
     EXPECT_FALSE(carousel().getIndicator().isVisible());
+    pumpFor(500);
+    EXPECT_FALSE(carousel().isTimerRunning()) << "the rotation goes on behind the tiles";
 
     getStarted();
     ASSERT_TRUE(onDevicePage());

@@ -2,6 +2,7 @@
 
 #include "Support/ChildApp.h"
 #include "Support/GoldenImage.h"
+#include "Support/TempFolder.h"
 #include "Support/X11Probe.h"
 
 namespace
@@ -38,16 +39,14 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool is not installed (Tools/setup-deps installs it)";
 
-    juce::TemporaryFile scratch;
-    scratch.getFile().createDirectory();
-    ChildApp app(scratch.getFile());
+    ChildApp app(uniqueTempFolder("demo"));
     juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices").copyDirectoryTo(app.getDevicesFolder());
     app.arguments = {"--demo", "KV-20"};
     ASSERT_TRUE(app.start());
 
     unsigned long window = 0;
-    ASSERT_TRUE(waitFor([&] { return (window = x11.findViewableWindow("Stompdeck (demo)", app.getPid())) != 0; },
-                        15000));
+    ASSERT_TRUE(waitFor(
+        [&] { return (window = x11.findViewableWindow("Stompdeck (demo)", app.getPid())) != 0; }, 15000));
     const auto shots = testOutputFolder("screenshots");
     const auto grab = [&](const juce::String& name)
     {
@@ -71,6 +70,8 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
         return image.isValid() ? image.getPixelAt(x, y) : juce::Colour();
     };
 
+    // The carousel is drawn first (a fresh window is black until its first paint).
+    ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 10000)) << "the carousel never showed";
     // The pedal is plugged in two seconds after the window opens: "Get Started" appears.
     ASSERT_TRUE(waitFor([&] { return !isLight(pixel(getStartedX, getStartedY)); }, 10000))
         << "the simulated pedal was never detected";
@@ -88,8 +89,8 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     const int menuHeight = contentHeight - 50;
     const int gap = (menuHeight - 4 * 160) / 4;
     const int backY = titleBar + gap / 2 + 3 * (160 + gap) + 80;
-    xdotool("mousemove --window " + juce::String(static_cast<juce::int64>(window)) + " 80 " + juce::String(backY) +
-            " click 1");
+    xdotool("mousemove --window " + juce::String(static_cast<juce::int64>(window)) + " 80 " +
+            juce::String(backY) + " click 1");
     ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 5000)) << "BACK did not return";
     grab("3-back-on-carousel");
 
