@@ -110,7 +110,11 @@ static void BM_EditorBuildAndLayout(benchmark::State& state)
             editor.setDevice(device.get());
             benchmark::DoNotOptimize(editor.items.getFirst()->lines.front().components.getFirst()->getX());
         }
-        state.counters["controls"] = static_cast<double>(controlCount(*device));
+        int widgets = 0;
+        for (const auto& page : editor.items)
+            for (const auto& line : page->lines)
+                widgets += line.components.size();
+        state.counters["widgets"] = static_cast<double>(widgets);
         editor.setDevice(nullptr);
     }
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);

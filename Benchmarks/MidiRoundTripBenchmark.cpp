@@ -79,4 +79,9 @@ static void BM_VersionQueryRoundTrip(benchmark::State& state)
     }
     logFile.deleteFile();
 }
-BENCHMARK(BM_VersionQueryRoundTrip)->ArgName("logging")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_VersionQueryRoundTrip)
+    ->ArgName("logging")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();

@@ -128,4 +128,3 @@ juce::String CloudService::testSecret()
     random.fillBitsRandomly(bytes.getData(), bytes.getSize());
     return juce::String::toHexString(bytes.getData(), static_cast<int>(bytes.getSize()), 0);
 }
-

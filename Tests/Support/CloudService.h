@@ -40,5 +40,3 @@ private:
     int outputFd = -1;
     int port = 0;
 };
-
-

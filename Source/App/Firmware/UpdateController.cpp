@@ -87,7 +87,8 @@ bool UpdateController::setFirmwareFilesData(const juce::Array<Stompdeck::Firmwar
         return false;
 
     // The same splitter as files on disk: bytes between messages never reach the pedal.
-    auto messages = MidiMessageBuild::getInstance()->parseSysExMessages(first.data->getData(), first.data->getSize());
+    auto messages =
+        MidiMessageBuild::getInstance()->parseSysExMessages(first.data->getData(), first.data->getSize());
     const juce::ScopedLock guard(m_lock);
     if (!messages.empty())
         m_messageQueue = std::move(messages);

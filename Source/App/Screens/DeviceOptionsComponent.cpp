@@ -15,6 +15,8 @@ void DeviceOptionsComponent::OptionTitle::paint(juce::Graphics& g)
 
 DeviceOptionsComponent::DeviceOptionsComponent()
 {
+    // It fills itself, so whatever lies behind it is not painted first.
+    setOpaque(true);
     addAndMakeVisible(title);
 }
 

@@ -155,6 +155,9 @@ juce::URL AboutComponent::currentMakerSite()
 AboutWindow::AboutWindow() : juce::DialogWindow("About", DialogLookAndFeel::background, true, true)
 {
     setLookAndFeel(&lookAndFeel);
+    // The close button sits at the left, as the look places it; with it on the right the
+    // framework leaves the title only the space before it.
+    setTitleBarButtonsRequired(juce::DocumentWindow::closeButton, true);
     setTitleBarHeight(30);
     setSize(500, 300);
     setResizable(false, false);

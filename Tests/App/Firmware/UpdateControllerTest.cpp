@@ -39,8 +39,8 @@ juce::File writeImage(const juce::TemporaryFile& file, const std::vector<std::pa
     juce::MemoryOutputStream out;
     for (const auto& [type, sub] : packets)
     {
-        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, type, sub,
-                                                                                      {0x01, 0x02}, 0);
+        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, type,
+                                                                                     sub, {0x01, 0x02}, 0);
         out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
     }
     file.getFile().replaceWithData(out.getData(), out.getDataSize());
@@ -99,7 +99,8 @@ TEST_F(UpdateEngine, WhatGoesOutDependsOnThePort)
 TEST_F(UpdateEngine, ProgressRisesWithEachPacketToSucceeded)
 {
     host.portName = "KV-20 Bootloader";
-    ASSERT_TRUE(engine.loadFirmwareFile2Cache(writeImage(image, std::vector<std::pair<int, int>>(10, {0x0A, 0}))));
+    ASSERT_TRUE(
+        engine.loadFirmwareFile2Cache(writeImage(image, std::vector<std::pair<int, int>>(10, {0x0A, 0}))));
     engine.updateFirmware();
     EXPECT_FLOAT_EQ(engine.getProgress(), 0.1f);
     replies(9);
@@ -112,7 +113,8 @@ TEST_F(UpdateEngine, ProgressRisesWithEachPacketToSucceeded)
 TEST_F(UpdateEngine, ResetWithPacketsLeftFailsAndEmptiesTheQueue)
 {
     host.portName = "KV-20 Bootloader";
-    ASSERT_TRUE(engine.loadFirmwareFile2Cache(writeImage(image, std::vector<std::pair<int, int>>(5, {0x0A, 0}))));
+    ASSERT_TRUE(
+        engine.loadFirmwareFile2Cache(writeImage(image, std::vector<std::pair<int, int>>(5, {0x0A, 0}))));
     replies(2);
     EXPECT_EQ(engine.getQueuedMessageCount(), 3);
     engine.resetUpdateOriginalState();
@@ -134,7 +136,8 @@ TEST_F(UpdateEngine, SingleMessageNoReplyUpdateSimulatesProgress)
     const float second = engine.getProgress();
     EXPECT_GT(second, first);
     EXPECT_LT(second, 1.0f);
-    ASSERT_TRUE(pumpUntil([&] { return !host.statuses.isEmpty() && host.statuses.getLast() == Status::Succeeded; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !host.statuses.isEmpty() && host.statuses.getLast() == Status::Succeeded; }));
 }
 
 TEST_F(UpdateEngine, NoFileChosenEndsTheNoReplyRequest)

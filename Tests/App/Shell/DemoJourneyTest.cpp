@@ -20,6 +20,44 @@ int xdotool(const juce::String& arguments)
     return std::system(("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8());
 }
 
+// An X server of the journey's own: a real mouse must not wander into other tests' windows, nor
+// theirs cover the application. DISPLAY points at it while it lives.
+class PrivateDisplay
+{
+public:
+    PrivateDisplay()
+    {
+        if (const char* previous = std::getenv("DISPLAY"))
+            saved = previous;
+        for (int number = 140; number < 200 && name.isEmpty(); ++number)
+        {
+            if (juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists() ||
+                juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
+                continue;
+            if (!server.start(juce::StringArray{"Xvfb", ":" + juce::String(number), "-screen", "0",
+                                                "1920x1080x24", "-nolisten", "tcp"},
+                              0))
+                return;
+            for (int i = 0; i < 100 && !juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists(); ++i)
+                juce::Thread::sleep(50);
+            name = ":" + juce::String(number);
+        }
+        if (name.isNotEmpty())
+            ::setenv("DISPLAY", name.toRawUTF8(), 1);
+    }
+    ~PrivateDisplay()
+    {
+        server.kill();
+        if (saved.isNotEmpty())
+            ::setenv("DISPLAY", saved.toRawUTF8(), 1);
+    }
+    bool isRunning() const { return name.isNotEmpty(); }
+
+private:
+    juce::ChildProcess server;
+    juce::String name, saved;
+};
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     for (int waited = 0; waited < timeoutMs; waited += 100, juce::Thread::sleep(100))
@@ -33,11 +71,13 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 // page opens and shows the version it reports, and BACK returns to the carousel.
 TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
 {
-    X11Probe x11;
-    if (!x11.isOpen())
-        GTEST_SKIP() << "no X display (run the tests under Xvfb)";
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdotool is not installed (Tools/setup-deps installs it)";
+    PrivateDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "Xvfb could not be started";
+    X11Probe x11;
+    ASSERT_TRUE(x11.isOpen());
 
     ChildApp app(uniqueTempFolder("demo"));
     juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices").copyDirectoryTo(app.getDevicesFolder());
@@ -71,7 +111,8 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     };
 
     // The carousel is drawn first (a fresh window is black until its first paint).
-    ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 10000)) << "the carousel never showed";
+    ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 10000))
+        << "the carousel never showed";
     // The pedal is plugged in two seconds after the window opens: "Get Started" appears.
     ASSERT_TRUE(waitFor([&] { return !isLight(pixel(getStartedX, getStartedY)); }, 10000))
         << "the simulated pedal was never detected";

@@ -263,8 +263,9 @@ TEST_F(SimulatedPedalOnVirtualPorts, ReplyModeUpdateRestartsIntoTheBootLoaderAnd
     ASSERT_TRUE(waitForReplies(1));
     const auto reply = bytesOf(handler.messages[0]);
     ASSERT_EQ(reply.size(), 14u);
-    EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 9, reply.begin() + 13),
-              std::vector<std::uint8_t>(options.versionAfterUpdate.begin(), options.versionAfterUpdate.end()));
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(reply.begin() + 9, reply.begin() + 13),
+        std::vector<std::uint8_t>(options.versionAfterUpdate.begin(), options.versionAfterUpdate.end()));
 }
 
 TEST_F(SimulatedPedalOnVirtualPorts, NoReplyModeSitsInTheBootLoaderAndAnswersNothing)
