@@ -52,7 +52,8 @@ Device* ScreenFixture::model(const juce::String& name) const
     return nullptr;
 }
 
-SimulatedPedal& ScreenFixture::plug(const juce::String& modelName, const juce::String& portName)
+SimulatedPedal& ScreenFixture::plug(const juce::String& modelName, const juce::String& portName,
+                                    const std::function<void(SimulatedPedal::Options&)>& tweak)
 {
     auto* description = model(modelName);
     auto options =
@@ -60,6 +61,8 @@ SimulatedPedal& ScreenFixture::plug(const juce::String& modelName, const juce::S
     if (portName.isNotEmpty())
         options.deviceName = portName;
     options.restartDelayMs = 300;
+    if (tweak)
+        tweak(options);
     pedalPorts.push_back(std::make_unique<VirtualPedalPorts>(platform));
     pedals.push_back(std::make_unique<SimulatedPedal>(*pedalPorts.back(), options));
     pedals.back()->plugIn();

@@ -37,8 +37,10 @@ protected:
     // Loads the shipped models, or the models of folder, and opens the window.
     void open(const juce::File& folder = {});
     Device* model(const juce::String& name) const;
-    // A simulated pedal of that model, plugged in under portName (its own name when empty).
-    SimulatedPedal& plug(const juce::String& modelName, const juce::String& portName = {});
+    // A simulated pedal of that model, plugged in under portName (its own name when empty); tweak
+    // may change its options before it starts.
+    SimulatedPedal& plug(const juce::String& modelName, const juce::String& portName = {},
+                         const std::function<void(SimulatedPedal::Options&)>& tweak = {});
 
     SwipingComponent& carousel() { return main->getSwiping(); }
     DeviceComponent& page() { return main->getDevicePage(); }

@@ -58,6 +58,14 @@ private:
     juce::String name, saved;
 };
 
+int countLines(const juce::File& log, const juce::String& text)
+{
+    int n = 0;
+    for (const auto& line : juce::StringArray::fromLines(log.loadFileAsString()))
+        n += line.contains(text) ? 1 : 0;
+    return n;
+}
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     for (int waited = 0; waited < timeoutMs; waited += 100, juce::Thread::sleep(100))
@@ -125,6 +133,20 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     ASSERT_TRUE(waitFor([&] { return app.getLogFile().loadFileAsString().contains("send: "); }, 5000));
     juce::Thread::sleep(500);
     grab("2-device-page");
+
+    // A real drag up on the first knob (LEVEL, top left of the editor) sends its control change.
+    const auto controllerLines = [&] { return countLines(app.getLogFile(), "send: Controller"); };
+    const int before = controllerLines();
+    const auto id = juce::String(static_cast<juce::int64>(window));
+    const int knobX = 779, knobY = titleBar + 158;
+    xdotool("mousemove --window " + id + " " + juce::String(knobX) + " " + juce::String(knobY) +
+            " mousedown 1");
+    for (int step = 1; step <= 6; ++step)
+        xdotool("mousemove --window " + id + " " + juce::String(knobX) + " " +
+                juce::String(knobY - 10 * step));
+    xdotool("mouseup 1");
+    EXPECT_TRUE(waitFor([&] { return controllerLines() > before; }, 5000)) << "the knob sent nothing";
+    grab("2b-knob-turned");
 
     // BACK is the last of the four tabs, spaced evenly down the menu.
     const int menuHeight = contentHeight - 50;

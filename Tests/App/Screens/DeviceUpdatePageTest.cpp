@@ -1,0 +1,232 @@
+#include "Support/ScreenFixture.h"
+
+#include "Firmware/UpdateController.h"
+#include "Log/Common.h"
+#include "Protocol/MidiMessageBuild.h"
+#include "Support/GoldenImage.h"
+
+namespace
+{
+using Packets = std::vector<std::pair<int, int>>;
+
+// Restart into the boot loader, three packets there, and the last packet.
+const Packets replyModeImage{{0x04, 0}, {0x06, 0}, {0x03, 0x30}, {0x0A, 0}, {0x0A, 0}, {0x0A, 0}, {0x0B, 0}};
+} // namespace
+
+// The UPDATE page through the real screens, engine and simulated pedals.
+class DeviceUpdatePage : public ScreenFixture
+{
+protected:
+    juce::TemporaryFile image{".syx"};
+
+    // A .syx image of packets (type, sub type) addressed to the model.
+    juce::File writeImage(const juce::String& modelName, const Packets& packets)
+    {
+        const auto address = SimulatedPedal::optionsFor(*model(modelName)).address;
+        juce::MemoryOutputStream out;
+        for (const auto& [type, sub] : packets)
+        {
+            const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(
+                address[0], address[1], address[2], type, sub, {0x01, 0x02, 0x03}, 0);
+            out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
+        }
+        image.getFile().replaceWithData(out.getData(), out.getDataSize());
+        return image.getFile();
+    }
+
+    // Opens the first tile and shows the UPDATE page.
+    void openUpdatePage()
+    {
+        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
+        click(carousel().getStartedButton);
+        ASSERT_TRUE(onDevicePage());
+        if (!page().update.isVisible())
+            click(page().menu.update);
+        ASSERT_TRUE(page().update.isVisible());
+    }
+
+    // Pumps until the final box, noting whether the progress window ran and the progress seen.
+    struct Run
+    {
+        bool windowRan = false;
+        float highest = 0.0f;
+    };
+    Run followUpdate(int timeoutMs)
+    {
+        Run run;
+        pumpUntil(
+            [&]
+            {
+                run.windowRan = run.windowRan || main->isProgressWindowRunning();
+                run.highest =
+                    juce::jmax(run.highest, CoreController::getInstance()->getFirmwareUpdateProgress());
+                return !dialogs.boxes.empty();
+            },
+            timeoutMs);
+        return run;
+    }
+
+    static juce::AlertWindow* progressWindow()
+    {
+        auto* modal = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        return modal != nullptr && modal->getName() == "Bootloader Mode..." ? modal : nullptr;
+    }
+};
+
+TEST_F(DeviceUpdatePage, SelectFileUpdatesThePedalThroughItsBootLoaderAndBack)
+{
+    open();
+    auto& pedal = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return page().update.firmwareVersion == "1.2.3"; }));
+    ASSERT_TRUE(page().update.fileButton.isVisible());
+    EXPECT_FALSE(page().update.fileButton.getBounds().isEmpty());
+
+    dialogs.files.push_back(writeImage("KV-20", replyModeImage));
+    click(page().update.fileButton);
+    EXPECT_EQ(dialogs.chooserTitles, juce::StringArray("Select the .syx file..."));
+    const auto run = followUpdate(15000);
+
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_TRUE(run.windowRan);
+    EXPECT_GT(run.highest, 0.0f);
+    EXPECT_FALSE(main->isProgressWindowRunning());
+    EXPECT_TRUE(onCarousel());
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), static_cast<int>(replyModeImage.size()));
+    const auto log = Stompdeck::Log::getLogFile().loadFileAsString();
+    EXPECT_TRUE(log.contains("switch to KV-20 Bootloader"));
+
+    // Back on its normal ports, the pedal reports the new version on its page.
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            const auto id = carousel().getDeviceArea().selectedIdentifier;
+            return pedal.getMode() == SimulatedPedal::Mode::Normal && tileCount() == 1 &&
+                   main->bootLoaderPorts.contains(id) && !main->bootLoaderPorts[id];
+        }));
+    click(carousel().getStartedButton);
+    ASSERT_TRUE(onDevicePage());
+    EXPECT_TRUE(pumpUntil([&] { return page().footer.version.getText() == "Firmware Version 1.3.0"; }))
+        << page().footer.version.getText();
+}
+
+TEST_F(DeviceUpdatePage, NoReplyModelUpdatesFromAFileWithoutAnswers)
+{
+    open();
+    auto& pedal = plug("SD-Fuzz");
+    openUpdatePage();
+    ASSERT_EQ(pedal.getMode(), SimulatedPedal::Mode::BootLoader);
+    CoreController::getInstance()->m_pUpdateController->noReplyPauseMs = 200;
+    ASSERT_TRUE(page().update.fileButton.isVisible());
+
+    dialogs.files.push_back(writeImage("SD-Fuzz", {{0x0A, 0}, {0x0A, 0}, {0x0B, 0}}));
+    click(page().update.fileButton);
+    const auto run = followUpdate(10000);
+
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_TRUE(run.windowRan);
+    EXPECT_TRUE(onCarousel());
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), 3);
+    ASSERT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal; }));
+    EXPECT_EQ(pedal.getVersion(), (std::array<std::uint8_t, 4>{0x00, 1, 3, 0}));
+}
+
+TEST_F(DeviceUpdatePage, ChooserCancelledStartsNothing)
+{
+    open();
+    auto& pedal = plug("KV-20");
+    openUpdatePage();
+    const auto before = pedal.getReceived().size();
+    click(page().update.fileButton);
+    pumpFor(300);
+    EXPECT_EQ(dialogs.chooserTitles.size(), 1);
+    EXPECT_FALSE(main->isProgressWindowRunning());
+    EXPECT_FALSE(CoreController::getInstance()->m_pUpdateController->isUpdating());
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
+    EXPECT_LE(pedal.getReceived().size() - before, 1) << "at most the version query";
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(onDevicePage());
+}
+
+TEST_F(DeviceUpdatePage, BootLoaderThatNeverAppearsEndsInUpgradeFailure)
+{
+    open();
+    auto& pedal = plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.bootLoaderNeverAppears = true; });
+    openUpdatePage();
+    dialogs.files.push_back(writeImage("KV-20", {{0x03, 0x30}, {0x0A, 0}, {0x0B, 0}}));
+    click(page().update.fileButton);
+    const auto run = followUpdate(20000);
+
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_TRUE(run.windowRan);
+    EXPECT_FALSE(main->isProgressWindowRunning());
+    EXPECT_TRUE(onCarousel());
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), 1);
+}
+
+TEST_F(DeviceUpdatePage, CancelInTheProgressWindowFailsAndSendsNothingMore)
+{
+    open();
+    auto& pedal = plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.replyLatencyMs = 300; });
+    openUpdatePage();
+    dialogs.files.push_back(writeImage("KV-20", Packets(6, {0x04, 0})));
+    click(page().update.fileButton);
+    ASSERT_TRUE(pumpUntil([&] { return progressWindow() != nullptr; }));
+    auto* cancel = dynamic_cast<juce::Button*>(findByName(*progressWindow(), "Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    click(*cancel);
+    followUpdate(5000);
+
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_TRUE(onCarousel());
+    const int sent = pedal.getFirmwarePacketCount();
+    EXPECT_LT(sent, 6);
+    pumpFor(800);
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), sent) << "nothing more goes out after the cancel";
+}
+
+TEST_F(DeviceUpdatePage, VersionComparisonAndItsLogLines)
+{
+    const auto comparisonLines = [](const juce::File& file)
+    {
+        int n = 0;
+        for (const auto& line : juce::StringArray::fromLines(file.loadFileAsString()))
+            n += line.contains("arr_ver[i]:") ? 1 : 0;
+        return n;
+    };
+    struct Case
+    {
+        const char* current;
+        const char* latest;
+        bool latestAlready;
+        int logLines; // compared pairs
+    };
+    const Case cases[] = {
+        {"1.2.3", "1.2.10", false, 3}, {"1.3", "1.2.9", true, 0},   {"2.0.0", "1.9.9", true, 1},
+        {"1.2.3", "1.2.3", true, 3},   {"1.2.4", "1.2.3", true, 3}, {"a.b", "0.1", false, 2},
+    };
+    open();
+    auto& update = page().update;
+    const auto logFile = Stompdeck::Log::getLogFile();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.current) + " vs " + c.latest);
+        const int before = comparisonLines(logFile);
+        EXPECT_EQ(update.isLastestVersion(c.current, c.latest), c.latestAlready);
+        EXPECT_EQ(comparisonLines(logFile) - before, c.logLines);
+    }
+    const auto log = logFile.loadFileAsString();
+    EXPECT_TRUE(log.contains("arr_ver[i]:3 arr_cloud[i]:10")) << "the numbers, not the texts";
+    EXPECT_TRUE(log.contains("arr_ver[i]:2 arr_cloud[i]:1"));
+}
+
+TEST_F(DeviceUpdatePage, GoldenAfterTheVersionArrives)
+{
+    open();
+    plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return page().update.firmwareVersion == "1.2.3"; }));
+    pumpFor(100);
+    const auto result = compareWithGolden(renderComponent(page().update), "update-page-KV-20-version");
+    EXPECT_TRUE(result.matches) << result.message;
+}
