@@ -148,6 +148,21 @@ TEST_F(DeviceUpdatePage, ChooserCancelledStartsNothing)
     EXPECT_TRUE(onDevicePage());
 }
 
+TEST_F(DeviceUpdatePage, UpdateNowWithoutCloudInformationOnlySaysItIsTheLatest)
+{
+    open();
+    auto& pedal = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return page().update.firmwareVersion == "1.2.3"; }));
+    EXPECT_FALSE(page().update.updateButton.isVisible()) << "no cloud information: nothing offered";
+    click(page().update.updateButton);
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Tips|It is the latest version now!"));
+    EXPECT_EQ(dialogs.boxes[0].icon, juce::MessageBoxIconType::InfoIcon);
+    EXPECT_EQ(page().update.waitingWindow, nullptr);
+    EXPECT_FALSE(main->isProgressWindowRunning());
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
+}
+
 TEST_F(DeviceUpdatePage, BootLoaderThatNeverAppearsEndsInUpgradeFailure)
 {
     open();
@@ -220,13 +235,33 @@ TEST_F(DeviceUpdatePage, VersionComparisonAndItsLogLines)
     EXPECT_TRUE(log.contains("arr_ver[i]:2 arr_cloud[i]:1"));
 }
 
-TEST_F(DeviceUpdatePage, GoldenAfterTheVersionArrives)
+TEST_F(DeviceUpdatePage, GoldenBeforeAndAfterTheVersionArrives)
 {
+    struct Case
+    {
+        const char* model;
+        const char* version; // empty: a boot loader, which reports none
+        const char* golden;
+    };
+    const Case cases[] = {
+        {"KV-20", "1.2.3", "update-page-KV-20-version"},
+        {"SD-Fuzz", "", "update-page-SD-Fuzz-boot-loader"},
+    };
     open();
-    plug("KV-20");
-    openUpdatePage();
-    ASSERT_TRUE(pumpUntil([&] { return page().update.firmwareVersion == "1.2.3"; }));
-    pumpFor(100);
-    const auto result = compareWithGolden(renderComponent(page().update), "update-page-KV-20-version");
-    EXPECT_TRUE(result.matches) << result.message;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        auto& pedal = plug(c.model);
+        openUpdatePage();
+        if (juce::String(c.version).isNotEmpty())
+        {
+            ASSERT_TRUE(pumpUntil([&] { return page().update.firmwareVersion == c.version; }));
+        }
+        pumpFor(300);
+        const auto result = compareWithGolden(renderComponent(page().update), c.golden);
+        EXPECT_TRUE(result.matches) << result.message;
+        click(page().menu.back);
+        pedal.unplug();
+        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
+    }
 }

@@ -42,8 +42,12 @@ protected:
     {
         auto& area = carousel().getDeviceArea();
         for (auto* child : carousel().getChildren())
+        {
             if (child->isVisible())
+            {
                 EXPECT_TRUE(carousel().getLocalBounds().contains(child->getBounds())) << child->getName();
+            }
+        }
         for (auto& tile : area.selectorItems)
             EXPECT_TRUE(area.getLocalBounds().contains(tile->getBounds())) << tile->getName();
     }
