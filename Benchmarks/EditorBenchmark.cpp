@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkSupport.h"
+
 #include "Controller/CoreController.h"
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/VirtualMidiPlatform.h"
@@ -61,19 +63,6 @@ std::unique_ptr<Device> generatedDescription(int count)
     return parseDescription(json);
 }
 
-juce::Array<Device*>& shippedModels()
-{
-    static juce::OwnedArray<Device> owned;
-    static juce::Array<Device*> devices;
-    if (devices.isEmpty())
-    {
-        StompdeckApplication::loadDevices(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices"), devices);
-        for (auto* device : devices)
-            owned.add(device);
-    }
-    return devices;
-}
-
 int controlCount(const Device& device)
 {
     int count = 0;
@@ -83,13 +72,6 @@ int controlCount(const Device& device)
     return count;
 }
 
-juce::String identifierOf(const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& name)
-{
-    for (const auto& info : list)
-        if (info.name == name)
-            return info.identifier;
-    return {};
-}
 } // namespace
 
 // The whole editor for a generated description: pages, widgets, listeners and layout.
@@ -152,8 +134,8 @@ static void BM_SliderChangeToPedalPort(benchmark::State& state)
     params.dfuName = "KV-20 Bootloader";
     params.modelIds = {0x00, 0x01, 0x57};
     if (!controller->setCurrentConnectedDeviceByIdentifier(
-            identifierOf(platform.getAvailableInputs(), "KV-20"),
-            identifierOf(platform.getAvailableOutputs(), "KV-20"), params))
+            portIdentifier(platform.getAvailableInputs(), "KV-20"),
+            portIdentifier(platform.getAvailableOutputs(), "KV-20"), params))
     {
         state.SkipWithError("the virtual pedal's ports did not open");
         controller->releaseInstance();

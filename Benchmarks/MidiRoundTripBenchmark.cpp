@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkSupport.h"
+
 #include "Midi/MidiInputCallback.h"
 #include "Midi/VirtualMidiPlatform.h"
 #include "Pedal/SimulatedPedal.h"
@@ -25,13 +27,6 @@ public:
     }
 };
 
-juce::String identifierOf(const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& name)
-{
-    for (const auto& info : list)
-        if (info.name == name)
-            return info.identifier;
-    return {};
-}
 } // namespace
 
 // A firmware version query and its reply: from the connection's send through the virtual port, the
@@ -56,8 +51,8 @@ static void BM_VersionQueryRoundTrip(benchmark::State& state)
 
         VersionReplyCounter handler;
         auto callback = std::make_shared<MidiInputCallback>(handler, log);
-        MidiDeviceWrapper connection(identifierOf(platform.getAvailableInputs(), options.deviceName),
-                                     identifierOf(platform.getAvailableOutputs(), options.deviceName),
+        MidiDeviceWrapper connection(portIdentifier(platform.getAvailableInputs(), options.deviceName),
+                                     portIdentifier(platform.getAvailableOutputs(), options.deviceName),
                                      callback, platform, log);
         if (!connection.deviceOpened)
         {

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkSupport.h"
+
 #include "Controller/CoreController.h"
 #include "Midi/VirtualMidiPlatform.h"
 #include "Screens/MainComponent.h"
@@ -8,20 +10,6 @@
 
 namespace
 {
-// The shipped models, loaded once as the application loads them.
-juce::Array<Device*>& shippedModels()
-{
-    static juce::OwnedArray<Device> owned;
-    static juce::Array<Device*> devices;
-    if (devices.isEmpty())
-    {
-        StompdeckApplication::loadDevices(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices"), devices);
-        for (auto* device : devices)
-            owned.add(device);
-    }
-    return devices;
-}
-
 // One frame of the carousel's slide, painted as the window would paint it.
 void BM_CarouselSlideFrame(benchmark::State& state)
 {

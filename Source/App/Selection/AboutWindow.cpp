@@ -152,46 +152,33 @@ juce::URL AboutComponent::currentMakerSite()
     return juce::URL(CloudSettings::load().makerUrl);
 }
 
-AboutWindow::AboutWindow() : juce::DialogWindow("About", DialogLookAndFeel::background, true, true)
+DialogWindowBase::DialogWindowBase(const juce::String& title, juce::Component* content)
+    : juce::DialogWindow(title, DialogLookAndFeel::background, true, true)
 {
     setLookAndFeel(&lookAndFeel);
-    // The close button sits at the left, as the look places it; with it on the right the
-    // framework leaves the title only the space before it.
     setTitleBarButtonsRequired(juce::DocumentWindow::closeButton, true);
     setTitleBarHeight(30);
     setSize(500, 300);
     setResizable(false, false);
-    auto* about = new AboutComponent();
-    about->onCheckForUpdate = [about]
-    {
-        UpdateApplicationWindow::open();
-        // Last: closing the About window may delete this component and this function with it.
-        if (auto* window = about->findParentComponentOfClass<juce::DialogWindow>())
-            window->closeButtonPressed();
-    };
-    setContentOwned(about, false);
+    setContentOwned(content, false);
     centreWithSize(getWidth(), getHeight());
     setVisible(true);
 }
 
 // Also deleted without a close (by the modal manager at shutdown); the look-and-feel member dies
 // before the base class, so the window lets go of it here.
-AboutWindow::~AboutWindow()
+DialogWindowBase::~DialogWindowBase()
 {
     setLookAndFeel(nullptr);
 }
 
-void AboutWindow::open()
-{
-    (new AboutWindow())->enterModalState(true, nullptr, true);
-}
-
-void AboutWindow::closeButtonPressed()
+void DialogWindowBase::closeButtonPressed()
 {
     if (closing)
         return;
     closing = true;
 
+    aboutToClose();
     // Asked before hiding: hiding alone already ends a modal state.
     const bool modal = isCurrentlyModal(false);
     if (modal)
@@ -202,9 +189,32 @@ void AboutWindow::closeButtonPressed()
         delete this;
 }
 
-bool AboutWindow::escapeKeyPressed()
+bool DialogWindowBase::escapeKeyPressed()
 {
     closeButtonPressed();
     return true;
+}
+
+namespace
+{
+AboutComponent* makeAbout()
+{
+    auto* about = new AboutComponent();
+    about->onCheckForUpdate = [about]
+    {
+        UpdateApplicationWindow::open();
+        // Last: closing the About window may delete this component and this function with it.
+        if (auto* window = about->findParentComponentOfClass<juce::DialogWindow>())
+            window->closeButtonPressed();
+    };
+    return about;
+}
+} // namespace
+
+AboutWindow::AboutWindow() : DialogWindowBase("About", makeAbout()) {}
+
+void AboutWindow::open()
+{
+    (new AboutWindow())->enterModalState(true, nullptr, true);
 }
 } // namespace Stompdeck

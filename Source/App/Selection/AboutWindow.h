@@ -74,26 +74,40 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutComponent)
 };
 
-// The About dialog. Closing it (close button or escape) hides it and deletes it exactly once:
-// while modal, by ending the modal state (which must have been entered with deleteWhenDismissed,
-// as open() does) so the modal manager deletes it; otherwise by deleting itself at once.
-class AboutWindow : public juce::DialogWindow
+// The application's small dialogs: title bar of 30 with the close button at the left (with it on
+// the right the framework leaves the title only the space before it), 500 x 300, not resizable,
+// their own look. Closing (close button or escape) deletes the window exactly once: by the modal
+// manager when it is modal, by itself otherwise.
+class DialogWindowBase : public juce::DialogWindow
 {
 public:
-    AboutWindow();
-    ~AboutWindow() override;
-
-    // Shows a new About window modally with the keyboard focus; it deletes itself when dismissed.
-    static void open();
+    DialogWindowBase(const juce::String& title, juce::Component* content);
+    ~DialogWindowBase() override;
 
     void closeButtonPressed() override;
     bool escapeKeyPressed() override;
+
+protected:
+    // Runs once, before the window hides.
+    virtual void aboutToClose() {}
 
 private:
     DialogLookAndFeel lookAndFeel;
     // Set by the first close, so a second request (say escape, then the close button's shortcut)
     // does nothing while the modal manager's deletion is pending.
     bool closing = false;
+};
+
+// The About dialog. Closing it (close button or escape) hides it and deletes it exactly once:
+// while modal, by ending the modal state (which must have been entered with deleteWhenDismissed,
+// as open() does) so the modal manager deletes it; otherwise by deleting itself at once.
+class AboutWindow : public DialogWindowBase
+{
+public:
+    AboutWindow();
+
+    // Shows a new About window modally with the keyboard focus; it deletes itself when dismissed.
+    static void open();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutWindow)
 };

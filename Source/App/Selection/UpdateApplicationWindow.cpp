@@ -384,23 +384,8 @@ juce::String UpdateComponent::installerFileName(const juce::String& version, con
 }
 
 UpdateApplicationWindow::UpdateApplicationWindow()
-    : juce::DialogWindow("Check for update", DialogLookAndFeel::background, true, true)
+    : DialogWindowBase("Check for update", new UpdateComponent())
 {
-    setLookAndFeel(&lookAndFeel);
-    // The close button sits on the left, as it does by default on macOS; elsewhere the title would
-    // be given only the space left of it.
-    setTitleBarButtonsRequired(juce::DocumentWindow::closeButton, true);
-    setTitleBarHeight(30);
-    setSize(500, 300);
-    setResizable(false, false);
-    setContentOwned(new UpdateComponent(), false);
-    centreWithSize(getWidth(), getHeight());
-    setVisible(true);
-}
-
-UpdateApplicationWindow::~UpdateApplicationWindow()
-{
-    setLookAndFeel(nullptr);
 }
 
 void UpdateApplicationWindow::open()
@@ -408,27 +393,9 @@ void UpdateApplicationWindow::open()
     (new UpdateApplicationWindow())->enterModalState(true, nullptr, true);
 }
 
-void UpdateApplicationWindow::closeButtonPressed()
+void UpdateApplicationWindow::aboutToClose()
 {
-    if (closing)
-        return;
-    closing = true;
-
     if (auto* content = dynamic_cast<UpdateComponent*>(getContentComponent()))
         content->finish();
-    // Asked before hiding: hiding alone already ends a modal state.
-    const bool modal = isCurrentlyModal(false);
-    if (modal)
-        exitModalState(0);
-    setVisible(false);
-    setLookAndFeel(nullptr);
-    if (!modal)
-        delete this;
-}
-
-bool UpdateApplicationWindow::escapeKeyPressed()
-{
-    closeButtonPressed();
-    return true;
 }
 } // namespace Stompdeck

@@ -111,21 +111,16 @@ private:
 
 // The "Check for update" dialog. Closing it (close button or escape) ends the check and deletes it
 // exactly once, as the About window does.
-class UpdateApplicationWindow : public juce::DialogWindow
+class UpdateApplicationWindow : public DialogWindowBase
 {
 public:
     UpdateApplicationWindow();
-    ~UpdateApplicationWindow() override;
 
     // Shows a new dialog modally with the keyboard focus; it deletes itself when dismissed.
     static void open();
 
-    void closeButtonPressed() override;
-    bool escapeKeyPressed() override;
-
 private:
-    DialogLookAndFeel lookAndFeel;
-    bool closing = false;
+    void aboutToClose() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(UpdateApplicationWindow)
 };

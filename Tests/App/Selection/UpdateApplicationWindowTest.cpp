@@ -246,7 +246,9 @@ TEST_F(UpdateDialog, WithoutATokenItGivesUpAfterThePasses)
         EXPECT_TRUE(pumpUntil([&] { return !content().isThreadRunning(); }, 5000));
         EXPECT_TRUE(cloudFlagsClear());
         if (withClient)
+        {
             EXPECT_FALSE(cloud()->isGotToken());
+        }
         closeWindow();
         stopCloud();
     }
@@ -378,7 +380,9 @@ TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
             EXPECT_EQ(row.chosen.getNumberOfChildFiles(juce::File::findFilesAndDirectories),
                       row.existing ? 2 : 1);
             if (row.existing)
+            {
                 EXPECT_EQ(row.chosen.getChildFile("keep.txt").loadFileAsString(), juce::String("mine"));
+            }
             if (first)
                 expectGolden("update-dialog-completed");
         }

@@ -158,9 +158,13 @@ TEST(UpdateSaving, WritesTheWholeBlockOrLeavesTheFolderAsItWas)
         ASSERT_TRUE(folder.createDirectory().wasOk());
         auto target = folder.getChildFile("Stompdeck_1.0.5.tar.gz");
         if (row.before == Before::longerFile)
+        {
             ASSERT_TRUE(target.replaceWithData(old.getData(), old.getSize()));
+        }
         if (row.before == Before::folderInTheWay)
+        {
             ASSERT_TRUE(target.createDirectory().wasOk());
+        }
         if (row.before == Before::noParent)
             target = folder.getChildFile("missing").getChildFile(target.getFileName());
         const auto before = namesIn(folder);
@@ -178,7 +182,9 @@ TEST(UpdateSaving, WritesTheWholeBlockOrLeavesTheFolderAsItWas)
         {
             EXPECT_EQ(namesIn(folder), before);
             if (row.before == Before::longerFile && target.loadFileAsData(written))
+            {
                 EXPECT_EQ(written, old);
+            }
         }
     }
 
