@@ -22,7 +22,9 @@ DeviceUpdateComponent::DeviceUpdateComponent()
     updateButton.addListener(this);
     fileButton.addListener(this);
     addAndMakeVisible(versionLabel);
-    addAndMakeVisible(updateLabel);
+    // Shown once the cloud service has told whether a newer version exists: before that its
+    // text would promise an update nobody has offered.
+    addChildComponent(updateLabel);
     addAndMakeVisible(releaseNote);
     addChildComponent(updateButton);
     addChildComponent(fileButton);
@@ -72,6 +74,7 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
                          (version.isNotEmpty() && latest.isNotEmpty() && !isLastestVersion(version, latest));
     updateLabel.setText(offered ? "An update is available" : "No new version Available",
                         juce::dontSendNotification);
+    updateLabel.setVisible(true);
     releaseNote.setButtonText(offered ? "Release Note" : "More");
     releaseNote.setURL(juce::URL(offered ? client->getReleaseNote() : makerUrl()));
     updateButton.setVisible(offered);

@@ -10,6 +10,8 @@ StompdeckComboBoxComponent::StompdeckComboBoxComponent(Device::Option* o) : Stom
     identify(*this);
     setColour(juce::ComboBox::textColourId, StompdeckLookAndFeel::amber);
     clear(juce::dontSendNotification);
+    // Nothing is chosen at the start: the dimmed caption says what the list is for.
+    setTextWhenNothingSelected(captionOf(*option));
 
     if (isPresetList())
     {
