@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/TempFolder.h"
+
 namespace
 {
 using Stompdeck::UpdateApplicationWindow;
@@ -98,8 +100,7 @@ TEST(UpdateComponentLayout, StartsCheckingAndLaysOutLabelBarAndButtons)
 class UpdateDialog : public ::testing::Test
 {
 protected:
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("stompdeck-update-test", "");
+    juce::File folder = uniqueTempFolder("update-test");
     ScriptedDialogs dialogs;
     StompdeckLookAndFeel appLook;
     std::unique_ptr<CloudService> service;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/TempFolder.h"
+
 #include <atomic>
 
 namespace
@@ -124,8 +126,7 @@ TEST(UpdateInstallerName, TakesThePlainExtensionOfTheServedFileElseThePlatformsO
 
 TEST(UpdateSaving, WritesTheWholeBlockOrLeavesTheFolderAsItWas)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("stompdeck-save-test", "");
+    const auto folder = uniqueTempFolder("save-test");
     const auto data = randomBytes(70000, 7);
     const juce::MemoryBlock empty;
     const auto old = randomBytes(100000, 8);
