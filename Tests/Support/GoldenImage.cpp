@@ -27,7 +27,10 @@ int channelDistance(juce::Colour a, juce::Colour b)
 
 juce::File testOutputFolder(const juce::String& sub)
 {
-    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(sub);
+    // Beside the test binary, wherever the tests are started from.
+    auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                      .getParentDirectory()
+                      .getChildFile(sub);
     folder.createDirectory();
     return folder;
 }

@@ -289,8 +289,8 @@ void SimulatedPedal::receive(const juce::MidiMessage& message)
     if (type == 0x5E && sub == 0x00)
     {
         const auto record = build->transformSysExFormatToFilterAnimationData(payload);
-        const bool valid =
-            build->transform7bitTo8BitData(payload).size() == MidiMessageBuild::patternFlatSize;
+        const bool valid = !options.refusePatternWrites && build->transform7bitTo8BitData(payload).size() ==
+                                                               MidiMessageBuild::patternFlatSize;
         if (valid)
             patterns[static_cast<int>(static_cast<std::int32_t>(record.number))] = record;
         reply({0x5E, 0x00, static_cast<std::uint8_t>(valid ? 0 : 1)});

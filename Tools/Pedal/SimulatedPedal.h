@@ -74,8 +74,9 @@ public:
         bool neverLeaveBootLoader = false;
         bool bootLoaderNeverAppears = false;
         bool wrongAddress = false;
-        int floodMessagesPerReply = 0; // clock and active sensing around each reply
-        int controlChangeChatter = 0;  // control changes around each reply
+        int floodMessagesPerReply = 0;    // clock and active sensing around each reply
+        int controlChangeChatter = 0;     // control changes around each reply
+        bool refusePatternWrites = false; // answers every pattern write with a failure
     };
 
     static Options optionsFor(const class Device& description);

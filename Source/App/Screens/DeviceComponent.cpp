@@ -3,7 +3,12 @@
 #include "Firmware/CorvantaCloud.h"
 #include "Screens/Dialogs.h"
 
-DeviceComponent::DeviceComponent() : cloud(CoreController::getInstance()->m_pCloud.get())
+CorvantaCloud* DeviceComponent::cloud()
+{
+    return CoreController::getInstance()->m_pCloud.get();
+}
+
+DeviceComponent::DeviceComponent()
 {
     addAndMakeVisible(footer);
     addAndMakeVisible(menu);
@@ -15,8 +20,8 @@ DeviceComponent::DeviceComponent() : cloud(CoreController::getInstance()->m_pClo
 
 DeviceComponent::~DeviceComponent()
 {
-    if (cloud != nullptr)
-        cloud->removeChangeListener(this);
+    if (auto* client = cloud())
+        client->removeChangeListener(this);
 }
 
 void DeviceComponent::resized()
@@ -53,15 +58,16 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
 
 void DeviceComponent::startCloudLookUp()
 {
-    if (cloud == nullptr || device == nullptr)
+    auto* client = cloud();
+    if (client == nullptr || device == nullptr)
         return;
-    cloud->m_bVersionCodeReady = false;
-    cloud->m_bDownloading = false;
-    cloud->m_bDownloadDone = false;
-    cloud->removeAllChangeListeners();
-    cloud->addChangeListener(this);
-    cloud->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand,
-                                device->cloudfamily, device->cloudmodel);
+    client->m_bVersionCodeReady = false;
+    client->m_bDownloading = false;
+    client->m_bDownloadDone = false;
+    client->removeAllChangeListeners();
+    client->addChangeListener(this);
+    client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand,
+                                 device->cloudfamily, device->cloudmodel);
 }
 
 void DeviceComponent::setFirmwareVersion(const juce::String& version)
@@ -113,22 +119,23 @@ void DeviceComponent::menuSelected(const juce::String& name)
             onBack();
         pattern.grid.clear();
         showPage(general);
-        if (cloud != nullptr)
-            cloud->removeAllChangeListeners();
+        if (auto* client = cloud())
+            client->removeAllChangeListeners();
         setFirmwareVersion({});
     }
 }
 
-void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster*)
+void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
-    if (cloud == nullptr)
+    auto* client = cloud();
+    if (client == nullptr || source != client)
         return;
-    if (cloud->m_bDownloadDone)
+    if (client->m_bDownloadDone)
     {
         cloudDownloadDone();
         return;
     }
-    if (cloud->isVersionCodeReady())
+    if (client->isVersionCodeReady())
     {
         footer.setFirmwareVersion(firmwareVersion);
         update.setFirmwareVersion(firmwareVersion);
@@ -138,7 +145,8 @@ void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster*)
 void DeviceComponent::cloudDownloadDone()
 {
     update.closeWaitingWindow();
-    auto items = cloud->getFirmwareDatas();
+    auto* client = cloud();
+    auto items = client != nullptr ? client->getFirmwareDatas() : juce::Array<Stompdeck::FirmwareItem>();
     if (items.isEmpty())
     {
         Stompdeck::DialogBox box;

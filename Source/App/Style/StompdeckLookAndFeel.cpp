@@ -85,6 +85,8 @@ StompdeckLookAndFeel::StompdeckLookAndFeel() : font(14.0f), textColour(buttonTex
     setColour(juce::Slider::thumbColourId, amber);
     setColour(juce::Slider::rotarySliderFillColourId, amber);
     setColour(juce::Slider::trackColourId, amber);
+    // The framework's dark scheme fills progress in a colour barely apart from the bar itself.
+    setColour(juce::ProgressBar::foregroundColourId, amber);
 }
 
 juce::Typeface::Ptr StompdeckLookAndFeel::regularTypeface()
@@ -398,5 +400,24 @@ void StompdeckLookAndFeel::TitleBarButton::paintButton(juce::Graphics& g, bool s
     default:
         g.drawLine(3.0f, h / 2.0f, w - 3.0f, h / 2.0f, 1.0f);
         break;
+    }
+}
+
+void StompdeckLookAndFeel::drawProgressBar(juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
+                                           double progress, const juce::String& textToShow)
+{
+    juce::LookAndFeel_V4::drawProgressBar(g, bar, width, height, progress, {});
+    if (textToShow.isEmpty())
+        return;
+    const bool determinate = progress >= 0.0 && progress <= 1.0;
+    const int split = determinate ? juce::roundToInt(width * progress) : 0;
+    g.setFont(static_cast<float>(height) * 0.6f);
+    for (const bool overFill : {true, false})
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(overFill ? juce::Rectangle<int>(0, 0, split, height)
+                                    : juce::Rectangle<int>(split, 0, width - split, height));
+        g.setColour(overFill ? buttonText : text);
+        g.drawText(textToShow, 0, 0, width, height, juce::Justification::centred, false);
     }
 }

@@ -47,6 +47,9 @@ public:
                                        juce::Button* maximiseButton, juce::Button* closeButton,
                                        bool positionTitleBarButtonsOnLeft) override;
     juce::Button* createDocumentWindowButton(int buttonType) override;
+    // The bar of the framework, with its text dark over the fill and light beside it.
+    void drawProgressBar(juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                         const juce::String& textToShow) override;
 
     // A round title-bar button; type uses the framework's numbering (1 minimise, 2 maximise, 4 close).
     class TitleBarButton : public juce::Button

@@ -331,3 +331,26 @@ TEST_F(DevicePatternTest, PatternPageWithAFactoryPatternAndAHoveredCell)
     const auto result = compareWithGolden(renderComponent(editor), "pattern-page");
     EXPECT_TRUE(result.matches) << result.message;
 }
+
+TEST_F(DevicePatternTest, PedalThatRefusesTheWriteShowsSendPatternFailure)
+{
+    open();
+    auto& pedal = plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.refusePatternWrites = true; });
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
+    click(carousel().getStartedButton);
+    click(page().menu.pattern);
+    pumpFor(200);
+    auto& editor = page().pattern;
+    clickInWindow(editor.grid, centreOf(0, 0), juce::ModifierKeys::leftButtonModifier);
+
+    dialogs.answers.push_back({1, {}});
+    click(editor.sendButton);
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.boxes.size() == 2; })) << dialogs.shown().joinIntoString(", ");
+    EXPECT_EQ(dialogs.shown(), juce::StringArray({"Notice|This will erase the current pattern data and reset "
+                                                  "it to the new edits.",
+                                                  "Warning|Send pattern failure"}));
+    EXPECT_EQ(dialogs.boxes[1].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ(writesTo(pedal).size(), 1u);
+    EXPECT_FALSE(pedal.hasPattern(1));
+    EXPECT_TRUE(onDevicePage()) << "the editor stays open for another try";
+}

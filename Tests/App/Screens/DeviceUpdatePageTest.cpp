@@ -1,77 +1,13 @@
-#include "Support/ScreenFixture.h"
+#include "App/Screens/DeviceUpdatePageFixture.h"
 
-#include "Firmware/UpdateController.h"
 #include "Log/Common.h"
-#include "Protocol/MidiMessageBuild.h"
+#include "Screens/UpdateFirmwareWindow.h"
 #include "Support/GoldenImage.h"
 
 namespace
 {
-using Packets = std::vector<std::pair<int, int>>;
-
-// Restart into the boot loader, three packets there, and the last packet.
-const Packets replyModeImage{{0x04, 0}, {0x06, 0}, {0x03, 0x30}, {0x0A, 0}, {0x0A, 0}, {0x0A, 0}, {0x0B, 0}};
+const Packets& replyModeImage = FirmwareImage::replyMode;
 } // namespace
-
-// The UPDATE page through the real screens, engine and simulated pedals.
-class DeviceUpdatePage : public ScreenFixture
-{
-protected:
-    juce::TemporaryFile image{".syx"};
-
-    // A .syx image of packets (type, sub type) addressed to the model.
-    juce::File writeImage(const juce::String& modelName, const Packets& packets)
-    {
-        const auto address = SimulatedPedal::optionsFor(*model(modelName)).address;
-        juce::MemoryOutputStream out;
-        for (const auto& [type, sub] : packets)
-        {
-            const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(
-                address[0], address[1], address[2], type, sub, {0x01, 0x02, 0x03}, 0);
-            out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
-        }
-        image.getFile().replaceWithData(out.getData(), out.getDataSize());
-        return image.getFile();
-    }
-
-    // Opens the first tile and shows the UPDATE page.
-    void openUpdatePage()
-    {
-        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
-        click(carousel().getStartedButton);
-        ASSERT_TRUE(onDevicePage());
-        if (!page().update.isVisible())
-            click(page().menu.update);
-        ASSERT_TRUE(page().update.isVisible());
-    }
-
-    // Pumps until the final box, noting whether the progress window ran and the progress seen.
-    struct Run
-    {
-        bool windowRan = false;
-        float highest = 0.0f;
-    };
-    Run followUpdate(int timeoutMs)
-    {
-        Run run;
-        pumpUntil(
-            [&]
-            {
-                run.windowRan = run.windowRan || main->isProgressWindowRunning();
-                run.highest =
-                    juce::jmax(run.highest, CoreController::getInstance()->getFirmwareUpdateProgress());
-                return !dialogs.boxes.empty();
-            },
-            timeoutMs);
-        return run;
-    }
-
-    static juce::AlertWindow* progressWindow()
-    {
-        auto* modal = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
-        return modal != nullptr && modal->getName() == "Bootloader Mode..." ? modal : nullptr;
-    }
-};
 
 TEST_F(DeviceUpdatePage, SelectFileUpdatesThePedalThroughItsBootLoaderAndBack)
 {
@@ -264,4 +200,23 @@ TEST_F(DeviceUpdatePage, GoldenBeforeAndAfterTheVersionArrives)
         pedal.unplug();
         ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
     }
+}
+
+TEST_F(DeviceUpdatePage, GoldenOfTheProgressWindowHalfWay)
+{
+    open();
+    const int savedPoll = UpdateFirmwareWindow::pollMs;
+    UpdateFirmwareWindow::pollMs = 60000; // the engine is idle: its progress must not overwrite ours
+    {
+        UpdateFirmwareWindow window;
+        window.launchThread();
+        window.setProgress(0.5);
+        pumpFor(1200); // the bar moves towards its value over a few hundred milliseconds
+        auto* alert = window.getAlertWindow();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->isCurrentlyModal());
+        const auto result = compareWithGolden(renderComponent(*alert), "progress-window-half");
+        EXPECT_TRUE(result.matches) << result.message;
+    }
+    UpdateFirmwareWindow::pollMs = savedPoll;
 }

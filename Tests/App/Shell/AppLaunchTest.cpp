@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Support/ChildApp.h"
+#include "Support/GoldenImage.h"
 #include "Support/TempFolder.h"
 #include "Support/X11Probe.h"
 
@@ -109,7 +110,7 @@ TEST(AppLaunch, MainWindowAfterSplashThenCleanExitOnClose)
     EXPECT_TRUE(sawSplash);
 
     // Written for reviewers to look at.
-    const auto shot = juce::File::getCurrentWorkingDirectory().getChildFile("screenshots/splash.png");
+    const auto shot = testOutputFolder("screenshots").getChildFile("splash.png");
     EXPECT_TRUE(splash.isValid()) << "the splash window could not be grabbed";
     if (splash.isValid())
     {

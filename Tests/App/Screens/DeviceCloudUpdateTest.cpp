@@ -1,0 +1,148 @@
+#include "App/Screens/DeviceUpdatePageFixture.h"
+
+#include "Firmware/CorvantaCloud.h"
+#include "Support/CloudService.h"
+#include "Support/GoldenImage.h"
+#include "Support/TempFolder.h"
+
+// The cloud update from the UPDATE page: the real client against the local service, the real
+// screens and engine, and the simulated pedal.
+class DeviceCloudUpdate : public DeviceUpdatePage
+{
+protected:
+    juce::File folder = uniqueTempFolder("cloud-update");
+    std::unique_ptr<CloudService> service;
+    static constexpr const char* notes = "https://aldmere.test/notes/kv-20-1.3.0";
+
+    void TearDown() override
+    {
+        DeviceUpdatePage::TearDown();
+        service.reset();
+        folder.deleteRecursively();
+    }
+
+    // The service publishes kv-20 at version with the image; faults as the service takes them.
+    void startService(const juce::String& version, const juce::MemoryBlock& image,
+                      const juce::String& faults = "[]")
+    {
+        const auto json = R"({"firmware": {"aldmere/kv-series/kv-20": {"version": ")" + version +
+                          R"(", "notes": ")" + notes + R"(", "files": [{"name": "kv-20.syx", "hex": ")" +
+                          juce::String::toHexString(image.getData(), static_cast<int>(image.getSize()), 0) +
+                          R"("}]}}, "faults": )" + faults + "}";
+        service = std::make_unique<CloudService>(folder.getChildFile("service"), juce::JSON::parse(json));
+        ASSERT_TRUE(service->start());
+        useCloudAt(service->getBaseUrl());
+    }
+
+    // The controller's client, replaced by one for the service at baseUrl.
+    static void useCloudAt(const juce::String& baseUrl)
+    {
+        CloudSettings settings;
+        settings.baseUrl = baseUrl;
+        settings.clientSecret = CloudService::testSecret();
+        settings.makerUrl = "https://maker.example.org";
+        auto& slot = CoreController::getInstance()->m_pCloud;
+        slot->cancelAndStop();
+        slot = std::make_unique<CorvantaCloud>(settings, CorvantaCloud::RetryTiming{20, 200});
+        slot->startThread();
+    }
+
+    DeviceUpdateComponent& updatePage() { return page().update; }
+    juce::MemoryBlock image() { return FirmwareImage::build(*model("KV-20"), FirmwareImage::replyMode); }
+};
+
+TEST_F(DeviceCloudUpdate, UpdateNowDownloadsVerifiesAndFlashesTheNewerVersion)
+{
+    open();
+    startService("1.3.0", image());
+    auto& pedal = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }))
+        << updatePage().updateLabel.getText();
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+    EXPECT_EQ(updatePage().releaseNote.getButtonText(), "Release Note");
+    EXPECT_EQ(updatePage().releaseNote.getURL().toString(false), notes);
+    const auto offered = compareWithGolden(renderComponent(updatePage()), "update-page-KV-20-offered");
+    EXPECT_TRUE(offered.matches) << offered.message;
+
+    click(updatePage().updateButton);
+    auto* waiting = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_EQ(waiting->getName(), "Waiting");
+    const auto run = followUpdate(20000);
+
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_TRUE(run.windowRan);
+    EXPECT_GT(run.highest, 0.0f);
+    EXPECT_EQ(updatePage().waitingWindow, nullptr);
+    EXPECT_TRUE(onCarousel());
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), static_cast<int>(FirmwareImage::replyMode.size()));
+    EXPECT_EQ(service->getRequests("file").size(), 1);
+
+    ASSERT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal && tileCount() == 1; }));
+    pumpFor(300);
+    click(carousel().getStartedButton);
+    ASSERT_TRUE(onDevicePage());
+    EXPECT_TRUE(pumpUntil([&] { return page().footer.version.getText() == "Firmware Version 1.3.0"; }))
+        << page().footer.version.getText();
+    click(page().menu.update);
+    EXPECT_TRUE(pumpUntil([&] { return updatePage().updateLabel.getText() == "No new version Available"; }))
+        << "the pedal now has the service's version";
+}
+
+TEST_F(DeviceCloudUpdate, FileFailingItsChecksumSendsNothingToThePedal)
+{
+    open();
+    startService("1.3.0", image(), R"([{"target": "file", "mode": "wrongchecksum"}])");
+    auto& pedal = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+    const auto before = pedal.getReceived().size();
+    click(updatePage().updateButton);
+    const auto run = followUpdate(30000);
+
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_FALSE(run.windowRan);
+    EXPECT_EQ(updatePage().waitingWindow, nullptr);
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
+    EXPECT_EQ(pedal.getReceived().size(), before) << "not a byte of the rejected image";
+    EXPECT_EQ(pedal.getMode(), SimulatedPedal::Mode::Normal);
+    EXPECT_EQ(service->getRequests("file").size(), CorvantaCloud::fileAttemptLimit);
+}
+
+TEST_F(DeviceCloudUpdate, LatestVersionOffersNothingButTheMakersPage)
+{
+    open();
+    startService("1.2.3", image());
+    plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
+    EXPECT_EQ(updatePage().updateLabel.getText(), "No new version Available");
+    EXPECT_FALSE(updatePage().updateButton.isVisible());
+    EXPECT_EQ(updatePage().releaseNote.getButtonText(), "More");
+    EXPECT_EQ(updatePage().releaseNote.getURL().toString(false), "https://maker.example.org");
+    const auto result = compareWithGolden(renderComponent(updatePage()), "update-page-KV-20-latest");
+    EXPECT_TRUE(result.matches) << result.message;
+}
+
+TEST_F(DeviceCloudUpdate, ServiceThatIsDownLeavesSelectFileWorking)
+{
+    open();
+    startService("1.3.0", image());
+    const auto address = service->getBaseUrl();
+    service.reset();
+    useCloudAt(address);
+    auto& pedal = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().firmwareVersion == "1.2.3"; }));
+    pumpFor(500);
+    EXPECT_FALSE(updatePage().updateLabel.isVisible());
+    EXPECT_FALSE(updatePage().updateButton.isVisible());
+    ASSERT_TRUE(updatePage().fileButton.isVisible());
+
+    dialogs.files.push_back(writeImage("KV-20", FirmwareImage::replyMode));
+    click(updatePage().fileButton);
+    followUpdate(15000);
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), static_cast<int>(FirmwareImage::replyMode.size()));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Support/FirmwareImage.h"
+#include "Support/ScreenFixture.h"
+
+#include "Firmware/UpdateController.h"
+
+using FirmwareImage::Packets;
+
+// The UPDATE page through the real screens, engine and simulated pedals.
+class DeviceUpdatePage : public ScreenFixture
+{
+protected:
+    juce::TemporaryFile image{".syx"};
+
+    // A .syx image of packets (type, sub type) addressed to the model.
+    juce::File writeImage(const juce::String& modelName, const Packets& packets)
+    {
+        const auto bytes = FirmwareImage::build(*model(modelName), packets);
+        image.getFile().replaceWithData(bytes.getData(), bytes.getSize());
+        return image.getFile();
+    }
+
+    // Opens the first tile and shows the UPDATE page.
+    void openUpdatePage()
+    {
+        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
+        click(carousel().getStartedButton);
+        ASSERT_TRUE(onDevicePage());
+        if (!page().update.isVisible())
+            click(page().menu.update);
+        ASSERT_TRUE(page().update.isVisible());
+    }
+
+    // Pumps until the final box, noting whether the progress window ran and the progress seen.
+    struct Run
+    {
+        bool windowRan = false;
+        float highest = 0.0f;
+    };
+    Run followUpdate(int timeoutMs)
+    {
+        Run run;
+        pumpUntil(
+            [&]
+            {
+                run.windowRan = run.windowRan || main->isProgressWindowRunning();
+                run.highest =
+                    juce::jmax(run.highest, CoreController::getInstance()->getFirmwareUpdateProgress());
+                return !dialogs.boxes.empty();
+            },
+            timeoutMs);
+        return run;
+    }
+
+    static juce::AlertWindow* progressWindow()
+    {
+        auto* modal = dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+        return modal != nullptr && modal->getName() == "Bootloader Mode..." ? modal : nullptr;
+    }
+};
