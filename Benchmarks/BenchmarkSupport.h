@@ -1,7 +1,16 @@
 #pragma once
 
 #include "Controller/CoreController.h"
+#include "Protocol/MidiMessageBuild.h"
 #include "Shell/Main.h"
+
+#include <functional>
+
+namespace juce
+{
+// The framework's own wait for the next message, as the application's loop uses it.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 // The shipped models, loaded once as the application loads them.
 inline juce::Array<Device*>& shippedModels()
@@ -22,4 +31,29 @@ inline juce::String portIdentifier(const juce::Array<juce::MidiDeviceInfo>& list
 {
     juce::MidiDeviceInfo found;
     return CoreController::findInputDeviceInfoByName(name, list, found) ? found.identifier : juce::String();
+}
+
+// An image of packets that the pedal answers at once, in its normal mode.
+inline juce::File writeImage(int packets, int bytesPerPacket)
+{
+    juce::MemoryOutputStream out;
+    const std::vector<std::uint8_t> payload(static_cast<size_t>(bytesPerPacket - 11), 0x55);
+    for (int i = 0; i < packets; ++i)
+    {
+        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, 0x04,
+                                                                                     0x00, payload, 0);
+        out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
+    }
+    auto file = juce::File::createTempFile(".syx");
+    file.replaceWithData(out.getData(), out.getDataSize());
+    return file;
+}
+
+// Runs the message loop until condition holds or the time is up; returns whether it holds.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (!condition() && juce::Time::getMillisecondCounter() < deadline)
+        juce::dispatchNextMessageOnSystemQueue(false);
+    return condition();
 }

@@ -7,11 +7,7 @@
 #include "Protocol/MidiMessageBuild.h"
 #include "Log/Common.h"
 
-namespace juce
-{
-// The framework's own wait for the next message, as the application's loop uses it.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
+#include "BenchmarkSupport.h"
 
 namespace
 {
@@ -29,30 +25,6 @@ public:
         last = status;
     }
 };
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (!condition() && juce::Time::getMillisecondCounter() < deadline)
-        juce::dispatchNextMessageOnSystemQueue(false);
-    return condition();
-}
-
-// An image of packets that the pedal answers at once, in its normal mode.
-juce::File writeImage(int packets, int bytesPerPacket)
-{
-    juce::MemoryOutputStream out;
-    const std::vector<std::uint8_t> payload(static_cast<size_t>(bytesPerPacket - 11), 0x55);
-    for (int i = 0; i < packets; ++i)
-    {
-        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, 0x04,
-                                                                                     0x00, payload, 0);
-        out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
-    }
-    auto file = juce::File::createTempFile(".syx");
-    file.replaceWithData(out.getData(), out.getDataSize());
-    return file;
-}
 } // namespace
 
 // A whole reply-mode update against a pedal that answers at once, with the log on.

@@ -1,0 +1,101 @@
+#include <benchmark/benchmark.h>
+
+#include "BenchmarkSupport.h"
+
+#include "Midi/VirtualMidiPlatform.h"
+#include "Pedal/SimulatedPedal.h"
+#include "Screens/DeviceComponent.h"
+#include "Screens/Dialogs.h"
+#include "Screens/MainComponent.h"
+#include "Selection/SwipingComponent.h"
+#include "Style/StompdeckLookAndFeel.h"
+
+namespace
+{
+// Answers every box at once and picks the image in the chooser.
+class ImageDialogs : public Stompdeck::Dialogs
+{
+public:
+    explicit ImageDialogs(juce::File f) : image(std::move(f)) {}
+    juce::StringArray shown;
+    Stompdeck::DialogAnswer show(const Stompdeck::DialogBox& box) override
+    {
+        shown.add(box.title + "|" + box.text);
+        return {};
+    }
+    void showAsync(const Stompdeck::DialogBox& box, std::function<void(const Stompdeck::DialogAnswer&)> done) override
+    {
+        done(show(box));
+    }
+    juce::File chooseFileToOpen(const juce::String&, const juce::File&, const juce::String&) override
+    {
+        return image;
+    }
+    juce::File chooseFileToSave(const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+    juce::File chooseFolder(const juce::String&, const juce::File&) override { return {}; }
+
+private:
+    juce::File image;
+};
+} // namespace
+
+// The same reply-mode update as BM_ReplyModeUpdate, started from the UPDATE page's "Select file"
+// with the main window, the progress window and the final box all running.
+static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        state.SkipWithError("no display (run under Tools/with-display)");
+        return;
+    }
+    const int packets = static_cast<int>(state.range(0));
+    const auto image = writeImage(packets, 256);
+    ImageDialogs dialogs(image);
+    Stompdeck::Dialogs::install(&dialogs);
+    StompdeckLookAndFeel look;
+    juce::LookAndFeel::setDefaultLookAndFeel(&look);
+    VirtualMidiPlatform platform;
+    MidiPlatform::setDefault(&platform);
+    MidiDeviceManager::runOnceSoftStart = false;
+    VirtualPedalPorts ports(platform);
+    SimulatedPedal pedal(ports, SimulatedPedal::Options{});
+    pedal.plugIn();
+    {
+        juce::DocumentWindow window("Stompdeck", juce::Colours::black, 0, true);
+        auto* main = new MainComponent(1440, 846, shippedModels());
+        window.setContentOwned(main, true);
+        window.setVisible(true);
+        auto& carousel = main->getSwiping();
+        for (auto _ : state)
+        {
+            dialogs.shown.clear();
+            if (!pumpUntil([&] { return carousel.getDeviceArea().selectorItems.size() == 1; }, 10000))
+            {
+                state.SkipWithError("the pedal was not detected");
+                break;
+            }
+            carousel.getStartedButton.triggerClick();
+            pumpUntil([&] { return main->getDevicePage().isVisible(); }, 2000);
+            auto& page = main->getDevicePage();
+            page.menu.update.triggerClick();
+            pumpUntil([] { return false; }, 50);
+            page.update.fileButton.triggerClick();
+            if (!pumpUntil([&] { return dialogs.shown.contains("Congratulations|Upgrade successfully"); }, 120000))
+            {
+                state.SkipWithError("the update did not succeed");
+                break;
+            }
+        }
+        state.counters["us_per_packet"] =
+            benchmark::Counter(static_cast<double>(state.iterations() * packets),
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        CoreController::getInstance()->setNoticeReceiver(nullptr);
+    }
+    CoreController::getInstance()->releaseInstance();
+    MidiPlatform::setDefault(nullptr);
+    Stompdeck::Dialogs::install(nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    image.deleteFile();
+}
+BENCHMARK(BM_ReplyModeUpdateThroughTheScreens)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
