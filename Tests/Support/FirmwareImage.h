@@ -13,7 +13,8 @@ namespace FirmwareImage
 using Packets = std::vector<std::pair<int, int>>;
 
 // Restart into the boot loader, three packets there, and the last packet.
-inline const Packets replyMode{{0x04, 0}, {0x06, 0}, {0x03, 0x30}, {0x0A, 0}, {0x0A, 0}, {0x0A, 0}, {0x0B, 0}};
+inline const Packets replyMode{{0x04, 0}, {0x06, 0}, {0x03, 0x30}, {0x0A, 0},
+                               {0x0A, 0}, {0x0A, 0}, {0x0B, 0}};
 
 inline juce::MemoryBlock build(const Device& model, const Packets& packets)
 {

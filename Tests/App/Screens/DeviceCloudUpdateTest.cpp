@@ -79,7 +79,8 @@ TEST_F(DeviceCloudUpdate, UpdateNowDownloadsVerifiesAndFlashesTheNewerVersion)
     EXPECT_EQ(pedal.getFirmwarePacketCount(), static_cast<int>(FirmwareImage::replyMode.size()));
     EXPECT_EQ(service->getRequests("file").size(), 1);
 
-    ASSERT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal && tileCount() == 1; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal && tileCount() == 1; }));
     pumpFor(300);
     click(carousel().getStartedButton);
     ASSERT_TRUE(onDevicePage());

@@ -5,75 +5,9 @@
 #include "Support/TempFolder.h"
 #include "Support/X11Probe.h"
 
-namespace
-{
-// Where the main window's content starts below the application's own title bar.
-constexpr int titleBar = 54;
+#include "App/Shell/DemoJourney.h"
 
-bool isLight(juce::Colour c)
-{
-    return c.getBrightness() > 0.75f && c.getSaturation() < 0.2f;
-}
-
-int xdotool(const juce::String& arguments)
-{
-    return std::system(("xdotool " + arguments + " >/dev/null 2>&1").toRawUTF8());
-}
-
-// An X server of the journey's own: a real mouse must not wander into other tests' windows, nor
-// theirs cover the application. DISPLAY points at it while it lives.
-class PrivateDisplay
-{
-public:
-    PrivateDisplay()
-    {
-        if (const char* previous = std::getenv("DISPLAY"))
-            saved = previous;
-        for (int number = 140; number < 200 && name.isEmpty(); ++number)
-        {
-            if (juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists() ||
-                juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
-                continue;
-            if (!server.start(juce::StringArray{"Xvfb", ":" + juce::String(number), "-screen", "0",
-                                                "1920x1080x24", "-nolisten", "tcp"},
-                              0))
-                return;
-            for (int i = 0; i < 100 && !juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists(); ++i)
-                juce::Thread::sleep(50);
-            name = ":" + juce::String(number);
-        }
-        if (name.isNotEmpty())
-            ::setenv("DISPLAY", name.toRawUTF8(), 1);
-    }
-    ~PrivateDisplay()
-    {
-        server.kill();
-        if (saved.isNotEmpty())
-            ::setenv("DISPLAY", saved.toRawUTF8(), 1);
-    }
-    bool isRunning() const { return name.isNotEmpty(); }
-
-private:
-    juce::ChildProcess server;
-    juce::String name, saved;
-};
-
-int countLines(const juce::File& log, const juce::String& text)
-{
-    int n = 0;
-    for (const auto& line : juce::StringArray::fromLines(log.loadFileAsString()))
-        n += line.contains(text) ? 1 : 0;
-    return n;
-}
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 100, juce::Thread::sleep(100))
-        if (condition())
-            return true;
-    return condition();
-}
-} // namespace
+using namespace DemoJourney;
 
 // The real binary in demo mode, driven with a real mouse: the simulated pedal is detected, its
 // page opens and shows the version it reports, and BACK returns to the carousel.
