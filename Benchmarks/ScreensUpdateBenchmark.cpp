@@ -23,7 +23,8 @@ public:
         shown.add(box.title + "|" + box.text);
         return {};
     }
-    void showAsync(const Stompdeck::DialogBox& box, std::function<void(const Stompdeck::DialogAnswer&)> done) override
+    void showAsync(const Stompdeck::DialogBox& box,
+                   std::function<void(const Stompdeck::DialogAnswer&)> done) override
     {
         done(show(box));
     }
@@ -31,7 +32,10 @@ public:
     {
         return image;
     }
-    juce::File chooseFileToSave(const juce::String&, const juce::File&, const juce::String&) override { return {}; }
+    juce::File chooseFileToSave(const juce::String&, const juce::File&, const juce::String&) override
+    {
+        return {};
+    }
     juce::File chooseFolder(const juce::String&, const juce::File&) override { return {}; }
 
 private:
@@ -81,7 +85,8 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
             page.menu.update.triggerClick();
             pumpUntil([] { return false; }, 50);
             page.update.fileButton.triggerClick();
-            if (!pumpUntil([&] { return dialogs.shown.contains("Congratulations|Upgrade successfully"); }, 120000))
+            if (!pumpUntil([&] { return dialogs.shown.contains("Congratulations|Upgrade successfully"); },
+                           120000))
             {
                 state.SkipWithError("the update did not succeed");
                 break;
@@ -98,4 +103,8 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     image.deleteFile();
 }
-BENCHMARK(BM_ReplyModeUpdateThroughTheScreens)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReplyModeUpdateThroughTheScreens)
+    ->Arg(4096)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
