@@ -21,12 +21,13 @@ protected:
         folder.deleteRecursively();
     }
 
-    // The service publishes kv-20 at version with the image; faults as the service takes them.
+    // The service publishes the model (kv-20 unless said) at version with the image; faults as the
+    // service takes them.
     void startService(const juce::String& version, const juce::MemoryBlock& image,
-                      const juce::String& faults = "[]")
+                      const juce::String& faults = "[]", const juce::String& key = "aldmere/kv-series/kv-20")
     {
-        const auto json = R"({"firmware": {"aldmere/kv-series/kv-20": {"version": ")" + version +
-                          R"(", "notes": ")" + notes + R"(", "files": [{"name": "kv-20.syx", "hex": ")" +
+        const auto json = R"({"firmware": {")" + key + R"(": {"version": ")" + version + R"(", "notes": ")" +
+                          notes + R"(", "files": [{"name": "kv-20.syx", "hex": ")" +
                           juce::String::toHexString(image.getData(), static_cast<int>(image.getSize()), 0) +
                           R"("}]}}, "faults": )" + faults + "}";
         service = std::make_unique<CloudService>(folder.getChildFile("service"), juce::JSON::parse(json));
@@ -146,4 +147,46 @@ TEST_F(DeviceCloudUpdate, ServiceThatIsDownLeavesSelectFileWorking)
     followUpdate(15000);
     EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
     EXPECT_EQ(pedal.getFirmwarePacketCount(), static_cast<int>(FirmwareImage::replyMode.size()));
+}
+
+TEST_F(DeviceCloudUpdate, NoReplyModelAsksForItsBootLoaderThenFlashesTheDownload)
+{
+    open();
+    const auto sdFuzzImage = FirmwareImage::build(*model("SD-Fuzz"), {{0x0A, 0}, {0x0A, 0}, {0x0B, 0}});
+    startService("1.3.0", sdFuzzImage, "[]", "aldmere/sd-series/sd-fuzz");
+    auto& pedal = plug("SD-Fuzz");
+    openUpdatePage();
+    CoreController::getInstance()->m_pUpdateController->noReplyPauseMs = 200;
+    // In its boot loader the pedal reports no version: the service's version is offered anyway.
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }))
+        << updatePage().updateLabel.getText();
+    EXPECT_TRUE(updatePage().firmwareVersion.isEmpty());
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+
+    // "Cancel" in the "Attention" box downloads nothing.
+    dialogs.answers.push_back({0, {}});
+    click(updatePage().updateButton);
+    pumpFor(200);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    const auto& attention = dialogs.boxes[0];
+    EXPECT_EQ(attention.title, "Attention");
+    EXPECT_EQ(attention.text, "Ensure that the device is currently in bootloader mode.");
+    EXPECT_EQ(attention.icon, juce::MessageBoxIconType::QuestionIcon);
+    EXPECT_EQ(attention.buttons, (std::vector<std::pair<juce::String, int>>{{"Update", 1}, {"Cancel", 0}}));
+    EXPECT_EQ(attention.background, juce::Colour(45, 45, 45));
+    EXPECT_EQ(updatePage().waitingWindow, nullptr);
+    EXPECT_TRUE(service->getRequests("file").isEmpty());
+
+    dialogs.answers.push_back({1, {}});
+    click(updatePage().updateButton);
+    const auto run = followUpdate(20000, 3);
+    EXPECT_EQ(dialogs.shown(),
+              juce::StringArray({"Attention|Ensure that the device is currently in bootloader mode.",
+                                 "Attention|Ensure that the device is currently in bootloader mode.",
+                                 "Congratulations|Upgrade successfully"}))
+        << dialogs.shown().joinIntoString(", ");
+    EXPECT_TRUE(run.windowRan);
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), 3);
+    ASSERT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal; }));
+    EXPECT_EQ(pedal.getVersion(), (std::array<std::uint8_t, 4>{0x00, 1, 3, 0}));
 }

@@ -32,13 +32,14 @@ protected:
         ASSERT_TRUE(page().update.isVisible());
     }
 
-    // Pumps until the final box, noting whether the progress window ran and the progress seen.
+    // Pumps until the final box (the given count of boxes), noting whether the progress window ran and the
+    // progress seen.
     struct Run
     {
         bool windowRan = false;
         float highest = 0.0f;
     };
-    Run followUpdate(int timeoutMs)
+    Run followUpdate(int timeoutMs, size_t boxes = 1)
     {
         Run run;
         pumpUntil(
@@ -47,7 +48,7 @@ protected:
                 run.windowRan = run.windowRan || main->isProgressWindowRunning();
                 run.highest =
                     juce::jmax(run.highest, CoreController::getInstance()->getFirmwareUpdateProgress());
-                return !dialogs.boxes.empty();
+                return dialogs.boxes.size() >= boxes;
             },
             timeoutMs);
         return run;

@@ -220,3 +220,26 @@ TEST_F(DeviceUpdatePage, GoldenOfTheProgressWindowHalfWay)
     }
     UpdateFirmwareWindow::pollMs = savedPoll;
 }
+
+TEST(UpdateFirmwareWindow, BusyBarUntilTheFirstRealProgress)
+{
+    const std::pair<float, double> cases[] = {
+        {0.0f, 1.1}, {0.01f, 1.1}, {0.02f, 0.02}, {0.5f, 0.5}, {1.0f, 1.0}};
+    for (const auto& [engine, shown] : cases)
+    {
+        SCOPED_TRACE(engine);
+        EXPECT_NEAR(UpdateFirmwareWindow::shownProgress(engine), shown, 1e-6);
+    }
+}
+
+TEST_F(DeviceUpdatePage, VersionTextFollowsThePedal)
+{
+    open();
+    plug("KV-20");
+    openUpdatePage();
+    auto& label = page().update.versionLabel;
+    ASSERT_TRUE(pumpUntil([&] { return label.getText() == "Your current version is 1.2.3"; }))
+        << label.getText();
+    page().setFirmwareVersion({});
+    EXPECT_EQ(label.getText(), "Can't get the firmware version");
+}

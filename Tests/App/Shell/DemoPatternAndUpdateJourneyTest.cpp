@@ -86,7 +86,8 @@ TEST(DemoJourney, PatternIsSentAndTheFirmwareUpdatedFromAFile)
     StompdeckApplication::loadDevices(app.getDevicesFolder(), models);
     for (auto* m : models)
         owned.add(m);
-    const auto kv20 = std::find_if(models.begin(), models.end(), [](auto* m) { return m->devicename == "KV-20"; });
+    const auto kv20 =
+        std::find_if(models.begin(), models.end(), [](auto* m) { return m->devicename == "KV-20"; });
     ASSERT_NE(kv20, models.end());
     const auto image = app.getFolder().getChildFile("kv-20-1.3.0.syx");
     const auto bytes = FirmwareImage::build(**kv20, FirmwareImage::replyMode);
@@ -128,7 +129,9 @@ TEST(DemoJourney, PatternIsSentAndTheFirmwareUpdatedFromAFile)
     const juce::Point<int> getStarted{width / 2, titleBar + contentHeight - 50 - 140 - 50 + 15};
     // Tabs: GENERAL, PATTERN, UPDATE, BACK, spaced evenly down the menu.
     const int gap = (contentHeight - 50 - 4 * 160) / 4;
-    const auto tab = [&](int index) { return juce::Point<int>{80, titleBar + gap / 2 + index * (160 + gap) + 80}; };
+    const auto tab = [&](int index) {
+        return juce::Point<int>{80, titleBar + gap / 2 + index * (160 + gap) + 80};
+    };
     ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 10000)) << "no carousel";
     ASSERT_TRUE(waitFor([&] { return !isLight(pixel(getStarted.x, getStarted.y)); }, 15000))
         << "the simulated pedal was never detected";
@@ -143,7 +146,8 @@ TEST(DemoJourney, PatternIsSentAndTheFirmwareUpdatedFromAFile)
     const juce::Point<int> firstStep{160 + 80 + 26, titleBar + 90 + 26};
     const auto before = pixel(firstStep.x, firstStep.y);
     clickAt(window, firstStep);
-    ASSERT_TRUE(waitFor([&] { return pixel(firstStep.x, firstStep.y) != before; }, 3000)) << "the step was not set";
+    ASSERT_TRUE(waitFor([&] { return pixel(firstStep.x, firstStep.y) != before; }, 3000))
+        << "the step was not set";
     grab(window, "5-step-set");
 
     // SEND, then "Continue" in the "Notice" box; the pedal's answer brings "Tips".
@@ -184,7 +188,8 @@ TEST(DemoJourney, PatternIsSentAndTheFirmwareUpdatedFromAFile)
     const auto okButtons = amberButtons(grab(congratulations, "11-updated"));
     ASSERT_EQ(okButtons.size(), 1u);
     clickAt(congratulations, okButtons[0].getCentre());
-    ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 5000)) << "not back on the carousel";
+    ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 5000))
+        << "not back on the carousel";
     grab(window, "12-back-on-carousel");
 
     // Back from its boot loader, the pedal reports the version the image brought.
