@@ -83,7 +83,6 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
             pumpUntil([&] { return main->getDevicePage().isVisible(); }, 2000);
             auto& page = main->getDevicePage();
             page.menu.update.triggerClick();
-            pumpUntil([] { return false; }, 50);
             page.update.fileButton.triggerClick();
             if (!pumpUntil([&] { return dialogs.shown.contains("Congratulations|Upgrade successfully"); },
                            120000))

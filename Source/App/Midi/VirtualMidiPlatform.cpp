@@ -92,6 +92,7 @@ VirtualMidiPlatform::~VirtualMidiPlatform()
         stopping = true;
     }
     queueChanged.notify_all();
+    pacedChanged.notify_all();
     worker.join();
     pacer.join();
 }
@@ -283,7 +284,7 @@ void VirtualMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const 
                          juce::MidiMessage(bytes.data(), static_cast<int>(bytes.size()), 0.0),
                          std::move(finished)});
     }
-    queueChanged.notify_all();
+    pacedChanged.notify_one();
 }
 
 void VirtualMidiPlatform::enqueue(std::shared_ptr<Port> port, const juce::MidiMessage& message)
@@ -369,7 +370,7 @@ void VirtualMidiPlatform::pace()
         PacedSend send;
         {
             std::unique_lock<std::mutex> guard(queueLock);
-            queueChanged.wait(guard, [this] { return stopping || !paced.empty(); });
+            pacedChanged.wait(guard, [this] { return stopping || !paced.empty(); });
             if (stopping)
                 return;
             send = std::move(paced.front());
@@ -380,7 +381,7 @@ void VirtualMidiPlatform::pace()
                 wholeSysExChunkSize;
             const auto transfer =
                 std::chrono::microseconds(static_cast<long>(chunks) * wholeSysExChunkPauseUs);
-            if (queueChanged.wait_for(guard, transfer, [this] { return stopping; }))
+            if (pacedChanged.wait_for(guard, transfer, [this] { return stopping; }))
                 return;
             // In the delivery order at the moment the last chunk went out.
             queue.push_back({std::move(send.port), send.message});

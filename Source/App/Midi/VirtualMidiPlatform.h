@@ -75,6 +75,8 @@ private:
 
     std::mutex queueLock;
     std::condition_variable queueChanged;
+    // The pacer's own: sharing queueChanged woke it for every delivered message.
+    std::condition_variable pacedChanged;
     std::deque<Delivery> queue;
     size_t inFlight = 0;
     bool stopping = false;
