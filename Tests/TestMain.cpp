@@ -4,9 +4,28 @@
 #include "Shell/BareXServer.h"
 #include "Support/TempFolder.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+
+namespace
+{
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// What the framework sets up for an application but not for a test process: thread support, and
+// an error handler that lets a request about another process's window, gone meanwhile, fail
+// quietly. Without it Xlib ends the test when a parallel test closes a window at that moment.
+void prepareXlibAsForAnApplication()
+{
+    XInitThreads();
+    XSetErrorHandler(ignoreXError);
+}
+} // namespace
 
 // Every test process works in a temporary folder of its own, with HOME inside it, so nothing
 // touches the real user's files and parallel processes never meet.
@@ -26,6 +45,7 @@ int main(int argc, char** argv)
     ::unsetenv("XDG_CONFIG_HOME");
 
     ::testing::InitGoogleTest(&argc, argv);
+    prepareXlibAsForAnApplication();
     Stompdeck::createWindowManagerAtoms();
     int result = 0;
     {
