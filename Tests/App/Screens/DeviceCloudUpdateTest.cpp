@@ -190,3 +190,21 @@ TEST_F(DeviceCloudUpdate, NoReplyModelAsksForItsBootLoaderThenFlashesTheDownload
     ASSERT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal; }));
     EXPECT_EQ(pedal.getVersion(), (std::array<std::uint8_t, 4>{0x00, 1, 3, 0}));
 }
+
+TEST_F(DeviceCloudUpdate, ANewVersionTextClosesTheWaitingWindow)
+{
+    open();
+    startService("1.3.0", image(), R"([{"target": "file", "mode": "slow", "seconds": 1}])");
+    plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+    click(updatePage().updateButton);
+    ASSERT_NE(updatePage().waitingWindow, nullptr);
+    page().setFirmwareVersion("1.2.3");
+    EXPECT_EQ(updatePage().waitingWindow, nullptr);
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    // The download goes on and still ends in the update.
+    followUpdate(20000);
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+}
