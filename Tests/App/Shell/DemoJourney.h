@@ -1,6 +1,9 @@
 #pragma once
 
 // What the real-mouse journeys share: an X server of their own, xdotool and waiting.
+#include "Support/GoldenImage.h"
+#include "Support/X11Probe.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdlib>
@@ -73,5 +76,33 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         if (condition())
             return true;
     return condition();
+}
+// Saves the window's picture as journey-<name>.png among the screenshots, and returns it.
+inline juce::Image saveShot(const X11Probe& x11, unsigned long window, const juce::String& name)
+{
+    auto picture = x11.grabWindow(window);
+    auto file = testOutputFolder("screenshots").getChildFile("journey-" + name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(picture, out);
+    return picture;
+}
+
+// The window's pixel as the X server holds it; transparent when it cannot be grabbed.
+inline juce::Colour pixelOf(const X11Probe& x11, unsigned long window, int x, int y)
+{
+    auto picture = x11.grabWindow(window);
+    return picture.isValid() ? picture.getPixelAt(x, y) : juce::Colour();
+}
+
+inline juce::String windowId(unsigned long window)
+{
+    return juce::String(static_cast<juce::int64>(window));
+}
+
+inline void clickAt(unsigned long window, juce::Point<int> point)
+{
+    xdotool("mousemove --window " + windowId(window) + " " + juce::String(point.x) + " " +
+            juce::String(point.y) + " click 1");
 }
 } // namespace DemoJourney

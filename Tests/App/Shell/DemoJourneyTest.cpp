@@ -29,28 +29,14 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     unsigned long window = 0;
     ASSERT_TRUE(waitFor(
         [&] { return (window = x11.findViewableWindow("Stompdeck (demo)", app.getPid())) != 0; }, 15000));
-    const auto shots = testOutputFolder("screenshots");
-    const auto grab = [&](const juce::String& name)
-    {
-        auto image = x11.grabWindow(window);
-        juce::PNGImageFormat png;
-        auto file = shots.getChildFile("journey-" + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        png.writeImageToStream(image, out);
-        return image;
-    };
+    const auto grab = [&](const juce::String& name) { return saveShot(x11, window, name); };
     int width = 0, height = 0;
     ASSERT_TRUE(x11.getWindowSize(window, width, height));
     const int contentHeight = height - titleBar;
     // "Get Started" sits in the band above the dots, the dots above the footer (50 + 140 + 50).
     const int getStartedX = width / 2;
     const int getStartedY = titleBar + contentHeight - 50 - 140 - 50 + 15;
-    const auto pixel = [&](int x, int y)
-    {
-        auto image = x11.grabWindow(window);
-        return image.isValid() ? image.getPixelAt(x, y) : juce::Colour();
-    };
+    const auto pixel = [&](int x, int y) { return pixelOf(x11, window, x, y); };
 
     // The carousel is drawn first (a fresh window is black until its first paint).
     ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 10000))
@@ -60,8 +46,7 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
         << "the simulated pedal was never detected";
     grab("1-detected");
 
-    xdotool("mousemove --window " + juce::String(static_cast<juce::int64>(window)) + " " +
-            juce::String(getStartedX) + " " + juce::String(getStartedY) + " click 1");
+    clickAt(window, {getStartedX, getStartedY});
     // The device page's menu column is dark where the carousel is light.
     ASSERT_TRUE(waitFor([&] { return !isLight(pixel(80, titleBar + 10)); }, 5000)) << "the page never opened";
     ASSERT_TRUE(waitFor([&] { return app.getLogFile().loadFileAsString().contains("send: "); }, 5000));
@@ -71,7 +56,7 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     // A real drag up on the first knob (LEVEL, top left of the editor) sends its control change.
     const auto controllerLines = [&] { return countLines(app.getLogFile(), "send: Controller"); };
     const int before = controllerLines();
-    const auto id = juce::String(static_cast<juce::int64>(window));
+    const auto id = windowId(window);
     const int knobX = 779, knobY = titleBar + 158;
     xdotool("mousemove --window " + id + " " + juce::String(knobX) + " " + juce::String(knobY) +
             " mousedown 1");
@@ -86,8 +71,7 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     const int menuHeight = contentHeight - 50;
     const int gap = (menuHeight - 4 * 160) / 4;
     const int backY = titleBar + gap / 2 + 3 * (160 + gap) + 80;
-    xdotool("mousemove --window " + juce::String(static_cast<juce::int64>(window)) + " 80 " +
-            juce::String(backY) + " click 1");
+    clickAt(window, {80, backY});
     ASSERT_TRUE(waitFor([&] { return isLight(pixel(80, titleBar + 10)); }, 5000)) << "BACK did not return";
     grab("3-back-on-carousel");
 

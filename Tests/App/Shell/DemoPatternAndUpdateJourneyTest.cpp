@@ -53,16 +53,6 @@ std::vector<juce::Rectangle<int>> amberButtons(const juce::Image& image)
     return buttons;
 }
 
-juce::String id(unsigned long window)
-{
-    return juce::String(static_cast<juce::int64>(window));
-}
-
-void clickAt(unsigned long window, juce::Point<int> point)
-{
-    xdotool("mousemove --window " + id(window) + " " + juce::String(point.x) + " " + juce::String(point.y) +
-            " click 1");
-}
 } // namespace
 
 // The real binary in demo mode, as a user: a step set on the PATTERN page and sent, then an
@@ -98,21 +88,8 @@ TEST(DemoJourney, PatternIsSentAndTheFirmwareUpdatedFromAFile)
     unsigned long window = 0;
     ASSERT_TRUE(waitFor(
         [&] { return (window = x11.findViewableWindow("Stompdeck (demo)", app.getPid())) != 0; }, 15000));
-    const auto shots = testOutputFolder("screenshots");
-    const auto grab = [&](unsigned long w, const juce::String& name)
-    {
-        auto picture = x11.grabWindow(w);
-        auto file = shots.getChildFile("journey-" + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        juce::PNGImageFormat().writeImageToStream(picture, out);
-        return picture;
-    };
-    const auto pixel = [&](int x, int y)
-    {
-        auto picture = x11.grabWindow(window);
-        return picture.isValid() ? picture.getPixelAt(x, y) : juce::Colour();
-    };
+    const auto grab = [&](unsigned long w, const juce::String& name) { return saveShot(x11, w, name); };
+    const auto pixel = [&](int x, int y) { return pixelOf(x11, window, x, y); };
     // A box of the application, found by its title; its buttons are clicked by their pixels.
     const auto waitForBox = [&](const std::string& title)
     {
