@@ -95,9 +95,11 @@ GoldenResult compareWithGolden(const juce::Image& rendered, const juce::String& 
     result.matches = share <= allowedMismatch;
     result.message = juce::String(mismatched) + " of " + juce::String(w * h) + " pixels differ (" +
                      juce::String(share * 100.0, 3) + " %)";
+    // Only mismatches of this run leave a diff behind.
+    const auto diffFile = out.getChildFile(name + "-diff.png");
+    diffFile.deleteFile();
     if (!result.matches)
     {
-        const auto diffFile = out.getChildFile(name + "-diff.png");
         writePng(diff, diffFile);
         result.message << "; see " << diffFile.getFullPathName();
     }

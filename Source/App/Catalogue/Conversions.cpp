@@ -37,6 +37,17 @@ int leadingInt(const juce::String& text)
 
 namespace Stompdeck::Convert
 {
+const juce::var& get(const juce::var& object, const char* key)
+{
+    return object[juce::Identifier(key)];
+}
+
+bool has(const juce::var& object, const char* key)
+{
+    const auto* dynamic = object.getDynamicObject();
+    return dynamic != nullptr && dynamic->hasProperty(juce::Identifier(key));
+}
+
 juce::String toText(const juce::var& value)
 {
     if (value.isBool())
@@ -86,15 +97,21 @@ juce::StringArray toTextArray(const juce::var& value)
     return result;
 }
 
-int hexTextToInt(const juce::String& text)
+unsigned long long hexTextToUint64(const juce::String& text)
 {
-    unsigned int value = 0;
+    unsigned long long value = 0;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
         const int digit = juce::CharacterFunctions::getHexDigitValue(*p);
         if (digit >= 0)
-            value = (value << 4) | static_cast<unsigned int>(digit);
+            value = (value << 4) | static_cast<unsigned long long>(digit);
     }
-    return static_cast<int>(value);
+    return value;
+}
+
+int hexTextToInt(const juce::String& text)
+{
+    // The low 32 bits of the 64-bit shift are the 32-bit shift.
+    return static_cast<int>(static_cast<unsigned int>(hexTextToUint64(text)));
 }
 } // namespace Stompdeck::Convert

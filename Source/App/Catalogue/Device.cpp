@@ -8,17 +8,6 @@ using namespace Stompdeck::Convert;
 
 namespace
 {
-const juce::var& get(const juce::var& object, const char* key)
-{
-    return object[juce::Identifier(key)];
-}
-
-bool has(const juce::var& object, const char* key)
-{
-    const auto* dynamic = object.getDynamicObject();
-    return dynamic != nullptr && dynamic->hasProperty(juce::Identifier(key));
-}
-
 bool isTrueText(const juce::var& value)
 {
     return toText(value).equalsIgnoreCase("true");

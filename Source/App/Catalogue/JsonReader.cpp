@@ -522,4 +522,31 @@ juce::var parse(const juce::String& text, int maxDepth)
     const auto utf8 = text.toRawUTF8();
     return parse(utf8, std::strlen(utf8), maxDepth);
 }
+
+bool isUtf8(const void* data, size_t size)
+{
+    if (data == nullptr)
+        return size == 0;
+    const auto* p = static_cast<const unsigned char*>(data);
+    const auto* end = p + size;
+    juce::uint32 code = 0;
+    while (p < end)
+    {
+        const int length = decodeUtf8(p, end, code);
+        if (length == 0)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+bool readFileUpTo(const juce::File& file, juce::int64 limit, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    juce::FileInputStream stream(file);
+    if (!stream.openedOk())
+        return false;
+    stream.readIntoMemoryBlock(bytes, static_cast<ssize_t>(limit + 1));
+    return static_cast<juce::int64>(bytes.getSize()) <= limit;
+}
 } // namespace Stompdeck::Json

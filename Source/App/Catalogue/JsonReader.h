@@ -30,10 +30,21 @@ Reading read(const void* data, size_t size, int maxDepth = 256);
 // The value of read(), void when refused.
 juce::var parse(const void* data, size_t size, int maxDepth = 256);
 juce::var parse(const juce::String& text, int maxDepth = 256);
+
+// Strict UTF-8, as read() decodes it: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isUtf8(const void* data, size_t size);
+
+// The file's bytes, read one byte past limit rather than trusting its size, which can change
+// under us. False when it cannot be opened or holds more than limit bytes.
+bool readFileUpTo(const juce::File& file, juce::int64 limit, juce::MemoryBlock& bytes);
 } // namespace Stompdeck::Json
 
 namespace Stompdeck::Convert
 {
+// The value of an object's key; void when absent or not an object.
+const juce::var& get(const juce::var& object, const char* key);
+// True when the value is an object that has the key.
+bool has(const juce::var& object, const char* key);
 // The description files' conversion rules: numbers become their decimal text, booleans "1"/"0".
 juce::String toText(const juce::var& value);
 // Leading decimal number of a text (blanks and sign allowed); doubles truncated toward zero;
@@ -46,4 +57,6 @@ juce::Array<int> toIntArray(const juce::var& value);
 juce::StringArray toTextArray(const juce::var& value);
 // Hex digits of a text, skipping every other character ("0x1F" and "1F" both give 31).
 int hexTextToInt(const juce::String& text);
+// The same into 64 bits (pattern rows).
+unsigned long long hexTextToUint64(const juce::String& text);
 } // namespace Stompdeck::Convert

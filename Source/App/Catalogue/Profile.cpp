@@ -12,21 +12,6 @@ using namespace Stompdeck::Convert;
 
 namespace
 {
-using Stream = std::shared_ptr<juce::FileOutputStream>;
-
-const juce::var& get(const juce::var& object, const char* key)
-{
-    return object[juce::Identifier(key)];
-}
-
-juce::String textOr(const juce::var& object, const char* key, const char* fallback)
-{
-    const auto* dynamic = object.getDynamicObject();
-    if (dynamic == nullptr || !dynamic->hasProperty(juce::Identifier(key)))
-        return fallback;
-    return toText(get(object, key));
-}
-
 Profile::Command* readCommand(const juce::var& json, bool withType)
 {
     auto* command = new Profile::Command();
@@ -36,44 +21,6 @@ Profile::Command* readCommand(const juce::var& json, bool withType)
     command->value = toDouble(get(json, "value"));
     command->controlvalue = toIntArray(get(json, "controlvalue"));
     return command;
-}
-
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF): the JSON reader would
-// quietly replace such bytes, but a preset that is not UTF-8 is not a file this program wrote.
-bool isValidUtf8(const juce::uint8* p, size_t size)
-{
-    const auto* end = p + size;
-    while (p < end)
-    {
-        const juce::uint8 lead = *p;
-        if (lead < 0x80)
-        {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        juce::uint32 code = 0, minimum = 0;
-        if ((lead & 0xE0) == 0xC0)
-            length = 2, code = lead & 0x1Fu, minimum = 0x80;
-        else if ((lead & 0xF0) == 0xE0)
-            length = 3, code = lead & 0x0Fu, minimum = 0x800;
-        else if ((lead & 0xF8) == 0xF0)
-            length = 4, code = lead & 0x07u, minimum = 0x10000;
-        else
-            return false;
-        if (end - p < length)
-            return false;
-        for (int i = 1; i < length; ++i)
-        {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (p[i] & 0x3Fu);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += length;
-    }
-    return true;
 }
 
 // A JSON string literal: quote, backslash and control characters escaped, everything else as UTF-8.
@@ -152,12 +99,18 @@ Profile* Profile::parse(juce::var& json)
         return nullptr;
 
     auto profile = std::make_unique<Profile>();
-    profile->devicename = textOr(json, "devicename", "");
-    profile->firmware = textOr(json, "firmware", "0");
-    profile->software = textOr(json, "software", "0");
-    profile->timestamp = textOr(json, "timestamp", "0");
+    // Absent texts keep the member defaults.
+    const auto readText = [&json](const char* key, juce::String& text)
+    {
+        if (has(json, key))
+            text = toText(get(json, key));
+    };
+    readText("devicename", profile->devicename);
+    readText("firmware", profile->firmware);
+    readText("software", profile->software);
+    readText("timestamp", profile->timestamp);
     profile->protocol = toInt(get(json, "protocol"));
-    profile->deviceid = textOr(json, "deviceid", "0x00");
+    readText("deviceid", profile->deviceid);
     profile->modelid = toTextArray(get(json, "modelid"));
 
     if (const auto* commands = get(json, "commands").getArray())
@@ -173,7 +126,9 @@ Profile* Profile::parseBytes(const juce::MemoryBlock& bytes)
 {
     if (bytes.isEmpty() || static_cast<juce::int64>(bytes.getSize()) > maxFileSize)
         return nullptr;
-    if (!isValidUtf8(static_cast<const juce::uint8*>(bytes.getData()), bytes.getSize()))
+    // The JSON reader would quietly replace bytes that are not UTF-8, but such a preset is not
+    // a file this program wrote.
+    if (!Stompdeck::Json::isUtf8(bytes.getData(), bytes.getSize()))
         return nullptr;
     auto json = Device::parseJsonText(bytes);
     return parse(json);
@@ -185,13 +140,8 @@ Profile* Profile::loadProfile(juce::File& file)
     struct stat info = {};
     if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode))
         return nullptr;
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-        return nullptr;
-    // Read one byte past the limit instead of trusting the size, which can change under us.
     juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock(bytes, static_cast<ssize_t>(maxFileSize + 1));
-    if (static_cast<juce::int64>(bytes.getSize()) > maxFileSize)
+    if (!Stompdeck::Json::readFileUpTo(file, maxFileSize, bytes))
         return nullptr;
     return parseBytes(bytes);
 }

@@ -21,6 +21,7 @@ public:
     };
 
     int protocol = 0;
+    // The texts' initial values are also what parse() leaves when their key is absent.
     juce::String devicename;
     juce::String firmware = "0";
     juce::String software = "0";

@@ -82,6 +82,8 @@ public:
     std::shared_ptr<MidiDeviceWrapper> m_pMidiDeviceWrapper;
     std::shared_ptr<IFileChooser> m_pFileChooser;
     std::unique_ptr<CorvantaCloud> m_pCloud;
+    // The cloud client in use, or null; looked up each time because it may be replaced.
+    CorvantaCloud* cloud() const { return m_pCloud.get(); }
     std::atomic<std::int32_t> m_nFirmwareUpdateStatus{0};
     juce::String m_strCurrentConnectedDeviceName;
     juce::String m_strCurrentInputIdentifier;

@@ -43,15 +43,6 @@ CloudConnection::Reply CloudConnection::send(const juce::String& address, const 
         stream.withExtraHeaders(headers);
     stream.withConnectionTimeout(connectionTimeoutMs).withNumRedirectsToFollow(0);
 
-    struct Registration
-    {
-        CloudConnection& owner;
-        ~Registration()
-        {
-            const juce::ScopedLock lock(owner.streamLock);
-            owner.activeStream = nullptr;
-        }
-    };
     {
         // Checked under the lock: a cancel either sees this stream or is seen here.
         const juce::ScopedLock lock(streamLock);
@@ -59,7 +50,11 @@ CloudConnection::Reply CloudConnection::send(const juce::String& address, const 
             return reply;
         activeStream = &stream;
     }
-    const Registration registration{*this};
+    const juce::ScopeGuard unregister{[this]
+                                      {
+                                          const juce::ScopedLock lock(streamLock);
+                                          activeStream = nullptr;
+                                      }};
 
     const auto connected = stream.connect(nullptr);
     reply.status = stream.getStatusCode();

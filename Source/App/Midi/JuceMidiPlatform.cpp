@@ -232,7 +232,7 @@ private:
     bool stopping = false;
     std::thread thread;
 
-    static constexpr size_t chunkSize = static_cast<size_t>(sequencerChunkSize);
+    static constexpr size_t chunkSize = static_cast<size_t>(wholeSysExChunkSize);
     static constexpr int stallLimitMs = 30000;
     static constexpr int chunkPauseUs = 8000; // 256 bytes per 8 ms: 32 KB/s
 

@@ -10,11 +10,6 @@ public:
     JuceMidiPlatform();
     ~JuceMidiPlatform() override;
 
-    // The SysEx bytes one sequencer event carries, as the sequencer's own MIDI bridges encode
-    // them. A bigger single event outgrows the sending client's event pool or the receiving
-    // framework's decode buffer and is lost, so longer messages go out paced in chunks of this.
-    static constexpr int sequencerChunkSize = 256;
-
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;
     std::unique_ptr<InputPort> openInput(const juce::String& identifier,

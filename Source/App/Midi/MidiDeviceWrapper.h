@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Log/Common.h"
-#include "Midi/JuceMidiPlatform.h"
 #include "Midi/MidiPlatform.h"
 
 // An open connection: what the controller sends through.
@@ -50,7 +49,7 @@ public:
 
     // Messages longer than this go through the whole-SysEx sender.
 #if JUCE_LINUX
-    static constexpr int maxOutputPortMessageSize = JuceMidiPlatform::sequencerChunkSize;
+    static constexpr int maxOutputPortMessageSize = MidiPlatform::wholeSysExChunkSize;
 #else
     static constexpr int maxOutputPortMessageSize = 65536; // what CoreMIDI's output path takes at once
 #endif

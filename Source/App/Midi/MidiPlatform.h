@@ -12,6 +12,11 @@
 class MidiPlatform
 {
 public:
+    // The SysEx bytes one sequencer event carries, as the sequencer's own MIDI bridges encode
+    // them. A bigger single event outgrows the sending client's event pool or the receiving
+    // framework's decode buffer and is lost, so longer messages go out paced in chunks of this.
+    static constexpr int wholeSysExChunkSize = 256;
+
     class InputPort
     {
     public:

@@ -376,9 +376,9 @@ void VirtualMidiPlatform::pace()
             send = std::move(paced.front());
             paced.pop_front();
             pacing = true;
-            const auto chunks =
-                (static_cast<size_t>(send.message.getRawDataSize()) + wholeSysExChunkSize - 1) /
-                wholeSysExChunkSize;
+            const auto chunks = (static_cast<size_t>(send.message.getRawDataSize()) +
+                                 static_cast<size_t>(wholeSysExChunkSize) - 1) /
+                                static_cast<size_t>(wholeSysExChunkSize);
             const auto transfer =
                 std::chrono::microseconds(static_cast<long>(chunks) * wholeSysExChunkPauseUs);
             if (pacedChanged.wait_for(guard, transfer, [this] { return stopping; }))

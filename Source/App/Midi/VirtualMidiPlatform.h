@@ -38,7 +38,6 @@ public:
 
     // A whole SysEx takes this long per chunk before it arrives, as on a sequencer that paces
     // its chunks, so that what is sent behind it has to wait for it.
-    static constexpr size_t wholeSysExChunkSize = 256;
     static constexpr int wholeSysExChunkPauseUs = 100;
 
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;

@@ -3,10 +3,13 @@
 #include "Firmware/CorvantaCloud.h"
 #include "Screens/Dialogs.h"
 
-CorvantaCloud* DeviceComponent::cloud()
+namespace
 {
-    return CoreController::getInstance()->m_pCloud.get();
+CorvantaCloud* cloud()
+{
+    return CoreController::getInstance()->cloud();
 }
+} // namespace
 
 DeviceComponent::DeviceComponent()
 {
@@ -149,11 +152,7 @@ void DeviceComponent::cloudDownloadDone()
     auto items = client != nullptr ? client->getFirmwareDatas() : juce::Array<Stompdeck::FirmwareItem>();
     if (items.isEmpty())
     {
-        Stompdeck::DialogBox box;
-        box.title = "Warning";
-        box.text = "Upgrade failure";
-        box.icon = juce::MessageBoxIconType::WarningIcon;
-        Stompdeck::Dialogs::get().show(box);
+        Stompdeck::showMessage("Warning", "Upgrade failure", juce::MessageBoxIconType::WarningIcon);
         return;
     }
     auto* controller = CoreController::getInstance();

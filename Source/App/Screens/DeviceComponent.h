@@ -39,9 +39,6 @@ public:
     static constexpr int menuWidth = 160;
 
 private:
-    // The controller's client, looked up each time: it may be replaced while the page lives.
-    static CorvantaCloud* cloud();
-
     void menuSelected(const juce::String& name);
     void showPage(juce::Component& page);
     void startCloudLookUp();

@@ -20,7 +20,7 @@ void DeviceFooterComponent::setFirmwareVersion(const juce::String& text)
     version.setText("Firmware Version " + text, juce::dontSendNotification);
 
     bool upToDate = true;
-    auto* cloud = CoreController::getInstance()->m_pCloud.get();
+    auto* cloud = CoreController::getInstance()->cloud();
     if (cloud != nullptr && cloud->isVersionCodeReady())
     {
         auto latest = cloud->getlatestVersion();

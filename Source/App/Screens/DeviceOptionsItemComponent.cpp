@@ -31,15 +31,6 @@ juce::File presetChooserStart()
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
 
-void showBox(const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon)
-{
-    Stompdeck::DialogBox box;
-    box.title = title;
-    box.text = text;
-    box.icon = icon;
-    box.background = StompdeckLookAndFeel::fillDark;
-    Stompdeck::Dialogs::get().show(box);
-}
 } // namespace
 
 DeviceOptionsItemComponent::DeviceOptionsItemComponent(Device* d, Device::Item* i)
@@ -255,7 +246,7 @@ void DeviceOptionsItemComponent::importPreset()
     std::unique_ptr<Profile> profile(Profile::loadProfile(file));
     if (profile == nullptr)
     {
-        showBox("Error", "Failed to import file!", juce::MessageBoxIconType::WarningIcon);
+        Stompdeck::showMessage("Error", "Failed to import file!", juce::MessageBoxIconType::WarningIcon);
         return;
     }
     applyPreset(profile.get());
@@ -273,9 +264,9 @@ void DeviceOptionsItemComponent::exportPreset()
         exportHandler(profile.get());
     auto path = file.getFullPathName();
     if (profile->saveProfile(path))
-        showBox("Tips", "Export file successfully!", juce::MessageBoxIconType::InfoIcon);
+        Stompdeck::showMessage("Tips", "Export file successfully!", juce::MessageBoxIconType::InfoIcon);
     else
-        showBox("Error", "Failed to export file!", juce::MessageBoxIconType::WarningIcon);
+        Stompdeck::showMessage("Error", "Failed to export file!", juce::MessageBoxIconType::WarningIcon);
 }
 
 void DeviceOptionsItemComponent::preset(Profile* profile)

@@ -13,20 +13,7 @@ const char* const bands[] = {"100Hz", "160Hz", "240Hz", "350Hz", "525Hz", "725Hz
 constexpr int topBarHeight = 70;
 constexpr int gridTop = 90;
 constexpr int gridLeft = 80;
-constexpr int rowTop = 96;
-
-// Hex digits of a text into 64 bits, every other character skipped ("0xFF" and "FF" alike).
-unsigned long long hexToUint64(const juce::String& text)
-{
-    unsigned long long value = 0;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const int digit = juce::CharacterFunctions::getHexDigitValue(*p);
-        if (digit >= 0)
-            value = (value << 4) | static_cast<unsigned long long>(digit);
-    }
-    return value;
-}
+constexpr int rowTop = gridTop + DevicePatternGridComponent::margin;
 } // namespace
 
 juce::File DevicePatternComponent::devicesFolder =
@@ -131,13 +118,8 @@ juce::var DevicePatternComponent::loadFactoryPatterns(const juce::String& device
     const auto file = devicesFolder.getChildFile(devicename).getChildFile("patterns.json");
     if (!file.existsAsFile())
         return {};
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-        return {};
-    // Reads one byte past the limit to tell a file at the limit from a bigger one.
     juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock(bytes, static_cast<ssize_t>(maxPatternsFileBytes + 1));
-    if (static_cast<juce::int64>(bytes.getSize()) > maxPatternsFileBytes)
+    if (!Stompdeck::Json::readFileUpTo(file, maxPatternsFileBytes, bytes))
         return {};
     return Device::parseJsonText(bytes);
 }
@@ -163,7 +145,8 @@ bool DevicePatternComponent::findFactoryPattern(const juce::var& json, int numbe
             continue;
         for (int i = 0; i < DevicePatternGridComponent::rows; ++i)
         {
-            patterns[i] = hexToUint64(Stompdeck::Convert::toText(data->getReference(i)));
+            patterns[i] =
+                Stompdeck::Convert::hexTextToUint64(Stompdeck::Convert::toText(data->getReference(i)));
             const int count = Stompdeck::Convert::toInt(Stompdeck::Convert::toText(counts->getReference(i)));
             steps[i] = static_cast<unsigned char>(count & 0xFF);
         }
@@ -183,7 +166,6 @@ void DevicePatternComponent::resetPattern()
         grid.clear();
         return;
     }
-    selectNumber(number);
     grid.setPatterns(steps, masks);
 }
 

@@ -4,10 +4,10 @@
 namespace
 {
 // The area in which the mouse counts, relative to the grid.
-constexpr int countedLeft = 7;
-constexpr int countedRight = 2943;
-constexpr int countedTop = 7;
-constexpr int countedBottom = 367;
+constexpr int countedLeft = DevicePatternGridComponent::margin + 1;
+constexpr int countedRight = DevicePatternGridComponent::pitch * DevicePatternGridComponent::columns - 1;
+constexpr int countedTop = DevicePatternGridComponent::margin + 1;
+constexpr int countedBottom = DevicePatternGridComponent::pitch * DevicePatternGridComponent::rows - 1;
 } // namespace
 
 DevicePatternGridComponent::DevicePatternGridComponent()

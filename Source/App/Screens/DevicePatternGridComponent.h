@@ -43,7 +43,7 @@ public:
     static constexpr int pitch = 46;
     static constexpr int margin = 6;
     static constexpr int cellSize = 40;
-    static constexpr int numbersTop = 374;
+    static constexpr int numbersTop = margin + pitch * rows;
     static constexpr int numbersHeight = 20;
     static constexpr int minimumWidth = 2984;
 

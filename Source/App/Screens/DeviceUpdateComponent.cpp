@@ -8,7 +8,7 @@ namespace
 {
 CorvantaCloud* cloud()
 {
-    return CoreController::getInstance()->m_pCloud.get();
+    return CoreController::getInstance()->cloud();
 }
 } // namespace
 
@@ -161,11 +161,7 @@ void DeviceUpdateComponent::openWaitingWindow()
 
 void DeviceUpdateComponent::showTips()
 {
-    Stompdeck::DialogBox box;
-    box.title = "Tips";
-    box.text = "It is the latest version now!";
-    box.icon = juce::MessageBoxIconType::InfoIcon;
-    Stompdeck::Dialogs::get().show(box);
+    Stompdeck::showMessage("Tips", "It is the latest version now!", juce::MessageBoxIconType::InfoIcon);
 }
 
 void DeviceUpdateComponent::paint(juce::Graphics& g)

@@ -18,6 +18,15 @@ void Dialogs::install(Dialogs* dialogs)
     installed = dialogs;
 }
 
+void showMessage(const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon)
+{
+    DialogBox box;
+    box.title = title;
+    box.text = text;
+    box.icon = icon;
+    Dialogs::get().show(box);
+}
+
 std::unique_ptr<juce::AlertWindow> NativeDialogs::createWindow(const DialogBox& box)
 {
     auto window = std::make_unique<juce::AlertWindow>(box.title, box.text, box.icon);

@@ -54,6 +54,9 @@ public:
     static void install(Dialogs* dialogs);
 };
 
+// A modal box with one "OK" button.
+void showMessage(const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon);
+
 // The framework's alert windows and native choosers.
 class NativeDialogs : public Dialogs
 {

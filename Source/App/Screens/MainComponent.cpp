@@ -5,18 +5,6 @@
 #include "Screens/UpdateFirmwareWindow.h"
 #include "Selection/SwipingComponent.h"
 
-namespace
-{
-void showBox(const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon)
-{
-    Stompdeck::DialogBox box;
-    box.title = title;
-    box.text = text;
-    box.icon = icon;
-    Stompdeck::Dialogs::get().show(box);
-}
-} // namespace
-
 MainComponent::MainComponent(int width, int height, juce::Array<Device*>& deviceList) : devices(&deviceList)
 {
     setSize(width, height);
@@ -154,10 +142,11 @@ void MainComponent::midiDeviceOpenResult(const bool& opened)
         deviceComponent->setVisible(true);
         return;
     }
-    showBox("Error",
-            "Failed to open the midi device, the midi device maybe has been occupied by other applications. "
-            "Quit other applications and then try again.",
-            juce::MessageBoxIconType::WarningIcon);
+    Stompdeck::showMessage(
+        "Error",
+        "Failed to open the midi device, the midi device maybe has been occupied by other applications. "
+        "Quit other applications and then try again.",
+        juce::MessageBoxIconType::WarningIcon);
     CoreController::getInstance()->disconnect();
     backToCarousel();
 }
@@ -206,17 +195,17 @@ void MainComponent::updateFinished(bool succeeded)
     swipingComponent->setVisible(true);
     deviceComponent->setVisible(false);
     if (succeeded)
-        showBox("Congratulations", "Upgrade successfully", juce::MessageBoxIconType::InfoIcon);
+        Stompdeck::showMessage("Congratulations", "Upgrade successfully", juce::MessageBoxIconType::InfoIcon);
     else
-        showBox("Warning", "Upgrade failure", juce::MessageBoxIconType::WarningIcon);
+        Stompdeck::showMessage("Warning", "Upgrade failure", juce::MessageBoxIconType::WarningIcon);
 }
 
 void MainComponent::writePatternDeviceReply(std::uint8_t status)
 {
     if (status == 0)
-        showBox("Tips", "Send pattern successfully!", juce::MessageBoxIconType::InfoIcon);
+        Stompdeck::showMessage("Tips", "Send pattern successfully!", juce::MessageBoxIconType::InfoIcon);
     else
-        showBox("Warning", "Send pattern failure", juce::MessageBoxIconType::WarningIcon);
+        Stompdeck::showMessage("Warning", "Send pattern failure", juce::MessageBoxIconType::WarningIcon);
 }
 
 void MainComponent::readPatternDeviceReply(std::uint8_t, const Stompdeck::PatterAnimationData& data)

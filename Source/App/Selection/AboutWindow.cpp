@@ -5,6 +5,7 @@
 #include "Firmware/CloudSettings.h"
 #include "Firmware/CorvantaCloud.h"
 #include "Selection/UpdateApplicationWindow.h"
+#include "Style/StompdeckLookAndFeel.h"
 
 namespace Stompdeck
 {
@@ -105,6 +106,8 @@ AboutComponent::AboutComponent(const juce::URL& makerSite) : link("About Us", ma
 
     // The address would otherwise pop up as the tooltip.
     link.setTooltip({});
+    // The framework's link blue is hard to read on the dark dialog; links elsewhere are amber.
+    link.setColour(juce::HyperlinkButton::textColourId, StompdeckLookAndFeel::amber);
     addAndMakeVisible(link);
 }
 
@@ -147,7 +150,7 @@ juce::String AboutComponent::formatBuildDate(juce::Time date)
 
 juce::URL AboutComponent::currentMakerSite()
 {
-    if (const auto& cloud = CoreController::getInstance()->m_pCloud)
+    if (const auto* cloud = CoreController::getInstance()->cloud())
         return juce::URL(cloud->getSettings().makerUrl);
     return juce::URL(CloudSettings::load().makerUrl);
 }

@@ -60,7 +60,7 @@ juce::String extensionOf(const juce::String& url)
 
 CorvantaCloud* cloud()
 {
-    return CoreController::getInstance()->m_pCloud.get();
+    return CoreController::getInstance()->cloud();
 }
 } // namespace
 

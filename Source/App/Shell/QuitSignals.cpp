@@ -39,19 +39,20 @@ const char* nameOf(int number)
 class QuitSignalWatcher;
 QuitSignalWatcher* watcher = nullptr; // made and deleted on the message thread
 
-// Turns the pipe's bytes into quit requests on the message thread. The framework deletes it after
-// the application's shutdown, while the message manager still exists.
-class QuitSignalWatcher : private juce::Thread, public juce::DeletedAtShutdown
+// Turns the pipe's bytes into quit requests: the message loop watches the pipe and calls back on
+// the message thread. The framework deletes it after the application's shutdown, while the message
+// loop still exists.
+class QuitSignalWatcher : public juce::DeletedAtShutdown
 {
 public:
-    QuitSignalWatcher() : juce::Thread("QuitSignals")
+    QuitSignalWatcher()
     {
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return;
         // A full pipe already holds a request: the handler must never block.
         ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
         signalPipe.store(fds[1]);
-        startThread();
+        juce::LinuxEventLoop::registerFdCallback(fds[0], [this](int fd) { readRequest(fd); });
 
         struct sigaction action = {};
         action.sa_handler = onQuitSignal;
@@ -67,12 +68,8 @@ public:
         if (installed)
             for (size_t i = 0; i < quitSignals.size(); ++i)
                 ::sigaction(quitSignals[i], &previous[i], nullptr);
-        if (fds[1] >= 0)
-        {
-            const char stop = 0;
-            [[maybe_unused]] const auto written = ::write(fds[1], &stop, 1);
-            stopThread(2000);
-        }
+        if (fds[0] >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(fds[0]);
         // The pipe stays open: a handler that started before the restore may still write to it,
         // and the process is ending.
         signalPipe.store(-1);
@@ -85,29 +82,18 @@ private:
     int fds[2] = {-1, -1};
     std::array<struct sigaction, quitSignals.size()> previous{};
     bool installed = false;
-    std::atomic<int> received{0};
+    int received = 0;
 
-    void run() override
+    void readRequest(int fd)
     {
-        for (;;)
-        {
-            char byte = 0;
-            const auto got = ::read(fds[0], &byte, 1);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0 || byte == 0)
-                return;
-            const int number = static_cast<unsigned char>(byte);
-            received.store(number);
-            juce::MessageManager::callAsync(
-                [number]
-                {
-                    gLogToFile(STOMPDECK_LOG_PREFIX_IN("systemRequestedQuit") + "received " + nameOf(number) +
-                               ", quitting as the close button does.");
-                    if (auto* application = juce::JUCEApplicationBase::getInstance())
-                        application->systemRequestedQuit();
-                });
-        }
+        char byte = 0;
+        if (::read(fd, &byte, 1) != 1)
+            return;
+        received = static_cast<unsigned char>(byte);
+        gLogToFile(STOMPDECK_LOG_PREFIX_IN("systemRequestedQuit") + "received " + nameOf(received) +
+                   ", quitting as the close button does.");
+        if (auto* application = juce::JUCEApplicationBase::getInstance())
+            application->systemRequestedQuit();
     }
 };
 
