@@ -185,7 +185,7 @@ void UpdateController::updateFirmwareForNoReply()
         }
         {
             const juce::ScopedLock guard(m_lock);
-            if (false && !m_bNoReply.load())
+            if (!m_bNoReply.load())
             {
                 // Reset while the chooser was open: the file chosen meanwhile is not sent.
                 m_messageQueue.clear();
