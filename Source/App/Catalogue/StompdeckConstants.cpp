@@ -57,4 +57,12 @@ DeviceConfigParams makeDeviceConfigParams(const Device& device)
     params.deviceId = device.deviceid.isNotEmpty() ? Convert::toInt(device.deviceid) : 0;
     return params;
 }
+
+bool isNewerVersion(const juce::StringArray& mine, const juce::StringArray& offered)
+{
+    for (int i = 0; i < 3; ++i)
+        if (const int a = mine[i].getIntValue(), b = offered[i].getIntValue(); a != b)
+            return a < b;
+    return false;
+}
 } // namespace Stompdeck

@@ -71,4 +71,8 @@ std::uint64_t vectorToUint64(const std::vector<std::uint8_t>& bytes);
 
 // The description's protocol parameters: "modelid" entries read as hex, "deviceid" as decimal.
 DeviceConfigParams makeDeviceConfigParams(const Device& device);
+
+// Whether the offered dotted version is above mine, comparing the first three parts as numbers
+// (a missing part counts as 0).
+bool isNewerVersion(const juce::StringArray& mine, const juce::StringArray& offered);
 } // namespace Stompdeck

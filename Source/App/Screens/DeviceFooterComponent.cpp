@@ -1,4 +1,5 @@
 #include "Screens/DeviceFooterComponent.h"
+#include "Catalogue/StompdeckConstants.h"
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
 #include "Style/StompdeckLookAndFeel.h"
@@ -33,16 +34,8 @@ void DeviceFooterComponent::setFirmwareVersion(const juce::String& text)
 
 bool DeviceFooterComponent::isLatestVersionThanCurrent(juce::String& latest)
 {
-    const auto current = juce::StringArray::fromTokens(currentVersion, ".", "");
-    const auto newest = juce::StringArray::fromTokens(latest, ".", "");
-    int position = 2;
-    for (int i = 0; i < 2; ++i)
-        if (current[i].getIntValue() != newest[i].getIntValue())
-        {
-            position = i;
-            break;
-        }
-    return current[position].getIntValue() < newest[position].getIntValue();
+    return Stompdeck::isNewerVersion(juce::StringArray::fromTokens(currentVersion, ".", ""),
+                                     juce::StringArray::fromTokens(latest, ".", ""));
 }
 
 void DeviceFooterComponent::paint(juce::Graphics& g)

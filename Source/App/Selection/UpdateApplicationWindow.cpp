@@ -340,12 +340,7 @@ bool UpdateComponent::isLatestVersionThanCurrent(const juce::String& latest)
 {
     const auto current = versionParts(appVersion);
     const auto offered = versionParts(latest);
-    if (current.size() < 3 || offered.size() < 3)
-        return false;
-    for (int i = 0; i < 3; ++i)
-        if (const auto mine = current[i].getIntValue(), theirs = offered[i].getIntValue(); mine != theirs)
-            return mine < theirs;
-    return false;
+    return current.size() >= 3 && offered.size() >= 3 && isNewerVersion(current, offered);
 }
 
 bool UpdateComponent::saveMemoryBlockToFile(const juce::MemoryBlock* data, const juce::File& file)
