@@ -1,5 +1,8 @@
 #include "Support/CloudService.h"
 
+#include "Controller/CoreController.h"
+#include "Firmware/CorvantaCloud.h"
+
 #include <juce_events/juce_events.h>
 
 #include <csignal>
@@ -127,4 +130,22 @@ juce::String CloudService::testSecret()
     juce::MemoryBlock bytes(512);
     random.fillBitsRandomly(bytes.getData(), bytes.getSize());
     return juce::String::toHexString(bytes.getData(), static_cast<int>(bytes.getSize()), 0);
+}
+
+CloudSettings CloudService::clientSettings(const juce::String& baseUrl)
+{
+    CloudSettings settings;
+    settings.baseUrl = baseUrl;
+    settings.clientSecret = testSecret();
+    settings.makerUrl = makerUrl;
+    return settings;
+}
+
+void CloudService::useControllerClientAt(const juce::String& baseUrl)
+{
+    auto& slot = CoreController::getInstance()->m_pCloud;
+    if (slot != nullptr && slot->isThreadRunning())
+        slot->cancelAndStop();
+    slot = std::make_unique<CorvantaCloud>(clientSettings(baseUrl), CorvantaCloud::RetryTiming{20, 200});
+    slot->startThread();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Firmware/CloudSettings.h"
 #include "Support/MessageLoop.h"
 
 #include <juce_core/juce_core.h>
@@ -31,6 +32,15 @@ public:
 
     // 1024 hexadecimal digits, the same on both sides.
     static juce::String testSecret();
+
+    static constexpr const char* makerUrl = "https://maker.example.org";
+
+    // A client's settings for the service at baseUrl, with the test secret.
+    static CloudSettings clientSettings(const juce::String& baseUrl);
+
+    // Replaces the controller's client by a started one for the service at baseUrl, with short
+    // retry pauses.
+    static void useControllerClientAt(const juce::String& baseUrl);
 
 private:
     juce::File folder;

@@ -7,6 +7,7 @@
 #include "Midi/VirtualMidiPlatform.h"
 #include "Pedal/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
+#include "Support/FirmwareImage.h"
 #include "Support/MessageLoop.h"
 
 // Records every notice the controller gives, in order.
@@ -131,14 +132,8 @@ protected:
     // A .syx image of packets (type, sub type) addressed to the pedal.
     void writeImage(const std::vector<std::pair<int, int>>& packets)
     {
-        juce::MemoryOutputStream out;
-        for (const auto& [type, sub] : packets)
-        {
-            const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(
-                options.address[0], options.address[1], options.address[2], type, sub, {0x01, 0x02, 0x03}, 0);
-            out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
-        }
-        firmwareFile.getFile().replaceWithData(out.getData(), out.getDataSize());
+        const auto bytes = FirmwareImage::build(options.address, packets, {0x01, 0x02, 0x03});
+        firmwareFile.getFile().replaceWithData(bytes.getData(), bytes.getSize());
     }
 
     bool statusIs(Stompdeck::FirmwareUpdateStatus status)

@@ -4,6 +4,8 @@
 #include "Pedal/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
 
+#include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -16,16 +18,22 @@ using Packets = std::vector<std::pair<int, int>>;
 inline const Packets replyMode{{0x04, 0}, {0x06, 0}, {0x03, 0x30}, {0x0A, 0},
                                {0x0A, 0}, {0x0A, 0}, {0x0B, 0}};
 
-inline juce::MemoryBlock build(const Device& model, const Packets& packets)
+// The packets addressed to a pedal, each carrying payload.
+inline juce::MemoryBlock build(const std::array<std::uint8_t, 3>& address, const Packets& packets,
+                               const std::vector<std::uint8_t>& payload)
 {
-    const auto address = SimulatedPedal::optionsFor(model).address;
     juce::MemoryOutputStream out;
     for (const auto& [type, sub] : packets)
     {
         const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(
-            address[0], address[1], address[2], type, sub, {0x01, 0x02, 0x03}, 0);
+            address[0], address[1], address[2], type, sub, payload, 0);
         out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
     }
     return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock build(const Device& model, const Packets& packets)
+{
+    return build(SimulatedPedal::optionsFor(model).address, packets, {0x01, 0x02, 0x03});
 }
 } // namespace FirmwareImage

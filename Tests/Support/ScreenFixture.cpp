@@ -28,6 +28,9 @@ void ScreenFixture::open(const juce::File& folder)
 {
     const auto source =
         folder == juce::File() ? juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices") : folder;
+    // A test that opens again after TearDown and SetUp starts from these models alone.
+    devices.clear();
+    models.clear();
     StompdeckApplication::loadDevices(source, devices);
     for (auto* device : devices)
         models.add(device);
@@ -50,6 +53,14 @@ Device* ScreenFixture::model(const juce::String& name) const
         if (device->devicename == name)
             return device;
     return nullptr;
+}
+
+bool ScreenFixture::openDevicePage()
+{
+    if (!pumpUntil([&] { return tileCount() == 1; }))
+        return false;
+    click(carousel().getStartedButton);
+    return onDevicePage();
 }
 
 SimulatedPedal& ScreenFixture::plug(const juce::String& modelName, const juce::String& portName,

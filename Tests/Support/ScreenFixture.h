@@ -47,6 +47,8 @@ protected:
     bool onDevicePage() { return page().isVisible() && !carousel().isVisible(); }
     bool onCarousel() { return carousel().isVisible() && !page().isVisible(); }
     int tileCount() { return carousel().getDeviceArea().selectorItems.size(); }
+    // Waits for the one tile, clicks "Get Started" and tells whether the pedal's page is open.
+    bool openDevicePage();
 
     // Clicks a button as a user would (the click is handled before this returns).
     static void click(juce::Button& button);

@@ -87,15 +87,10 @@ Window search(Display* display, Window parent, const std::string& title, long pi
 }
 } // namespace
 
-// Windows come and go while the tree is walked; Xlib's default handler would end the test run.
-static int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
+// Windows come and go while the tree is walked: the test process's quiet X error handler keeps
+// a request about a window gone meanwhile from ending the run.
 X11Probe::X11Probe() : display(XOpenDisplay(nullptr))
 {
-    XSetErrorHandler(ignoreXErrors);
     // A bare X server has no window manager, so nobody has created the window-manager atoms; the
     // application only looks up atoms that already exist when it starts.
     if (display != nullptr)

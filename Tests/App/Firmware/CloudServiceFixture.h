@@ -17,7 +17,7 @@ namespace CloudServiceTesting
 {
 inline constexpr const char* fileA = "f00102f7";
 inline constexpr const char* fileB = "f0030405f7";
-inline constexpr const char* makerUrl = "https://maker.example.org";
+inline constexpr const char* makerUrl = CloudService::makerUrl;
 
 inline juce::MemoryBlock bytesOf(const char* hex)
 {
@@ -93,14 +93,7 @@ protected:
         return service->start();
     }
 
-    CloudSettings settings() const
-    {
-        CloudSettings s;
-        s.baseUrl = service->getBaseUrl();
-        s.clientSecret = CloudService::testSecret();
-        s.makerUrl = CloudServiceTesting::makerUrl;
-        return s;
-    }
+    CloudSettings settings() const { return CloudService::clientSettings(service->getBaseUrl()); }
 
     void startClient(const CloudSettings& s, const juce::String& family = "kv-series", bool download = false,
                      CorvantaCloud::RetryTiming timing = {20, 200})

@@ -94,14 +94,16 @@ TEST_F(CorvantaCloudDownload, RedirectsUpToFiveAreFollowedAndTheFileStillChecked
         int toA, toB;
         const char* faults;
         int refusals; // attempts refused before the download succeeds
+        // Requests for each file: every hop once per attempt, a faulted answer ending its chain early.
+        int requestsA, requestsB;
     } cases[] = {
-        {"one file, one redirect", false, 1, 0, "[]", 0},
-        {"one file, five redirects", false, 5, 0, "[]", 0},
-        {"second listed file, five redirects", true, 0, 5, "[]", 0},
-        {"both listed files, three redirects each", true, 3, 3, "[]", 0},
-        // The last attempt before giving up still counts.
+        {"one file, one redirect", false, 1, 0, "[]", 0, 2, 0},
+        {"one file, five redirects", false, 5, 0, "[]", 0, 6, 0},
+        {"second listed file, five redirects", true, 0, 5, "[]", 0, 1, 6},
+        {"both listed files, three redirects each", true, 3, 3, "[]", 0, 4, 4},
+        // The last attempt before giving up still counts: four faulted first hops, then three hops.
         {"file that fails its check four times", false, 2, 0,
-         R"([{"target": "file", "mode": "wrongchecksum", "times": 4}])", 4},
+         R"([{"target": "file", "mode": "wrongchecksum", "times": 4}])", 4, 7, 0},
     };
     for (const auto& c : cases)
     {
@@ -123,17 +125,10 @@ TEST_F(CorvantaCloudDownload, RedirectsUpToFiveAreFollowedAndTheFileStillChecked
             EXPECT_EQ(*items[i].data, expected[static_cast<size_t>(i)]);
         }
 
-        // Every hop was asked for once per attempt; a faulted answer ends its chain early.
-        const int attempts = c.refusals + 1;
-        if (c.refusals == 0)
+        EXPECT_EQ(fileRequests("a.syx"), c.requestsA);
+        if (c.binaries)
         {
-            EXPECT_EQ(fileRequests("a.syx"), c.toA + 1);
-            if (c.binaries)
-                EXPECT_EQ(fileRequests("b.syx"), c.toB + 1);
-        }
-        else
-        {
-            EXPECT_EQ(fileRequests("a.syx"), attempts * (c.toA + 1) - c.refusals * c.toA);
+            EXPECT_EQ(fileRequests("b.syx"), c.requestsB);
         }
         for (const auto& request : service->getRequests("file"))
         {

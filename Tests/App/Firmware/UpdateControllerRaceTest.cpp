@@ -48,12 +48,20 @@ TEST_F(EngineRaces, ChooserOfANoReplyUpdateRacesAResetOrASecondStart)
     options.replyMode = false; // it waits in its boot loader
     plugPedal();
     ASSERT_TRUE(choose(options.dfuName));
-    writeImage({{0x0A, 0x00}, {0x0A, 0x01}, {0x0B, 0x00}});
+    const FirmwareImage::Packets secondStart{{0x0A, 0x00}, {0x0A, 0x01}, {0x0B, 0x00}};
+    writeImage(secondStart);
+    // Longer than the second start's image, so its packets would show in the counts.
+    juce::TemporaryFile chosenFile{".syx"};
+    const auto chosenBytes = FirmwareImage::build(
+        options.address, {{0x0A, 0x00}, {0x0A, 0x01}, {0x0A, 0x02}, {0x0A, 0x03}, {0x0A, 0x04}, {0x0B, 0x00}},
+        {0x04, 0x05, 0x06});
+    ASSERT_TRUE(chosenFile.getFile().replaceWithData(chosenBytes.getData(), chosenBytes.getSize()));
     auto& engine = *controller->m_pUpdateController;
     for (const auto* racer : racers)
     {
         SCOPED_TRACE(racer);
-        chooser->path = firmwareFile.getFile().getFullPathName();
+        const int packetsBefore = pedal->getFirmwarePacketCount();
+        chooser->path = chosenFile.getFile().getFullPathName();
         chooser->asked = 0;
         engine.startNoReplyUpdate();
         // The engine's thread wakes within 200 ms and waits for the message thread's chooser.
@@ -67,6 +75,17 @@ TEST_F(EngineRaces, ChooserOfANoReplyUpdateRacesAResetOrASecondStart)
         }
         ASSERT_TRUE(pumpUntil([&] { return chooser->asked == 1; }));
         pumpFor(300);
+        const int packetsSent = pedal->getFirmwarePacketCount() - packetsBefore;
+        if (juce::String(racer) == "reset")
+        {
+            EXPECT_EQ(packetsSent, 0);
+            EXPECT_EQ(engine.getQueuedMessageCount(), 0);
+        }
+        else
+        {
+            EXPECT_LE(packetsSent, static_cast<int>(secondStart.size()));
+            EXPECT_EQ(engine.getTotalMessageCount(), static_cast<int>(secondStart.size()));
+        }
         engine.resetUpdateOriginalState();
         pumpFor(50);
         EXPECT_FALSE(engine.isUpdating());

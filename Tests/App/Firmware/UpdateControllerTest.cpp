@@ -2,6 +2,7 @@
 
 #include "Firmware/UpdateController.h"
 #include "Protocol/MidiMessageBuild.h"
+#include "Support/FirmwareImage.h"
 #include "Support/MessageLoop.h"
 
 namespace
@@ -36,14 +37,8 @@ public:
 // An image of packets (type, sub type).
 juce::File writeImage(const juce::TemporaryFile& file, const std::vector<std::pair<int, int>>& packets)
 {
-    juce::MemoryOutputStream out;
-    for (const auto& [type, sub] : packets)
-    {
-        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, type,
-                                                                                     sub, {0x01, 0x02}, 0);
-        out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
-    }
-    file.getFile().replaceWithData(out.getData(), out.getDataSize());
+    const auto bytes = FirmwareImage::build({0x00, 0x01, 0x57}, packets, {0x01, 0x02});
+    file.getFile().replaceWithData(bytes.getData(), bytes.getSize());
     return file.getFile();
 }
 } // namespace

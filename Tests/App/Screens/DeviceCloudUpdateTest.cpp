@@ -32,20 +32,7 @@ protected:
                           R"("}]}}, "faults": )" + faults + "}";
         service = std::make_unique<CloudService>(folder.getChildFile("service"), juce::JSON::parse(json));
         ASSERT_TRUE(service->start());
-        useCloudAt(service->getBaseUrl());
-    }
-
-    // The controller's client, replaced by one for the service at baseUrl.
-    static void useCloudAt(const juce::String& baseUrl)
-    {
-        CloudSettings settings;
-        settings.baseUrl = baseUrl;
-        settings.clientSecret = CloudService::testSecret();
-        settings.makerUrl = "https://maker.example.org";
-        auto& slot = CoreController::getInstance()->m_pCloud;
-        slot->cancelAndStop();
-        slot = std::make_unique<CorvantaCloud>(settings, CorvantaCloud::RetryTiming{20, 200});
-        slot->startThread();
+        CloudService::useControllerClientAt(service->getBaseUrl());
     }
 
     DeviceUpdateComponent& updatePage() { return page().update; }
@@ -83,8 +70,7 @@ TEST_F(DeviceCloudUpdate, UpdateNowDownloadsVerifiesAndFlashesTheNewerVersion)
     ASSERT_TRUE(
         pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal && tileCount() == 1; }));
     pumpFor(300);
-    click(carousel().getStartedButton);
-    ASSERT_TRUE(onDevicePage());
+    ASSERT_TRUE(openDevicePage());
     EXPECT_TRUE(pumpUntil([&] { return page().footer.version.getText() == "Firmware Version 1.3.0"; }))
         << page().footer.version.getText();
     click(page().menu.update);
@@ -133,7 +119,7 @@ TEST_F(DeviceCloudUpdate, ServiceThatIsDownLeavesSelectFileWorking)
     startService("1.3.0", image());
     const auto address = service->getBaseUrl();
     service.reset();
-    useCloudAt(address);
+    CloudService::useControllerClientAt(address);
     auto& pedal = plug("KV-20");
     openUpdatePage();
     ASSERT_TRUE(pumpUntil([&] { return updatePage().firmwareVersion == "1.2.3"; }));

@@ -27,9 +27,7 @@ protected:
     void openPage(const juce::String& modelName)
     {
         pedal = &plug(modelName);
-        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
-        click(carousel().getStartedButton);
-        ASSERT_TRUE(onDevicePage());
+        ASSERT_TRUE(openDevicePage());
         ASSERT_TRUE(page().general.isVisible());
         ASSERT_TRUE(pumpUntil(
             [] { return CoreController::getInstance()->m_strCurrentConnectedDeviceName.isNotEmpty(); }));

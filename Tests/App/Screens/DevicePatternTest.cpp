@@ -44,14 +44,13 @@ protected:
         page.pattern.setSelectedItemIndex(patternIndex, juce::dontSendNotification);
     }
 
-    // The pedal's page opened on PATTERN, its first read answered.
-    SimulatedPedal& openPatternPage()
+    // The pedal's page opened on PATTERN, its first read answered; tweak may change the pedal's
+    // options before it starts.
+    SimulatedPedal& openPatternPage(const std::function<void(SimulatedPedal::Options&)>& tweak = {})
     {
         open();
-        auto& pedal = plug("KV-20");
-        EXPECT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
-        click(carousel().getStartedButton);
-        EXPECT_TRUE(onDevicePage());
+        auto& pedal = plug("KV-20", {}, tweak);
+        EXPECT_TRUE(openDevicePage());
         click(page().menu.pattern);
         EXPECT_TRUE(page().pattern.isVisible());
         pumpFor(200);
@@ -334,12 +333,7 @@ TEST_F(DevicePatternTest, PatternPageWithAFactoryPatternAndAHoveredCell)
 
 TEST_F(DevicePatternTest, PedalThatRefusesTheWriteShowsSendPatternFailure)
 {
-    open();
-    auto& pedal = plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.refusePatternWrites = true; });
-    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
-    click(carousel().getStartedButton);
-    click(page().menu.pattern);
-    pumpFor(200);
+    auto& pedal = openPatternPage([](SimulatedPedal::Options& o) { o.refusePatternWrites = true; });
     auto& editor = page().pattern;
     clickInWindow(editor.grid, centreOf(0, 0), juce::ModifierKeys::leftButtonModifier);
 

@@ -24,9 +24,7 @@ protected:
     // Opens the first tile and shows the UPDATE page.
     void openUpdatePage()
     {
-        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
-        click(carousel().getStartedButton);
-        ASSERT_TRUE(onDevicePage());
+        ASSERT_TRUE(openDevicePage());
         if (!page().update.isVisible())
             click(page().menu.update);
         ASSERT_TRUE(page().update.isVisible());

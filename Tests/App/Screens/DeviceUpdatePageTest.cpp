@@ -40,8 +40,7 @@ TEST_F(DeviceUpdatePage, SelectFileUpdatesThePedalThroughItsBootLoaderAndBack)
             return pedal.getMode() == SimulatedPedal::Mode::Normal && tileCount() == 1 &&
                    main->bootLoaderPorts.contains(id) && !main->bootLoaderPorts[id];
         }));
-    click(carousel().getStartedButton);
-    ASSERT_TRUE(onDevicePage());
+    ASSERT_TRUE(openDevicePage());
     EXPECT_TRUE(pumpUntil([&] { return page().footer.version.getText() == "Firmware Version 1.3.0"; }))
         << page().footer.version.getText();
 }

@@ -60,8 +60,6 @@ TEST_F(ScreensBadInput, ModelFoldersOfAnySize)
         SCOPED_TRACE(n);
         TearDown();
         SetUp();
-        models.clear();
-        devices.clear();
         open(modelsFolder(n));
         EXPECT_EQ(devices.size(), n);
         EXPECT_EQ(carousel().getIndicator().getNumIndicators(), n < 2 ? 0 : n);

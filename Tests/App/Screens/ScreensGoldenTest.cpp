@@ -17,9 +17,7 @@ protected:
     void openPageOf(const juce::String& modelName)
     {
         plug(modelName);
-        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
-        click(carousel().getStartedButton);
-        ASSERT_TRUE(onDevicePage());
+        ASSERT_TRUE(openDevicePage());
         if (model(modelName)->updatemodel != 1)
             ASSERT_TRUE(pumpUntil([&] { return page().footer.currentVersion.isNotEmpty(); }));
         else
@@ -55,8 +53,6 @@ TEST_F(ScreensGolden, DevicePageOfEachShippedModel)
         SCOPED_TRACE(name);
         TearDown();
         SetUp();
-        models.clear();
-        devices.clear();
         open();
         openPageOf(name);
         expectGolden(*main, juce::String("device-page-") + name);

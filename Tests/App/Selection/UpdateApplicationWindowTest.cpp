@@ -158,18 +158,6 @@ protected:
         return service->start();
     }
 
-    void startCloud(const juce::String& baseUrl)
-    {
-        CloudSettings settings;
-        settings.baseUrl = baseUrl;
-        settings.clientSecret = CloudService::testSecret();
-        settings.makerUrl = "https://maker.example.org";
-        auto& slot = CoreController::getInstance()->m_pCloud;
-        slot.reset();
-        slot = std::make_unique<CorvantaCloud>(settings, CorvantaCloud::RetryTiming{20, 200});
-        slot->startThread();
-    }
-
     void stopCloud()
     {
         CoreController::getInstance()->m_pCloud.reset();
@@ -231,7 +219,7 @@ TEST_F(UpdateDialog, WithoutATokenItGivesUpAfterThePasses)
             ASSERT_TRUE(startService("1.0.5"));
             const auto baseUrl = service->getBaseUrl();
             service.reset();
-            startCloud(baseUrl);
+            CloudService::useControllerClientAt(baseUrl);
         }
 
         const auto started = juce::Time::getMillisecondCounter();
@@ -273,7 +261,7 @@ TEST_F(UpdateDialog, NoNewerReleaseSaysUpToDateAndOffersNothing)
     {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(startService(row.version, row.faults, row.name));
-        startCloud(service->getBaseUrl());
+        CloudService::useControllerClientAt(service->getBaseUrl());
         openDialog();
 
         ASSERT_TRUE(pumpUntil([&] { return message() == upToDateText; })) << message();
@@ -302,7 +290,7 @@ TEST_F(UpdateDialog, NoNewerReleaseSaysUpToDateAndOffersNothing)
 TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
 {
     ASSERT_TRUE(startService("1.0.5"));
-    startCloud(service->getBaseUrl());
+    CloudService::useControllerClientAt(service->getBaseUrl());
 
     const auto plainFile = folder.getChildFile("plain.txt");
     ASSERT_TRUE(plainFile.replaceWithText("not a folder"));
@@ -402,7 +390,7 @@ TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
 TEST_F(UpdateDialog, ADownloadTheClientGivesUpOnFindsNothingToStore)
 {
     ASSERT_TRUE(startService("1.0.5", R"([{"target": "file", "mode": "wrongchecksum"}])"));
-    startCloud(service->getBaseUrl());
+    CloudService::useControllerClientAt(service->getBaseUrl());
     const auto chosen = folder.getChildFile("chosen");
 
     openDialog();
@@ -420,7 +408,7 @@ TEST_F(UpdateDialog, ADownloadTheClientGivesUpOnFindsNothingToStore)
 TEST_F(UpdateDialog, ClosingMidDownloadEndsTheCheckAtOnceAndWritesNothing)
 {
     ASSERT_TRUE(startService("1.0.5", R"([{"target": "file", "mode": "slow", "seconds": 3, "times": 1}])"));
-    startCloud(service->getBaseUrl());
+    CloudService::useControllerClientAt(service->getBaseUrl());
     const auto chosen = folder.getChildFile("chosen");
 
     openDialog();
