@@ -57,3 +57,26 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
         juce::dispatchNextMessageOnSystemQueue(false);
     return condition();
 }
+
+// Connects the controller to the pedal of this name once the port watcher lists both its ports.
+inline bool connectToPedal(CoreController& controller, const juce::String& name = "KV-20")
+{
+    juce::MidiDeviceInfo input, output;
+    // The watcher's lists fill on the message thread.
+    const bool listed = pumpUntil(
+        [&]
+        {
+            return CoreController::findInputDeviceInfoByName(
+                       name, controller.m_pMidiDeviceManager->getCurrentInputDevice(), input) &&
+                   CoreController::findInputDeviceInfoByName(
+                       name, controller.m_pMidiDeviceManager->getCurrentOutputDevice(), output);
+        },
+        5000);
+    if (!listed)
+        return false;
+    Stompdeck::DeviceConfigParams params;
+    params.deviceName = name;
+    params.dfuName = name + " Bootloader";
+    params.modelIds = {0x00, 0x01, 0x57};
+    return controller.setCurrentConnectedDeviceByIdentifier(input.identifier, output.identifier, params);
+}

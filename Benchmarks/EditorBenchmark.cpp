@@ -122,20 +122,7 @@ static void BM_SliderChangeToPedalPort(benchmark::State& state)
 
     auto* controller = CoreController::getInstance();
     controller->initialize(platform);
-    // The controller names its device from the port watcher's list, which fills on the message thread.
-    juce::MidiDeviceInfo listed;
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-    while (!CoreController::findInputDeviceInfoByName(
-               "KV-20", controller->m_pMidiDeviceManager->getCurrentInputDevice(), listed) &&
-           juce::Time::getMillisecondCounter() < deadline)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    Stompdeck::DeviceConfigParams params;
-    params.deviceName = "KV-20";
-    params.dfuName = "KV-20 Bootloader";
-    params.modelIds = {0x00, 0x01, 0x57};
-    if (!controller->setCurrentConnectedDeviceByIdentifier(
-            portIdentifier(platform.getAvailableInputs(), "KV-20"),
-            portIdentifier(platform.getAvailableOutputs(), "KV-20"), params))
+    if (!connectToPedal(*controller))
     {
         state.SkipWithError("the virtual pedal's ports did not open");
         controller->releaseInstance();

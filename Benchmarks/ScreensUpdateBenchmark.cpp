@@ -5,43 +5,10 @@
 #include "Midi/VirtualMidiPlatform.h"
 #include "Pedal/SimulatedPedal.h"
 #include "Screens/DeviceComponent.h"
-#include "Screens/Dialogs.h"
 #include "Screens/MainComponent.h"
 #include "Selection/SwipingComponent.h"
 #include "Style/StompdeckLookAndFeel.h"
-
-namespace
-{
-// Answers every box at once and picks the image in the chooser.
-class ImageDialogs : public Stompdeck::Dialogs
-{
-public:
-    explicit ImageDialogs(juce::File f) : image(std::move(f)) {}
-    juce::StringArray shown;
-    Stompdeck::DialogAnswer show(const Stompdeck::DialogBox& box) override
-    {
-        shown.add(box.title + "|" + box.text);
-        return {};
-    }
-    void showAsync(const Stompdeck::DialogBox& box,
-                   std::function<void(const Stompdeck::DialogAnswer&)> done) override
-    {
-        done(show(box));
-    }
-    juce::File chooseFileToOpen(const juce::String&, const juce::File&, const juce::String&) override
-    {
-        return image;
-    }
-    juce::File chooseFileToSave(const juce::String&, const juce::File&, const juce::String&) override
-    {
-        return {};
-    }
-    juce::File chooseFolder(const juce::String&, const juce::File&) override { return {}; }
-
-private:
-    juce::File image;
-};
-} // namespace
+#include "Support/ScriptedDialogs.h"
 
 // The same reply-mode update as BM_ReplyModeUpdate, started from the UPDATE page's "Select file"
 // with the main window, the progress window and the final box all running.
@@ -55,8 +22,8 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
     }
     const int packets = static_cast<int>(state.range(0));
     const auto image = writeImage(packets, 256);
-    ImageDialogs dialogs(image);
-    Stompdeck::Dialogs::install(&dialogs);
+    // Answers every box with its last button, as a person closing it would.
+    ScriptedDialogs dialogs;
     StompdeckLookAndFeel look;
     juce::LookAndFeel::setDefaultLookAndFeel(&look);
     VirtualMidiPlatform platform;
@@ -73,7 +40,7 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
         auto& carousel = main->getSwiping();
         for (auto _ : state)
         {
-            dialogs.shown.clear();
+            dialogs.boxes.clear();
             if (!pumpUntil([&] { return carousel.getDeviceArea().selectorItems.size() == 1; }, 10000))
             {
                 state.SkipWithError("the pedal was not detected");
@@ -83,8 +50,9 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
             pumpUntil([&] { return main->getDevicePage().isVisible(); }, 2000);
             auto& page = main->getDevicePage();
             page.menu.update.triggerClick();
+            dialogs.files.push_back(image);
             page.update.fileButton.triggerClick();
-            if (!pumpUntil([&] { return dialogs.shown.contains("Congratulations|Upgrade successfully"); },
+            if (!pumpUntil([&] { return dialogs.shown().contains("Congratulations|Upgrade successfully"); },
                            120000))
             {
                 state.SkipWithError("the update did not succeed");
@@ -98,7 +66,6 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
     }
     CoreController::getInstance()->releaseInstance();
     MidiPlatform::setDefault(nullptr);
-    Stompdeck::Dialogs::install(nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     image.deleteFile();
 }

@@ -43,21 +43,7 @@ static void BM_ReplyModeUpdate(benchmark::State& state)
     controller->initialize(platform);
     StatusWatcher watcher;
     controller->setNoticeReceiver(&watcher);
-    juce::MidiDeviceInfo input, output;
-    pumpUntil(
-        [&]
-        {
-            return CoreController::findInputDeviceInfoByName(
-                       "KV-20", controller->m_pMidiDeviceManager->getCurrentInputDevice(), input) &&
-                   CoreController::findInputDeviceInfoByName(
-                       "KV-20", controller->m_pMidiDeviceManager->getCurrentOutputDevice(), output);
-        },
-        5000);
-    Stompdeck::DeviceConfigParams params;
-    params.deviceName = "KV-20";
-    params.dfuName = "KV-20 Bootloader";
-    params.modelIds = {0x00, 0x01, 0x57};
-    controller->setCurrentConnectedDeviceByIdentifier(input.identifier, output.identifier, params);
+    connectToPedal(*controller);
     pumpUntil([] { return false; }, 100);
     const auto image = writeImage(packets, 256);
 

@@ -2,6 +2,7 @@
 // protocol parameters, with a model folder that holds a picture, a sub folder and a link out.
 #include "Catalogue/Device.h"
 #include "Catalogue/StompdeckConstants.h"
+#include "FuzzCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,9 +15,7 @@ struct ModelFolder
 {
     ModelFolder()
     {
-        // A name no parallel run can pick.
-        char pattern[] = "/tmp/stompdeck-fuzz-device-XXXXXX";
-        root = juce::File(juce::String(::mkdtemp(pattern)));
+        root = uniqueFuzzFolder("/tmp/stompdeck-fuzz-device-");
         folder = root.getChildFile("model");
         folder.getChildFile("pictures").createDirectory();
 

@@ -14,9 +14,7 @@ struct Page
 {
     Page()
     {
-        // A name no parallel run can pick.
-        char pattern[] = "/tmp/stompdeck-fuzz-patterns-XXXXXX";
-        root = juce::File(juce::String(::mkdtemp(pattern)));
+        root = uniqueFuzzFolder("/tmp/stompdeck-fuzz-patterns-");
         file = root.getChildFile("KV-20").getChildFile("patterns.json");
         file.getParentDirectory().createDirectory();
         DevicePatternComponent::devicesFolder = root;

@@ -19,9 +19,7 @@ struct PresetFolder
         const auto base = shared.isDirectory() && shared.hasWriteAccess()
                               ? shared
                               : juce::File::getSpecialLocation(juce::File::tempDirectory);
-        // A name no parallel run can pick.
-        auto pattern = base.getChildFile("stompdeck-fuzz-profile-XXXXXX").getFullPathName().toStdString();
-        root = juce::File(juce::String(::mkdtemp(pattern.data())));
+        root = uniqueFuzzFolder(base.getChildFile("stompdeck-fuzz-profile-").getFullPathName().toRawUTF8());
         target = root.getChildFile("preset.json");
     }
 
