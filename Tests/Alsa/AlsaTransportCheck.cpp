@@ -1,10 +1,11 @@
-// Runs inside a machine with a real ALSA sequencer: a simulated pedal on ALSA virtual ports and
-// the transport classes on the framework's MIDI.
+// Runs inside a machine with a real ALSA sequencer: a simulated pedal on ALSA ports, named as the
+// kernel names a USB pedal, and the transport classes on the framework's MIDI.
 #include <gtest/gtest.h>
 
 #include "Midi/JuceMidiPlatform.h"
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/MidiInputCallback.h"
+#include "Pedal/AlsaPedalPorts.h"
 #include "Pedal/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
 #include "Support/MessageLoop.h"
@@ -64,7 +65,7 @@ protected:
     JuceMidiPlatform platform;
     LogRecorder log;
     RecordingHandler handler;
-    SystemPedalPorts ports;
+    AlsaPedalPorts ports;
     SimulatedPedal pedal{ports, SimulatedPedal::Options{}};
     std::unique_ptr<MidiDeviceWrapper> connection;
 
@@ -73,8 +74,8 @@ protected:
         pedal.plugIn();
         const auto inputs = platform.getAvailableInputs();
         const auto outputs = platform.getAvailableOutputs();
-        const int input = indexOfName(inputs, "KV-20");
-        const int output = indexOfName(outputs, "KV-20");
+        const int input = indexOfName(inputs, "KV-20 MIDI 1");
+        const int output = indexOfName(outputs, "KV-20 MIDI 1");
         ASSERT_GE(input, 0);
         ASSERT_GE(output, 0);
         auto callback = std::make_shared<MidiInputCallback>(handler, log.function());
@@ -165,20 +166,23 @@ TEST(RealAlsa, PedalIsFoundAnsweredFedWholeAndMissedWhenUnplugged)
     ASSERT_TRUE(pumpUntil([&] { return broadcasts.count >= 2; }, 3000)) << "start-up refreshes";
     pumpFor(300);
 
-    SystemPedalPorts ports;
+    AlsaPedalPorts ports;
     SimulatedPedal::Options options;
     SimulatedPedal pedal(ports, options);
     const auto pluggedAt = juce::Time::getMillisecondCounterHiRes();
     pedal.plugIn();
-    ASSERT_TRUE(pumpUntil([&] { return indexOfName(manager.getCurrentInputDevice(), "KV-20") >= 0; }, 2000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return indexOfName(manager.getCurrentInputDevice(), "KV-20 MIDI 1") >= 0; }, 2000));
     const double foundAfterMs = juce::Time::getMillisecondCounterHiRes() - pluggedAt;
     std::printf("pedal found %.0f ms after it appeared\n", foundAfterMs);
     EXPECT_LE(foundAfterMs, 450.0) << "within one refresh tick of the announcement";
 
-    const int index = indexOfName(manager.getCurrentInputDevice(), "KV-20");
+    const int index = indexOfName(manager.getCurrentInputDevice(), "KV-20 MIDI 1");
     const auto inputId = manager.getCurrentInputDevice()[index].identifier;
     const auto outputId = manager.getCurrentOutputDevice()[index].identifier;
-    EXPECT_EQ(manager.getCurrentOutputDevice()[index].name, "KV-20");
+    EXPECT_EQ(inputId, outputId) << "one port that sends and receives";
+    EXPECT_EQ(platform.getPortOwner(inputId).name, "KV-20");
+    EXPECT_TRUE(MidiPortMatch::belongsTo(manager.getCurrentPairs()[index].input, "KV-20"));
 
     RecordingHandler handler;
     auto callback = std::make_shared<MidiInputCallback>(handler, log.function());
@@ -215,11 +219,48 @@ TEST(RealAlsa, PedalIsFoundAnsweredFedWholeAndMissedWhenUnplugged)
     pumpFor(300);
     const auto unpluggedAt = juce::Time::getMillisecondCounterHiRes();
     pedal.unplug();
-    ASSERT_TRUE(pumpUntil([&] { return indexOfName(manager.getCurrentInputDevice(), "KV-20") < 0; }, 2000));
+    ASSERT_TRUE(
+        pumpUntil([&] { return indexOfName(manager.getCurrentInputDevice(), "KV-20 MIDI 1") < 0; }, 2000));
     const double missedAfterMs = juce::Time::getMillisecondCounterHiRes() - unpluggedAt;
     std::printf("unplug noticed %.0f ms after it happened\n", missedAfterMs);
     EXPECT_LE(missedAfterMs, 450.0);
     manager.removeChangeListener(&broadcasts);
+}
+
+TEST(RealAlsa, ALongSysExForTheSecondOfTwoPedalsOfOneModelReachesOnlyIt)
+{
+    JuceMidiPlatform platform;
+    LogRecorder log;
+    AlsaPedalPorts firstPorts, secondPorts;
+    SimulatedPedal first(firstPorts, SimulatedPedal::Options{});
+    SimulatedPedal second(secondPorts, SimulatedPedal::Options{});
+    first.plugIn();
+    second.plugIn();
+    pumpFor(300);
+
+    juce::StringArray pedalPorts;
+    for (const auto& info : platform.getAvailableOutputs())
+        if (platform.getPortOwner(info.identifier).name == "KV-20")
+            pedalPorts.add(info.identifier);
+    ASSERT_EQ(pedalPorts.size(), 2) << "two clients named KV-20";
+
+    RecordingHandler handler;
+    auto callback = std::make_shared<MidiInputCallback>(handler, log.function());
+    // The second client listed is the pedal plugged in second.
+    MidiDeviceWrapper connection(pedalPorts[1], pedalPorts[1], callback, platform, log.function());
+    ASSERT_TRUE(connection.deviceOpened);
+    const auto message = testSysEx(300, 3);
+    connection.sendMidiMessage(message);
+    const auto has = [&](const SimulatedPedal& pedal)
+    {
+        for (const auto& m : pedal.getReceived())
+            if (sameBytes(m, message))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil([&] { return has(second); }, 10000));
+    pumpFor(300);
+    EXPECT_FALSE(has(first)) << "the pedal of the same name got another pedal's message";
 }
 
 int main(int argc, char** argv)

@@ -111,22 +111,23 @@ protected:
         return p;
     }
 
-    // Waits for the port watcher to list the pedal under name, then chooses it.
+    // Waits for the port watcher to list a pedal of that model name (or boot-loader name), then
+    // chooses it.
     bool choose(const juce::String& name)
     {
         auto& manager = *controller->m_pMidiDeviceManager;
-        juce::MidiDeviceInfo input, output;
+        const MidiPortMatch::Pair* found = nullptr;
         if (!pumpUntil(
                 [&]
                 {
-                    return CoreController::findInputDeviceInfoByName(name, manager.getCurrentInputDevice(),
-                                                                     input) &&
-                           CoreController::findInputDeviceInfoByName(name, manager.getCurrentOutputDevice(),
-                                                                     output);
+                    for (const auto& pair : manager.getCurrentPairs())
+                        if (controller->isPortOf(pair.input.info, name))
+                            return (found = &pair) != nullptr;
+                    return false;
                 }))
             return false;
-        return controller->setCurrentConnectedDeviceByIdentifier(input.identifier, output.identifier,
-                                                                 params());
+        return controller->setCurrentConnectedDeviceByIdentifier(found->input.info.identifier,
+                                                                 found->output.info.identifier, params());
     }
 
     // A .syx image of packets (type, sub type) addressed to the pedal.

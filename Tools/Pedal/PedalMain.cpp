@@ -1,6 +1,8 @@
 // stompdeck-pedal: a simulated pedal on the platform's real MIDI ports, for trying the
 // application without hardware.
 #include "Catalogue/Device.h"
+#include "Pedal/AlsaPedalPorts.h"
+#include "Pedal/GadgetPedalPorts.h"
 #include "Pedal/SimulatedPedal.h"
 
 #include <csignal>
@@ -16,7 +18,12 @@ void usage()
         << "usage: stompdeck-pedal [--config devices/KV-20/config.json] [--name NAME] [--dfu-name NAME]\n"
            "         [--protocol N] [--address a,b,c] [--version a.b.c.d] [--no-reply]\n"
            "         [--restart-delay MS] [--latency MS] [--drop-reply N] [--stay-in-boot-loader]\n"
-           "         [--no-boot-loader] [--wrong-address] [--flood N] [--chatter N] [--seconds S]\n";
+           "         [--no-boot-loader] [--wrong-address] [--flood N] [--chatter N] [--seconds S]\n"
+           "         [--bare | --usb-gadget [--udc dummy_udc.0]]\n"
+           "The pedal shows as a client named after the model with the port \"<model> MIDI 1\", as Linux\n"
+           "shows a USB pedal; --bare gives it one port named after the model instead.\n"
+           "--usb-gadget presents the pedal as a real USB MIDI device through the kernel's USB gadget\n"
+           "(configfs, function midi) on the UDC given by --udc; its product string is the model's name.\n";
 }
 
 template <size_t N>
@@ -33,6 +40,9 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     SimulatedPedal::Options options;
     double seconds = 0;
+    bool usbGadget = false;
+    bool bare = false;
+    juce::String udc = "dummy_udc.0";
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg(argv[i]);
@@ -85,6 +95,12 @@ int main(int argc, char** argv)
             options.floodMessagesPerReply = next().getIntValue();
         else if (arg == "--chatter")
             options.controlChangeChatter = next().getIntValue();
+        else if (arg == "--usb-gadget")
+            usbGadget = true;
+        else if (arg == "--bare")
+            bare = true;
+        else if (arg == "--udc")
+            udc = next();
         else if (arg == "--seconds")
             seconds = next().getDoubleValue();
         else
@@ -97,8 +113,22 @@ int main(int argc, char** argv)
     std::signal(SIGINT, [](int) { stopRequested = true; });
     std::signal(SIGTERM, [](int) { stopRequested = true; });
 
-    SystemPedalPorts ports;
-    SimulatedPedal pedal(ports, options);
+    std::unique_ptr<PedalPorts> ports;
+    try
+    {
+        if (usbGadget)
+            ports = std::make_unique<GadgetPedalPorts>(udc);
+        else if (bare)
+            ports = std::make_unique<SystemPedalPorts>();
+        else
+            ports = std::make_unique<AlsaPedalPorts>();
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "stompdeck-pedal: " << e.what() << "\n";
+        return 1;
+    }
+    SimulatedPedal pedal(*ports, options);
     pedal.plugIn();
     std::cout << "stompdeck-pedal: " << options.deviceName << " is plugged in" << std::endl;
 

@@ -3,7 +3,12 @@
 #include "Catalogue/Device.h"
 #include "Protocol/MidiMessageBuild.h"
 
-VirtualPedalPorts::VirtualPedalPorts(VirtualMidiPlatform& p) : platform(p) {}
+VirtualPedalPorts::VirtualPedalPorts(VirtualMidiPlatform& p, Naming n) : platform(p), naming(n) {}
+
+juce::String VirtualPedalPorts::portName(const juce::String& name, Naming naming)
+{
+    return naming == Naming::Kernel ? name + " MIDI 1" : name;
+}
 
 VirtualPedalPorts::~VirtualPedalPorts()
 {
@@ -13,8 +18,10 @@ VirtualPedalPorts::~VirtualPedalPorts()
 void VirtualPedalPorts::plug(const juce::String& name, Receiver receiver)
 {
     std::lock_guard<std::mutex> guard(lock);
-    destinationId = platform.plugDestination(name, std::move(receiver));
-    sourceId = platform.plugSource(name);
+    // A new device each time, as a pedal that restarts enumerates anew.
+    const auto device = naming == Naming::Kernel ? platform.addDevice(name) : juce::String();
+    destinationId = platform.plugDestination(portName(name, naming), std::move(receiver), device);
+    sourceId = platform.plugSource(portName(name, naming), device);
 }
 
 void VirtualPedalPorts::unplug()
@@ -136,6 +143,12 @@ SimulatedPedal::Mode SimulatedPedal::getMode() const
     return mode;
 }
 
+juce::Array<juce::MidiMessage> SimulatedPedal::getBootLoaderPackets() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return bootLoaderPackets;
+}
+
 int SimulatedPedal::getFirmwarePacketCount() const
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
@@ -166,6 +179,8 @@ void SimulatedPedal::restartInto(Mode next)
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
         mode = next;
+        if (next == Mode::BootLoader)
+            bootLoaderPackets.clearQuick();
     }
     const auto name = next == Mode::BootLoader ? options.dfuName : options.deviceName;
     ports.plug(name, [this](const juce::MidiMessage& message) { receive(message); });
@@ -270,6 +285,14 @@ void SimulatedPedal::receive(const juce::MidiMessage& message)
     {
         if (type != 0x0A && type != 0x0B)
             return;
+        bootLoaderPackets.add(message);
+        if (bootLoaderPacketsSeen++ == options.unplugAtBootLoaderPacket)
+        {
+            options.unplugAtBootLoaderPacket = -1; // once
+            schedule(0, [this] { unplug(); });
+            schedule(options.restartDelayMs, [this] { restartInto(Mode::BootLoader); });
+            return;
+        }
         const int index = firmwarePackets++;
         if (options.replyMode && index != options.dropReplyToPacket)
             reply({0x01});

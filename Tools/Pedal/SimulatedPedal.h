@@ -24,7 +24,15 @@ public:
 class VirtualPedalPorts : public PedalPorts
 {
 public:
-    explicit VirtualPedalPorts(VirtualMidiPlatform& platform);
+    enum class Naming
+    {
+        Kernel, // a device named name with the port "<name> MIDI 1", as Linux shows a USB pedal
+        Bare    // one port named name, as a software port
+    };
+
+    explicit VirtualPedalPorts(VirtualMidiPlatform& platform, Naming naming = Naming::Kernel);
+    // The port name a pedal named name shows under.
+    static juce::String portName(const juce::String& name, Naming naming = Naming::Kernel);
     ~VirtualPedalPorts() override;
     void plug(const juce::String& name, Receiver receiver) override;
     void unplug() override;
@@ -32,6 +40,7 @@ public:
 
 private:
     VirtualMidiPlatform& platform;
+    const Naming naming;
     std::mutex lock;
     juce::String sourceId, destinationId;
 };
@@ -77,6 +86,9 @@ public:
         int floodMessagesPerReply = 0;    // clock and active sensing around each reply
         int controlChangeChatter = 0;     // control changes around each reply
         bool refusePatternWrites = false; // answers every pattern write with a failure
+        // 0-based boot-loader packet at which the pedal drops off the bus unanswered, to come back
+        // in its boot loader after restartDelayMs, as a pedal unplugged mid-update does.
+        int unplugAtBootLoaderPacket = -1;
     };
 
     static Options optionsFor(const class Device& description);
@@ -95,6 +107,8 @@ public:
     };
     Mode getMode() const;
     int getFirmwarePacketCount() const;
+    // The boot-loader packets received since the pedal last entered its boot loader, in order.
+    juce::Array<juce::MidiMessage> getBootLoaderPackets() const;
     std::array<std::uint8_t, 4> getVersion() const;
     bool hasPattern(int number) const;
     juce::Array<juce::MidiMessage> getReceived() const;
@@ -109,6 +123,8 @@ private:
     std::map<int, Stompdeck::PatterAnimationData> patterns;
     juce::Array<juce::MidiMessage> received;
     int firmwarePackets = 0;
+    int bootLoaderPacketsSeen = 0;
+    juce::Array<juce::MidiMessage> bootLoaderPackets;
 
     struct Scheduled
     {

@@ -2,13 +2,8 @@
 
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/UpdateController.h"
+#include "Midi/MidiPortMatch.h"
 #include "Log/Common.h"
-
-namespace
-{
-// Refreshes waited so far for the pedal's ports during a hand-over to or from its boot loader.
-int count = 0;
-} // namespace
 
 CoreController::~CoreController() = default;
 
@@ -81,7 +76,7 @@ bool CoreController::setCurrentConnectedDeviceByIdentifier(const juce::String& i
 {
     if (inputId.isEmpty() || outputId.isEmpty())
         return false;
-    count = 0; // a wait for another device's ports does not carry over
+    stopFollowing(); // a wait for another device's ports does not carry over
     connectedDeviceConfigParamUpdate(std::move(params));
     if (!connectDeviceByIdentifier(inputId, outputId))
         return false;
@@ -124,7 +119,7 @@ void CoreController::reconnect()
 
 void CoreController::disconnect()
 {
-    count = 0;
+    stopFollowing();
     std::shared_ptr<MidiDeviceWrapper> connection;
     {
         const juce::SpinLock::ScopedLockType guard(deviceLock);
@@ -163,14 +158,25 @@ bool CoreController::queryFirmwareVersion()
 
 bool CoreController::checkCurrentLoginDeviceConnectStatus()
 {
-    const auto name = getCurrentConnectedDeviceName();
-    if (name.isEmpty() || m_pMidiDeviceManager == nullptr ||
-        m_pMidiDeviceManager->getCurrentInputDevice().isEmpty())
+    // By the ports themselves: another pedal of the same model has ports of the same name.
+    if (getCurrentConnectedDeviceName().isEmpty() || m_pMidiDeviceManager == nullptr)
         return false;
-    for (const auto& info : m_pMidiDeviceManager->getCurrentInputDevice())
-        if (info.name == name)
-            return true;
-    return false;
+    return m_pMidiDeviceManager->findPair(m_strCurrentInputIdentifier, m_strCurrentOutputIdentifier) !=
+           nullptr;
+}
+
+bool CoreController::isPortOf(const juce::MidiDeviceInfo& input, const juce::String& modelName) const
+{
+    if (const auto* pair =
+            m_pMidiDeviceManager != nullptr ? m_pMidiDeviceManager->findPair(input.identifier) : nullptr)
+        return MidiPortMatch::belongsTo(pair->input, modelName);
+    return MidiPortMatch::belongsTo({input, {}, false}, modelName);
+}
+
+bool CoreController::isConnectedPortOf(const juce::String& modelName) const
+{
+    return m_pMidiDeviceManager != nullptr &&
+           m_pMidiDeviceManager->portBelongsTo(m_strCurrentInputIdentifier, modelName);
 }
 
 bool CoreController::findInputDeviceInfoByName(const juce::String& name,
@@ -220,21 +226,29 @@ void CoreController::changeListenerCallback(juce::ChangeBroadcaster* source)
     if (m_pMidiDeviceManager == nullptr || source != m_pMidiDeviceManager.get())
         return;
 
-    auto& inputs = m_pMidiDeviceManager->getCurrentInputDevice();
-    auto& outputs = m_pMidiDeviceManager->getCurrentOutputDevice();
+    // The pedal is followed first, so the screens hear of the lists with the ports it now has.
+    followCurrentPedal();
+
     if (m_pNoticeReceiver != nullptr)
     {
         const bool available = m_pMidiDeviceManager->devicesAvailable.load();
-        m_pNoticeReceiver->midiDeviceConnectStatusChanged(inputs, outputs, available);
+        m_pNoticeReceiver->midiDeviceConnectStatusChanged(m_pMidiDeviceManager->getCurrentInputDevice(),
+                                                          m_pMidiDeviceManager->getCurrentOutputDevice(),
+                                                          available);
     }
+}
 
+void CoreController::followCurrentPedal()
+{
     const auto name = getCurrentConnectedDeviceName();
     if (name.isEmpty() || checkCurrentLoginDeviceConnectStatus())
         return;
 
     const auto params = getCurrentConnectedDeviceConfigParam();
-    if (m_nFirmwareUpdateStatus.load() ==
-        static_cast<std::int32_t>(Stompdeck::FirmwareUpdateStatus::Updating))
+    const bool updating = m_nFirmwareUpdateStatus.load() ==
+                          static_cast<std::int32_t>(Stompdeck::FirmwareUpdateStatus::Updating);
+    const bool bootLoader = isBootLoaderModeByDeviceName(name);
+    if (updating && !bootLoader)
     {
         followPedalTo(params.dfuName,
                       [this](const juce::String& newName)
@@ -246,8 +260,24 @@ void CoreController::changeListenerCallback(juce::ChangeBroadcaster* source)
         return;
     }
 
-    if (!isBootLoaderModeByDeviceName(name))
+    // A boot loader that drops off in the middle of an update was interrupted: what it had is
+    // half-written, and carrying on with the next packet would never make it whole.
+    if (updating)
     {
+        disconnect();
+        return;
+    }
+    if (!bootLoader)
+    {
+        // Off the bus and back at once (a loose cable, a USB reset): the same pedal on new ports.
+        if (const auto* back = returnedPedal(params.deviceName))
+        {
+            writeToLog("CoreController::changeListenerCallback-- back on " + back->input.info.identifier);
+            adoptPorts(back->input.info, back->output.info);
+            reconnect();
+            queryFirmwareVersion();
+            return;
+        }
         disconnect();
         return;
     }
@@ -260,28 +290,55 @@ void CoreController::changeListenerCallback(juce::ChangeBroadcaster* source)
                   });
 }
 
-void CoreController::followPedalTo(const juce::String& portName,
+const MidiPortMatch::Pair* CoreController::returnedPedal(const juce::String& modelName) const
+{
+    const auto& before = m_pMidiDeviceManager->getPreviousInputIdentifiers();
+    const MidiPortMatch::Pair* found = nullptr;
+    for (const auto& pair : m_pMidiDeviceManager->getCurrentPairs())
+    {
+        if (before.contains(pair.input.info.identifier) || !MidiPortMatch::belongsTo(pair.input, modelName))
+            continue;
+        if (found != nullptr)
+            return nullptr; // two new ones: which is ours cannot be told
+        found = &pair;
+    }
+    return found;
+}
+
+void CoreController::stopFollowing()
+{
+    following = false;
+    followExcluded.clear();
+}
+
+void CoreController::followPedalTo(const juce::String& modelName,
                                    const std::function<void(const juce::String&)>& resume)
 {
-    auto& inputs = m_pMidiDeviceManager->getCurrentInputDevice();
-    auto& outputs = m_pMidiDeviceManager->getCurrentOutputDevice();
-    juce::MidiDeviceInfo input, output;
-    if (findInputDeviceInfoByName(portName, inputs, input) &&
-        findInputDeviceInfoByName(portName, outputs, output))
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (!following)
     {
-        count = 0;
-        adoptPorts(input, output);
-        resume(input.name);
+        following = true;
+        followStartedMs = now;
+        followExcluded = m_pMidiDeviceManager->getPreviousInputIdentifiers();
+        followExcluded.removeString(m_strCurrentInputIdentifier);
     }
-    else if (count == bootLoaderRetries)
+    for (const auto& pair : m_pMidiDeviceManager->getCurrentPairs())
     {
-        count = 0;
+        if (followExcluded.contains(pair.input.info.identifier) ||
+            !MidiPortMatch::belongsTo(pair.input, modelName))
+            continue;
+        stopFollowing();
+        adoptPorts(pair.input.info, pair.output.info);
+        resume(pair.input.info.name);
+        return;
+    }
+    if (now - followStartedMs >= bootLoaderWaitMs)
+    {
+        writeToLog("CoreController::followPedalTo-- " + modelName + " did not appear within " +
+                   juce::String(bootLoaderWaitMs) + " ms");
         disconnect();
+        return;
     }
-    else
-    {
-        // Ask the port watcher for another look on its next tick.
-        ++count;
-        m_pMidiDeviceManager->deviceListChanged = true;
-    }
+    // Ask the port watcher for another look on its next tick.
+    m_pMidiDeviceManager->deviceListChanged = true;
 }

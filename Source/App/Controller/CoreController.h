@@ -90,8 +90,16 @@ public:
     juce::String m_strCurrentOutputIdentifier;
     Stompdeck::DeviceConfigParams m_currentDeviceConfigParams;
 
-    // Boot-loader hand-over: refreshes to wait for its ports before giving up.
-    static constexpr int bootLoaderRetries = 10;
+    // Boot-loader hand-over: how long to wait for the pedal's new ports before giving up. A USB
+    // device re-enumerating on a busy machine can take seconds.
+    int bootLoaderWaitMs = 15000;
+
+    // Whether the connected pedal's input port is a port of the model of that name (its normal
+    // name or its boot-loader name), by the one matching rule.
+    bool isConnectedPortOf(const juce::String& modelName) const;
+    // Whether that input port is one of the model's, by the same rule; a port the port watcher
+    // does not know is judged by its name alone.
+    bool isPortOf(const juce::MidiDeviceInfo& input, const juce::String& modelName) const;
 
 private:
     CoreController() = default;
@@ -106,7 +114,16 @@ private:
     void adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);
     // The engine, when a device is current: every firmware start needs both.
     UpdateController* engineForCurrentDevice() const;
-    // Adopts the ports named portName and resumes, or waits up to bootLoaderRetries refreshes for
-    // them before it disconnects.
-    void followPedalTo(const juce::String& portName, const std::function<void(const juce::String&)>& resume);
+    // Adopts the pedal's ports under modelName and resumes, or waits up to bootLoaderWaitMs for
+    // them before it disconnects. Ports that were there before the pedal left are another pedal's.
+    void followPedalTo(const juce::String& modelName, const std::function<void(const juce::String&)>& resume);
+    void stopFollowing();
+    // Keeps the connection with the pedal when its ports change: into or out of its boot loader,
+    // or off the bus and back; disconnects when it is gone.
+    void followCurrentPedal();
+    // The one pair of the model that was not there before, or null.
+    const MidiPortMatch::Pair* returnedPedal(const juce::String& modelName) const;
+    bool following = false;
+    double followStartedMs = 0;
+    juce::StringArray followExcluded;
 };

@@ -183,39 +183,6 @@ public:
         std::function<void()> finished;
     };
 
-    // The first port that can be written to whose name contains the name; false without one.
-    static bool findDestination(const juce::String& name, int& client, int& port)
-    {
-        snd_seq_t* seq = nullptr;
-        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
-            return false;
-        bool found = false;
-        snd_seq_client_info_t* clientInfo = nullptr;
-        snd_seq_port_info_t* portInfo = nullptr;
-        snd_seq_client_info_alloca(&clientInfo);
-        snd_seq_port_info_alloca(&portInfo);
-        snd_seq_client_info_set_client(clientInfo, -1);
-        while (!found && snd_seq_query_next_client(seq, clientInfo) >= 0)
-        {
-            snd_seq_port_info_set_client(portInfo, snd_seq_client_info_get_client(clientInfo));
-            snd_seq_port_info_set_port(portInfo, -1);
-            while (snd_seq_query_next_port(seq, portInfo) >= 0)
-            {
-                const auto caps = snd_seq_port_info_get_capability(portInfo);
-                const bool writable = (caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE);
-                if (writable && juce::String::fromUTF8(snd_seq_port_info_get_name(portInfo)).contains(name))
-                {
-                    client = snd_seq_port_info_get_client(portInfo);
-                    port = snd_seq_port_info_get_port(portInfo);
-                    found = true;
-                    break;
-                }
-            }
-        }
-        snd_seq_close(seq);
-        return found;
-    }
-
     void add(Job job)
     {
         {
@@ -308,7 +275,70 @@ private:
     }
 };
 
-JuceMidiPlatform::JuceMidiPlatform() : sysExWorker(std::make_unique<SysExWorker>()) {}
+// Looks clients and ports up on a sequencer handle of its own, kept open: a handle opened per
+// look-up would announce a new client each time and wake every port watcher.
+class JuceMidiPlatform::Queries
+{
+public:
+    ~Queries()
+    {
+        if (seq != nullptr)
+            snd_seq_close(seq);
+    }
+
+    PortOwner owner(int client, int port)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!open() || !portExists(client, port))
+            return {};
+        snd_seq_client_info_t* clientInfo = nullptr;
+        snd_seq_client_info_alloca(&clientInfo);
+        if (snd_seq_get_any_client_info(seq, client, clientInfo) < 0)
+            return {};
+        return {juce::String(client), juce::String::fromUTF8(snd_seq_client_info_get_name(clientInfo))};
+    }
+
+    bool isWritable(int client, int port)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        snd_seq_port_info_t* portInfo = nullptr;
+        snd_seq_port_info_alloca(&portInfo);
+        if (!open() || snd_seq_get_any_port_info(seq, client, port, portInfo) < 0)
+            return false;
+        const auto caps = snd_seq_port_info_get_capability(portInfo);
+        return (caps & SND_SEQ_PORT_CAP_WRITE) && (caps & SND_SEQ_PORT_CAP_SUBS_WRITE);
+    }
+
+private:
+    std::mutex lock;
+    snd_seq_t* seq = nullptr;
+    bool tried = false;
+
+    bool open()
+    {
+        if (!tried)
+        {
+            tried = true;
+            if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0)
+                seq = nullptr;
+            else
+                snd_seq_set_client_name(seq, "Stompdeck port queries");
+        }
+        return seq != nullptr;
+    }
+
+    bool portExists(int client, int port)
+    {
+        snd_seq_port_info_t* portInfo = nullptr;
+        snd_seq_port_info_alloca(&portInfo);
+        return snd_seq_get_any_port_info(seq, client, port, portInfo) >= 0;
+    }
+};
+
+JuceMidiPlatform::JuceMidiPlatform()
+    : sysExWorker(std::make_unique<SysExWorker>()), queries(std::make_unique<Queries>())
+{
+}
 
 JuceMidiPlatform::~JuceMidiPlatform() = default;
 
@@ -343,14 +373,37 @@ JuceMidiPlatform::addDeviceListListener(std::function<void()> callback)
     return std::make_unique<FrameworkListConnection>(watcher->add(std::move(callback)));
 }
 
-void JuceMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
-                                      std::function<void()> finished)
+bool JuceMidiPlatform::parseIdentifier(const juce::String& identifier, int& client, int& port)
 {
+    const int dash = identifier.indexOfChar('-');
+    if (dash <= 0 || dash > 4 || identifier.length() - dash - 1 > 4)
+        return false;
+    const auto clientText = identifier.substring(0, dash);
+    const auto portText = identifier.substring(dash + 1);
+    if (portText.isEmpty() || !clientText.containsOnly("0123456789") || !portText.containsOnly("0123456789"))
+        return false;
+    client = clientText.getIntValue();
+    port = portText.getIntValue();
+    return true;
+}
+
+MidiPlatform::PortOwner JuceMidiPlatform::getPortOwner(const juce::String& identifier)
+{
+    int client = 0, port = 0;
+    return parseIdentifier(identifier, client, port) ? queries->owner(client, port) : PortOwner{};
+}
+
+void JuceMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes,
+                                      const juce::MidiDeviceInfo& destination, std::function<void()> finished)
+{
+    // Addressed by the port itself: two pedals of one model have ports of the same name.
     SysExWorker::Job job;
-    if (destinationName.isEmpty() || !SysExWorker::findDestination(destinationName, job.client, job.port))
+    if (destination.identifier.isEmpty() || !parseIdentifier(destination.identifier, job.client, job.port) ||
+        !queries->isWritable(job.client, job.port))
     {
-        if (destinationName.isNotEmpty())
-            reportMissingDestination(destinationName);
+        if (destination.identifier.isNotEmpty())
+            reportMissingDestination(destination.name.isNotEmpty() ? destination.name
+                                                                   : destination.identifier);
         if (finished)
             finished();
         return;

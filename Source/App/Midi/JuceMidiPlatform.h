@@ -16,12 +16,18 @@ public:
                                          juce::MidiInputCallback* callback) override;
     std::unique_ptr<OutputPort> openOutput(const juce::String& identifier) override;
     std::unique_ptr<ListConnection> addDeviceListListener(std::function<void()> callback) override;
-    void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+    PortOwner getPortOwner(const juce::String& identifier) override;
+    void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::MidiDeviceInfo& destination,
                         std::function<void()> finished) override;
+
+    // The framework's ALSA identifier of a port, "<client>-<port>"; false for any other text.
+    static bool parseIdentifier(const juce::String& identifier, int& client, int& port);
 
 private:
     class AnnouncementWatcher;
     class SysExWorker;
+    class Queries;
     std::unique_ptr<AnnouncementWatcher> watcher;
     std::unique_ptr<SysExWorker> sysExWorker;
+    std::unique_ptr<Queries> queries;
 };

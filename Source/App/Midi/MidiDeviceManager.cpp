@@ -31,6 +31,23 @@ bool MidiDeviceManager::findDeviceByNameInList(const juce::String& name,
     return false;
 }
 
+const MidiPortMatch::Pair* MidiDeviceManager::findPair(const juce::String& inputIdentifier,
+                                                       const juce::String& outputIdentifier) const
+{
+    for (const auto& pair : currentPairs)
+        if (pair.input.info.identifier == inputIdentifier &&
+            (outputIdentifier.isEmpty() || pair.output.info.identifier == outputIdentifier))
+            return &pair;
+    return nullptr;
+}
+
+bool MidiDeviceManager::portBelongsTo(const juce::String& inputIdentifier,
+                                      const juce::String& modelName) const
+{
+    const auto* pair = findPair(inputIdentifier);
+    return pair != nullptr && MidiPortMatch::belongsTo(pair->input, modelName);
+}
+
 void MidiDeviceManager::run()
 {
     const auto weakSelf = self;
@@ -67,34 +84,15 @@ void MidiDeviceManager::refresh()
     for (const auto& info : outputs)
         write(STOMPDECK_LOG_PREFIX_IN("operator()") + "outputDevices: " + info.identifier + ", " + info.name);
 
-    if (inputs.size() == outputs.size())
+    previousInputIds.clearQuick();
+    for (const auto& pair : currentPairs)
+        previousInputIds.add(pair.input.info.identifier);
+    currentPairs = MidiPortMatch::pairByDevice(MidiPortMatch::describe(inputs, platform),
+                                               MidiPortMatch::describe(outputs, platform));
+    for (const auto& pair : currentPairs)
     {
-        currentInputs = inputs;
-        currentOutputs = outputs;
-    }
-    else if (inputs.size() < outputs.size())
-    {
-        for (const auto& output : outputs)
-        {
-            juce::MidiDeviceInfo input;
-            if (findDeviceByNameInList(output.name, inputs, input))
-            {
-                currentInputs.add(input);
-                currentOutputs.add(output);
-            }
-        }
-    }
-    else
-    {
-        for (const auto& input : inputs)
-        {
-            juce::MidiDeviceInfo output;
-            if (findDeviceByNameInList(input.name, outputs, output))
-            {
-                currentInputs.add(input);
-                currentOutputs.add(output);
-            }
-        }
+        currentInputs.add(pair.input.info);
+        currentOutputs.add(pair.output.info);
     }
 
     write(STOMPDECK_LOG_PREFIX_IN("operator()") + "input size: " + juce::String(currentInputs.size()) +

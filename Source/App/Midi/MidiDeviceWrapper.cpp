@@ -7,16 +7,17 @@
 
 SysExFullSender::SysExFullSender(MidiPlatform& p) : platform(p) {}
 
-void SysExFullSender::sendSysExMessage(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+void SysExFullSender::sendSysExMessage(std::vector<std::uint8_t> bytes,
+                                       const juce::MidiDeviceInfo& destination,
                                        std::function<void()> finished)
 {
-    if (destinationName.isEmpty())
+    if (destination.identifier.isEmpty())
     {
         if (finished)
             finished();
         return;
     }
-    platform.sendWholeSysEx(std::move(bytes), destinationName, std::move(finished));
+    platform.sendWholeSysEx(std::move(bytes), destination, std::move(finished));
 }
 
 // The one ordered path of a connection's sends. Shared with the platform's thread, which passes on
@@ -24,7 +25,8 @@ void SysExFullSender::sendSysExMessage(std::vector<std::uint8_t> bytes, const ju
 class MidiDeviceWrapper::SendQueue : public std::enable_shared_from_this<SendQueue>
 {
 public:
-    SendQueue(MidiPlatform& p, std::shared_ptr<MidiPlatform::OutputPort> o) : platform(p), port(std::move(o))
+    SendQueue(MidiPlatform& p, std::shared_ptr<MidiPlatform::OutputPort> o, juce::String outputIdentifier)
+        : platform(p), port(std::move(o)), identifier(std::move(outputIdentifier))
     {
     }
 
@@ -51,6 +53,7 @@ public:
 private:
     MidiPlatform& platform;
     std::shared_ptr<MidiPlatform::OutputPort> port;
+    const juce::String identifier;
     std::mutex lock;
     bool wholeSysExRunning = false;
     std::deque<juce::MidiMessage> waiting;
@@ -75,7 +78,7 @@ private:
             auto turn = std::make_shared<std::atomic<int>>(starting);
             std::vector<std::uint8_t> bytes(message.getRawData(),
                                             message.getRawData() + message.getRawDataSize());
-            SysExFullSender(platform).sendSysExMessage(std::move(bytes), port->getName(),
+            SysExFullSender(platform).sendSysExMessage(std::move(bytes), {port->getName(), identifier},
                                                        [self = shared_from_this(), turn]
                                                        {
                                                            if (turn->exchange(finished) == started)
@@ -124,7 +127,7 @@ MidiDeviceWrapper::MidiDeviceWrapper(const juce::String& inputIdentifier,
     outputPort = platform.openOutput(outputIdentifier);
     deviceOpened = startMidiDevice();
     if (outputPort != nullptr)
-        sendQueue = std::make_shared<SendQueue>(platform, outputPort);
+        sendQueue = std::make_shared<SendQueue>(platform, outputPort, outputIdentifier);
 }
 
 MidiDeviceWrapper::~MidiDeviceWrapper()

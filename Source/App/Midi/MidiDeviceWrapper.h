@@ -19,13 +19,13 @@ public:
     ~IMidiInputCallback() override = default;
 };
 
-// Sends one complete SysEx message whole to the first destination whose name contains a name,
-// without waiting for the transfer; finished is called once it is over.
+// Sends one complete SysEx message whole to one output port, without waiting for the transfer;
+// finished is called once it is over.
 class SysExFullSender
 {
 public:
     explicit SysExFullSender(MidiPlatform& platform);
-    void sendSysExMessage(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+    void sendSysExMessage(std::vector<std::uint8_t> bytes, const juce::MidiDeviceInfo& destination,
                           std::function<void()> finished = {});
 
 private:

@@ -42,6 +42,14 @@ public:
         virtual ~ListConnection() = default;
     };
 
+    // The device a port belongs to: on ALSA its sequencer client, which a USB device's driver
+    // names after the product string. Ports of one device share the id.
+    struct PortOwner
+    {
+        juce::String id;
+        juce::String name;
+    };
+
     virtual ~MidiPlatform() = default;
 
     virtual juce::Array<juce::MidiDeviceInfo> getAvailableInputs() = 0;
@@ -56,13 +64,16 @@ public:
     // The callback runs on the message thread after the list of ports changed.
     virtual std::unique_ptr<ListConnection> addDeviceListListener(std::function<void()> callback) = 0;
 
-    // Sends one complete SysEx message to the first destination whose name contains
-    // destinationName, whole and in order, without blocking the caller. A missing destination
-    // is reported through reportMissingDestination. finished (when set) is called once the
+    // Empty when no present port has this identifier.
+    virtual PortOwner getPortOwner(const juce::String& identifier) = 0;
+
+    // Sends one complete SysEx message to the output port destination.identifier, whole and in
+    // order, without blocking the caller. A port that is gone is reported through
+    // reportMissingDestination with destination.name. finished (when set) is called once the
     // transfer is over, delivered or given up, on the platform's thread or, when nothing was
     // sent, at once on the caller's; what is sent to the destination after that arrives after
     // the message. A platform destroyed first may drop it uncalled.
-    virtual void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+    virtual void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::MidiDeviceInfo& destination,
                                 std::function<void()> finished) = 0;
 
     // The platform in use: the framework's MIDI, created on first use, unless another was set.

@@ -12,6 +12,7 @@ struct VirtualMidiPlatform::Port
 {
     juce::String identifier;
     juce::String name;
+    juce::String device;
     bool isSource = true;
     std::recursive_mutex receiverLock;
     Receiver receiver;
@@ -97,17 +98,32 @@ VirtualMidiPlatform::~VirtualMidiPlatform()
     pacer.join();
 }
 
-juce::String VirtualMidiPlatform::plugSource(const juce::String& name)
+namespace
 {
-    return plug(name, true, nullptr);
+const juce::String softwareDevice = "virtual-device-0";
+} // namespace
+
+juce::String VirtualMidiPlatform::addDevice(const juce::String& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    const auto identifier = "virtual-device-" + juce::String(nextId++);
+    deviceNames[identifier] = name;
+    return identifier;
 }
 
-juce::String VirtualMidiPlatform::plugDestination(const juce::String& name, Receiver receiver)
+juce::String VirtualMidiPlatform::plugSource(const juce::String& name, const juce::String& device)
 {
-    return plug(name, false, std::move(receiver));
+    return plug(name, true, nullptr, device);
 }
 
-juce::String VirtualMidiPlatform::plug(const juce::String& name, bool isSource, Receiver receiver)
+juce::String VirtualMidiPlatform::plugDestination(const juce::String& name, Receiver receiver,
+                                                  const juce::String& device)
+{
+    return plug(name, false, std::move(receiver), device);
+}
+
+juce::String VirtualMidiPlatform::plug(const juce::String& name, bool isSource, Receiver receiver,
+                                       const juce::String& device)
 {
     auto port = std::make_shared<Port>();
     port->isSource = isSource;
@@ -116,6 +132,7 @@ juce::String VirtualMidiPlatform::plug(const juce::String& name, bool isSource, 
         std::lock_guard<std::recursive_mutex> guard(lock);
         port->identifier = "virtual-" + juce::String(nextId++);
         port->name = name;
+        port->device = deviceNames.count(device) != 0 ? device : softwareDevice;
         ports.push_back(port);
     }
     notifyListChanged();
@@ -255,24 +272,32 @@ VirtualMidiPlatform::addDeviceListListener(std::function<void()> callback)
     return std::make_unique<VirtualListConnection>(listener);
 }
 
-void VirtualMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+MidiPlatform::PortOwner VirtualMidiPlatform::getPortOwner(const juce::String& identifier)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    auto port = find(identifier);
+    if (port == nullptr)
+        return {};
+    const auto named = deviceNames.find(port->device);
+    return {port->device, named != deviceNames.end() ? named->second : juce::String(softwareDeviceName)};
+}
+
+void VirtualMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes,
+                                         const juce::MidiDeviceInfo& destination,
                                          std::function<void()> finished)
 {
     std::shared_ptr<Port> target;
-    if (destinationName.isNotEmpty())
+    if (destination.identifier.isNotEmpty())
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        for (auto& port : ports)
-            if (!port->isSource && port->name.contains(destinationName))
-            {
-                target = port;
-                break;
-            }
+        if (auto port = find(destination.identifier); port != nullptr && !port->isSource)
+            target = port;
     }
     if (target == nullptr)
     {
-        if (destinationName.isNotEmpty())
-            reportMissingDestination(destinationName);
+        if (destination.identifier.isNotEmpty())
+            reportMissingDestination(destination.name.isNotEmpty() ? destination.name
+                                                                   : destination.identifier);
         if (finished)
             finished();
         return;

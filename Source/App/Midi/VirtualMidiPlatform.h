@@ -5,12 +5,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
 // An in-process MIDI system: named ports that can be plugged in, unplugged and renamed while the
-// application runs. Messages are delivered in order on a thread of the system's own, as a
-// platform's MIDI thread does.
+// application runs. Every port belongs to a device, as every ALSA port belongs to a client: one
+// added with addDevice, or else the system's own software device. Messages are delivered in order
+// on a thread of the system's own, as a platform's MIDI thread does.
 class VirtualMidiPlatform : public MidiPlatform
 {
 public:
@@ -19,11 +21,18 @@ public:
     VirtualMidiPlatform();
     ~VirtualMidiPlatform() override;
 
+    // The name of the device ports without one of their own belong to.
+    static constexpr const char* softwareDeviceName = "Virtual MIDI";
+
+    // A new device named name, as a USB device appears as a client named after its product;
+    // returns its identifier. It shows only through its ports.
+    juce::String addDevice(const juce::String& name);
     // A port the application can open as an input; returns its identifier.
-    juce::String plugSource(const juce::String& name);
+    juce::String plugSource(const juce::String& name, const juce::String& device = {});
     // A port the application can open as an output; what is sent to it reaches receiver on the
     // delivery thread. Returns its identifier.
-    juce::String plugDestination(const juce::String& name, Receiver receiver);
+    juce::String plugDestination(const juce::String& name, Receiver receiver,
+                                 const juce::String& device = {});
     // Removes a port; its receiver is not running and never runs again once this returns
     // (unless called from that receiver itself).
     void unplug(const juce::String& identifier);
@@ -46,7 +55,8 @@ public:
                                          juce::MidiInputCallback* callback) override;
     std::unique_ptr<OutputPort> openOutput(const juce::String& identifier) override;
     std::unique_ptr<ListConnection> addDeviceListListener(std::function<void()> callback) override;
-    void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
+    PortOwner getPortOwner(const juce::String& identifier) override;
+    void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::MidiDeviceInfo& destination,
                         std::function<void()> finished) override;
 
     struct Port;
@@ -70,6 +80,7 @@ private:
     std::recursive_mutex lock;
     std::vector<std::shared_ptr<Port>> ports;
     std::vector<std::weak_ptr<Listener>> listeners;
+    std::map<juce::String, juce::String> deviceNames; // by device identifier
     int nextId = 1;
 
     std::mutex queueLock;
@@ -84,7 +95,7 @@ private:
     std::thread worker;
     std::thread pacer;
 
-    juce::String plug(const juce::String& name, bool isSource, Receiver receiver);
+    juce::String plug(const juce::String& name, bool isSource, Receiver receiver, const juce::String& device);
     std::shared_ptr<Port> find(const juce::String& identifier);
     juce::Array<juce::MidiDeviceInfo> list(bool sources);
     void enqueue(std::shared_ptr<Port> port, const juce::MidiMessage& message);

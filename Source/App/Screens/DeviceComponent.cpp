@@ -46,9 +46,12 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
     device = d;
     if (device == nullptr)
         return;
-    const auto connected = CoreController::getInstance()->m_strCurrentConnectedDeviceName;
-    const bool showPattern = device->pattern && device->devicename == connected;
-    const bool showUpdate = device->updatemodel == 1 || device->devicename == connected;
+    const auto* controller = CoreController::getInstance();
+    const bool normal = controller->isConnectedPortOf(device->devicename);
+    const bool bootLoader = !normal && controller->isConnectedPortOf(device->dfuname);
+    const bool showPattern = device->pattern && normal;
+    // A pedal in its boot loader can only be updated: its update page must stay reachable.
+    const bool showUpdate = device->updatemodel == 1 || normal || bootLoader;
     menu.resetMenu(updateMode, showPattern, showUpdate);
 
     general.setDevice(device);

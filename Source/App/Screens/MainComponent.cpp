@@ -90,6 +90,11 @@ void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiD
     bootLoaderPorts.clear();
     unrecognisedDevices.clear();
 
+    // The controller follows the open pedal to new ports (its boot loader, a USB reset).
+    const auto& following = CoreController::getInstance()->m_strCurrentInputIdentifier;
+    if (currentIdentifier.isNotEmpty() && following.isNotEmpty())
+        currentIdentifier = following;
+
     bool currentPresent = false;
     for (int i = 0; i < inputs.size(); ++i)
     {
@@ -100,10 +105,11 @@ void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiD
             currentPresent = true;
 
         bool matched = false;
+        const auto* controller = CoreController::getInstance();
         for (auto* device : *devices)
         {
-            const bool normal = device->devicename.equalsIgnoreCase(name);
-            if (!normal && !device->dfuname.equalsIgnoreCase(name))
+            const bool normal = controller->isPortOf(inputs.getReference(i), device->devicename);
+            if (!normal && !controller->isPortOf(inputs.getReference(i), device->dfuname))
                 continue;
             recognisedDevices.set(key, device);
             outputIdentifiers.set(key, output);

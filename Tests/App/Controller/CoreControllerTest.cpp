@@ -16,7 +16,7 @@ TEST_F(ControllerFixture, ChoosingThePedalOpensItAndReportsItsVersion)
     options.version = {0x00, 1, 2, 3};
     plugPedal();
     ASSERT_TRUE(choose("KV-20"));
-    EXPECT_EQ(controller->m_strCurrentConnectedDeviceName, "KV-20");
+    EXPECT_EQ(controller->m_strCurrentConnectedDeviceName, "KV-20 MIDI 1") << "the log keeps the port's name";
     ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
     EXPECT_EQ(receiver.events, juce::StringArray({"opened", "version 1.2.3"}));
     EXPECT_EQ(hex(pedal->getReceived()[0]), "f0 00 66 0d 00 01 57 00 08 00 f7");
@@ -113,7 +113,7 @@ TEST_F(ControllerFixture, ReplyModeUpdateFollowsThePedalIntoItsBootLoaderAndBack
 
     ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.3.0"); }, 5000))
         << "the pedal is asked again once it is back on its normal ports";
-    EXPECT_EQ(controller->m_strCurrentConnectedDeviceName, "KV-20");
+    EXPECT_TRUE(controller->isConnectedPortOf("KV-20"));
 }
 
 TEST_F(ControllerFixture, NoReplyUpdateSendsEveryPacketAfterItsPause)
@@ -151,19 +151,22 @@ TEST_F(ControllerFixture, SingleMessageNoReplyUpdateSimulatesItsProgress)
 TEST_F(ControllerFixture, BootLoaderThatNeverAppearsEndsInDisconnectAndFailure)
 {
     options.bootLoaderNeverAppears = true;
+    controller->bootLoaderWaitMs = 1500;
     plugPedal();
     ASSERT_TRUE(choose("KV-20"));
     writeImage({{0x03, 0x30}, {0x0A, 0}, {0x0B, 0}});
     controller->startUpdateFirmware(firmwareFile.getFile());
     ASSERT_TRUE(pumpUntil([&] { return pedal->getMode() == SimulatedPedal::Mode::Off; }));
     const int listsBefore = receiver.portListChanges;
+    const auto goneAt = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Failed); }, 8000))
         << receiver.events.joinIntoString(", ") << " / " << controller->m_strCurrentConnectedDeviceName;
     EXPECT_TRUE(controller->m_strCurrentConnectedDeviceName.isEmpty());
     EXPECT_EQ(controller->m_pMidiDeviceWrapper, nullptr);
     EXPECT_EQ(controller->m_pUpdateController->getQueuedMessageCount(), 0);
-    // The refresh that misses the pedal, then ten more that wait for its boot loader.
-    EXPECT_GE(receiver.portListChanges - listsBefore, CoreController::bootLoaderRetries + 1);
+    EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - goneAt, 1500.0) << "it waited for the boot loader";
+    // The refresh that misses the pedal, then one each tick while it waits for the boot loader.
+    EXPECT_GE(receiver.portListChanges - listsBefore, 1500 / 200);
 }
 
 TEST_F(ControllerFixture, CancelMidUpdateDisconnectsAndFails)

@@ -238,7 +238,8 @@ TEST_F(Connection, MissingWholeSysExDestinationIsReportedNotSent)
 {
     testing::internal::CaptureStderr();
     bool finished = false;
-    platform.sendWholeSysEx(std::vector<std::uint8_t>(70000, 0xF0), "Nobody", [&] { finished = true; });
+    platform.sendWholeSysEx(std::vector<std::uint8_t>(70000, 0xF0), {"Nobody", "no-such-port"},
+                            [&] { finished = true; });
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(platform.wholeSysExSends.load(), 0);
     EXPECT_TRUE(finished) << "nothing is left waiting for it";
@@ -248,23 +249,27 @@ TEST_F(Connection, MissingWholeSysExDestinationIsReportedNotSent)
     }
 }
 
-TEST_F(Connection, SendsBehindAWholeSysExWithoutDestinationStillGoOut)
+TEST_F(Connection, AWholeSysExGoesToTheOpenPortWhateverItsName)
 {
     auto connection = open(pedalOut, pedalIn);
-    platform.rename(pedalIn, "Renamed"); // the open port stays; no destination has its name now
-    testing::internal::CaptureStderr();
+    // Another pedal's port with the same name, and ours renamed: the port itself is addressed.
+    const auto other = platform.plugDestination("KV-20", [](const juce::MidiMessage&)
+                                                { ADD_FAILURE() << "the other port got it"; });
+    platform.rename(pedalIn, "Renamed");
     connection->sendMidiMessage(sysexOfSize(MidiDeviceWrapper::maxOutputPortMessageSize + 1, 0x01));
     connection->sendMidiMessage(juce::MidiMessage::controllerEvent(1, 7, 1));
     connection->sendMidiMessage(sysexOfSize(MidiDeviceWrapper::maxOutputPortMessageSize + 1, 0x02));
     connection->sendMidiMessage(juce::MidiMessage::controllerEvent(1, 7, 2));
-    testing::internal::GetCapturedStderr();
     platform.flush();
 
-    EXPECT_EQ(platform.wholeSysExSends.load(), 0);
+    EXPECT_EQ(platform.wholeSysExSends.load(), 2);
     std::lock_guard<std::mutex> guard(receivedLock);
-    ASSERT_EQ(pedalReceived.size(), 2);
-    EXPECT_EQ(pedalReceived[0].getControllerValue(), 1);
-    EXPECT_EQ(pedalReceived[1].getControllerValue(), 2);
+    ASSERT_EQ(pedalReceived.size(), 4);
+    EXPECT_EQ(pedalReceived[0].getRawData()[1], 0x01);
+    EXPECT_EQ(pedalReceived[1].getControllerValue(), 1);
+    EXPECT_EQ(pedalReceived[2].getRawData()[1], 0x02);
+    EXPECT_EQ(pedalReceived[3].getControllerValue(), 2);
+    platform.unplug(other);
 }
 
 TEST_F(Connection, ClosingWhileMessagesAreInFlightIsSafe)

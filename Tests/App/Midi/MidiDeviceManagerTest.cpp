@@ -4,6 +4,8 @@
 #include "Midi/VirtualMidiPlatform.h"
 #include "Support/MessageLoop.h"
 
+#include <map>
+
 namespace
 {
 class BroadcastCounter : public juce::ChangeListener
@@ -45,42 +47,107 @@ protected:
     }
 };
 
+// A port of a pairing case: "in" or "out", the device it belongs to ("" for the software device)
+// and its name.
+struct CasePort
+{
+    juce::String direction;
+    juce::String device;
+    juce::String name;
+};
+
 struct PairingCase
 {
     const char* what;
-    juce::StringArray inputs;
-    juce::StringArray outputs;
-    juce::StringArray pairedInputs;
-    juce::StringArray pairedOutputs;
+    std::vector<CasePort> ports;
+    // "device/input name = device/output name" for each pair, in input order.
+    juce::StringArray pairs;
 };
+
+// A hub with 16 ports each way, outputs listed before inputs.
+std::pair<std::vector<CasePort>, juce::StringArray> sixteenPorts()
+{
+    std::vector<CasePort> ports;
+    juce::StringArray pairs;
+    for (int i = 1; i <= 16; ++i)
+    {
+        const auto name = "Hub MIDI " + juce::String(i);
+        ports.push_back({"out", "Hub", name});
+        ports.push_back({"in", "Hub", name});
+        pairs.add("Hub/" + name + " = Hub/" + name);
+    }
+    return {ports, pairs};
+}
 } // namespace
 
-TEST_F(PortWatcher, PairsByPositionWhenCountsAreEqualAndByWholeNameOtherwise)
+TEST_F(PortWatcher, PairsPortsOfOneDeviceAndNeverByPosition)
 {
     const PairingCase cases[] = {
-        {"no ports", {}, {}, {}, {}},
-        {"equal counts pair by position", {"A", "B"}, {"X", "Y"}, {"A", "B"}, {"X", "Y"}},
-        {"more outputs: only equal names", {"KV-20"}, {"Synth", "KV-20"}, {"KV-20"}, {"KV-20"}},
-        {"more inputs: only equal names",
-         {"Keys", "SD-Echo", "KV-20"},
-         {"KV-20", "SD-Echo"},
-         {"SD-Echo", "KV-20"},
-         {"SD-Echo", "KV-20"}},
-        {"names compare whole", {"KV-20 MIDI 1"}, {"KV-20", "Other"}, {}, {}},
+        {"no ports", {}, {}},
+        {"a keyboard that only sends and a synth that only receives make equal counts around the pedal",
+         {{"in", "Keys", "Keys MIDI 1"},
+          {"out", "KV-20", "KV-20 MIDI 1"},
+          {"in", "KV-20", "KV-20 MIDI 1"},
+          {"out", "Synth", "Synth MIDI 1"}},
+         {"KV-20/KV-20 MIDI 1 = KV-20/KV-20 MIDI 1"}},
+        {"equal names of different devices are different devices",
+         {{"in", "A", "MIDI 1"}, {"out", "B", "MIDI 1"}},
+         {}},
+        {"software ports of one name pair",
+         {{"out", "", "Synth"}, {"in", "", "KV-20"}, {"out", "", "KV-20"}},
+         {"Virtual MIDI/KV-20 = Virtual MIDI/KV-20"}},
+        {"two pedals of one model pair within each device",
+         {{"in", "KV-20", "KV-20 MIDI 1"},
+          {"in", "KV-20", "KV-20 MIDI 1"},
+          {"out", "KV-20", "KV-20 MIDI 1"},
+          {"out", "KV-20", "KV-20 MIDI 1"}},
+         {"KV-20/KV-20 MIDI 1 = KV-20/KV-20 MIDI 1", "KV-20/KV-20 MIDI 1 = KV-20/KV-20 MIDI 1"}},
+        {"a device of 16 ports pairs each by its name", sixteenPorts().first, sixteenPorts().second},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        const auto& ports = c.ports;
+        const auto& expected = c.pairs;
+        // Ports of the same device name in one case belong to one device, except that the
+        // two-pedal case gives each in/out couple a device of its own.
+        std::map<juce::String, juce::String> devices;
         juce::StringArray ids;
-        for (const auto& name : c.outputs)
-            ids.add(platform.plugDestination(name, nullptr));
-        for (const auto& name : c.inputs)
-            ids.add(platform.plugSource(name));
+        const bool twoPedals = juce::String(c.what).startsWith("two pedals");
+        int index = 0;
+        for (const auto& port : ports)
+        {
+            juce::String device;
+            if (port.device.isNotEmpty())
+            {
+                const auto key = twoPedals ? port.device + juce::String(index % 2) : port.device;
+                if (devices.count(key) == 0)
+                    devices[key] = platform.addDevice(port.device);
+                device = devices[key];
+            }
+            ids.add(port.direction == "in" ? platform.plugSource(port.name, device)
+                                           : platform.plugDestination(port.name, nullptr, device));
+            ++index;
+        }
         start();
         ASSERT_TRUE(pumpUntil([&] { return broadcasts.count >= 1; }));
-        EXPECT_EQ(names(manager->getCurrentInputDevice()), c.pairedInputs);
-        EXPECT_EQ(names(manager->getCurrentOutputDevice()), c.pairedOutputs);
-        EXPECT_EQ(manager->devicesAvailable.load(), !c.pairedInputs.isEmpty());
+        juce::StringArray pairs;
+        juce::StringArray devicesOfPairs;
+        for (const auto& pair : manager->getCurrentPairs())
+        {
+            pairs.add(pair.input.owner.name + "/" + pair.input.info.name + " = " + pair.output.owner.name +
+                      "/" + pair.output.info.name);
+            devicesOfPairs.add(pair.input.owner.id);
+            EXPECT_EQ(pair.input.owner.id, pair.output.owner.id);
+        }
+        EXPECT_EQ(pairs, expected);
+        EXPECT_EQ(manager->getCurrentInputDevice().size(), expected.size());
+        EXPECT_EQ(manager->getCurrentOutputDevice().size(), expected.size());
+        if (twoPedals)
+        {
+            EXPECT_NE(devicesOfPairs[0], devicesOfPairs[1]);
+        }
+        EXPECT_EQ(manager->devicesAvailable.load(), !expected.isEmpty());
         TearDown();
         for (const auto& id : ids)
             platform.unplug(id);

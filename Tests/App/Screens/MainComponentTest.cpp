@@ -79,7 +79,8 @@ TEST_F(MainComponentTest, UnrecognisedPortIsOfferedAndOpensAsTheChosenModel)
     auto* button = dynamic_cast<juce::Button*>(findByName(foot, "Unrecognized devices"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isVisible());
-    EXPECT_EQ(foot.unrecognizedNames, juce::StringArray("USB MIDI Interface"));
+    EXPECT_EQ(foot.unrecognizedNames, juce::StringArray("USB MIDI Interface MIDI 1"))
+        << "the port's own name";
 
     // Cancel first: nothing happens.
     click(*button);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Midi/MidiInputCallback.h"
+#include "Midi/MidiPortMatch.h"
 #include "Midi/VirtualMidiPlatform.h"
 #include "Pedal/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
@@ -69,11 +70,12 @@ protected:
         pedal->plugIn();
     }
 
-    static juce::String identifierOf(const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& name)
+    // The port of the pedal that shows under name, by the application's matching rule.
+    juce::String identifierOf(const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& name)
     {
-        for (const auto& info : list)
-            if (info.name == name)
-                return info.identifier;
+        for (const auto& port : MidiPortMatch::describe(list, platform))
+            if (MidiPortMatch::belongsTo(port, name))
+                return port.info.identifier;
         return {};
     }
     bool hasPortsNamed(const juce::String& name)

@@ -1,0 +1,130 @@
+#include "Support/ControllerFixture.h"
+
+using Status = Stompdeck::FirmwareUpdateStatus;
+
+namespace
+{
+// A second pedal of the fixture's model on ports of its own.
+struct SecondPedal
+{
+    SecondPedal(VirtualMidiPlatform& platform, SimulatedPedal::Options options) : ports(platform)
+    {
+        pedal = std::make_unique<SimulatedPedal>(ports, options);
+        pedal->plugIn();
+    }
+    VirtualPedalPorts ports;
+    std::unique_ptr<SimulatedPedal> pedal;
+};
+
+const FirmwareImage::Packets shortImage{{0x03, 0x30}, {0x0A, 0}, {0x0A, 0}, {0x0B, 0}};
+
+juce::MidiMessage sysExOf(int size)
+{
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(size), 0x21);
+    bytes.front() = 0xF0;
+    bytes[1] = 0x7D;
+    bytes.back() = 0xF7;
+    return juce::MidiMessage(bytes.data(), size, 0.0);
+}
+
+bool received(const SimulatedPedal& pedal, int size)
+{
+    for (const auto& message : pedal.getReceived())
+        if (message.getRawDataSize() == size)
+            return true;
+    return false;
+}
+} // namespace
+
+class PedalNaming : public ControllerFixture, public ::testing::WithParamInterface<VirtualPedalPorts::Naming>
+{
+};
+
+TEST_P(PedalNaming, IsRecognisedOpenedAndFollowedThroughItsBootLoader)
+{
+    VirtualPedalPorts named(platform, GetParam());
+    pedal = std::make_unique<SimulatedPedal>(named, options);
+    pedal->plugIn();
+    ASSERT_TRUE(choose("KV-20"));
+    EXPECT_TRUE(controller->isConnectedPortOf("KV-20"));
+    EXPECT_FALSE(controller->isConnectedPortOf("KV-20 Bootloader"));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }));
+
+    writeImage(shortImage);
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 10000));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.3.0"); }, 5000));
+    EXPECT_TRUE(controller->isConnectedPortOf("KV-20"));
+    pedal.reset(); // before the ports it uses
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelAndBare, PedalNaming,
+                         ::testing::Values(VirtualPedalPorts::Naming::Kernel, VirtualPedalPorts::Naming::Bare));
+
+TEST_F(ControllerFixture, TwoPedalsOfOneModelAreTwoPedals)
+{
+    plugPedal();
+    SecondPedal second(platform, options);
+    ASSERT_TRUE(pumpUntil([&] { return controller->m_pMidiDeviceManager->getCurrentPairs().size() == 2; }));
+    const auto pairs = controller->m_pMidiDeviceManager->getCurrentPairs();
+    ASSERT_TRUE(controller->isPortOf(pairs[0].input.info, "KV-20"));
+    ASSERT_TRUE(controller->isPortOf(pairs[1].input.info, "KV-20"));
+    ASSERT_NE(pairs[0].input.info.identifier, pairs[1].input.info.identifier);
+
+    // The pedal plugged second is the one whose ports were listed second.
+    ASSERT_TRUE(controller->setCurrentConnectedDeviceByIdentifier(pairs[1].input.info.identifier,
+                                                                  pairs[1].output.info.identifier, params()));
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
+    controller->sendMidiMessageNow(sysExOf(300)); // long enough for the whole-SysEx path
+    platform.flush();
+    EXPECT_TRUE(received(*second.pedal, 300));
+    EXPECT_FALSE(received(*pedal, 300)) << "a long SysEx for pedal 2 never reaches pedal 1";
+
+    writeImage(shortImage);
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 10000))
+        << "still connected is decided by the ports, not by a name both pedals share";
+    EXPECT_EQ(second.pedal->getBootLoaderPackets().size(), 3);
+    EXPECT_EQ(pedal->getFirmwarePacketCount(), 0);
+    EXPECT_EQ(pedal->getMode(), SimulatedPedal::Mode::Normal);
+}
+
+TEST_F(ControllerFixture, AnotherPedalAlreadyInItsBootLoaderIsNotTakenForTheOneBeingUpdated)
+{
+    auto waiting = options;
+    waiting.replyMode = false; // sits in its boot loader
+    SecondPedal other(platform, waiting);
+    options.restartDelayMs = 800;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    writeImage(shortImage);
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 10000));
+    EXPECT_EQ(other.pedal->getFirmwarePacketCount(), 0);
+    EXPECT_EQ(pedal->getBootLoaderPackets().size(), 3);
+}
+
+TEST_F(ControllerFixture, ABootLoaderThatTakesFiveSecondsIsStillFollowed)
+{
+    options.restartDelayMs = 5000;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    writeImage(shortImage);
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 15000));
+    EXPECT_EQ(pedal->getBootLoaderPackets().size(), 3);
+}
+
+TEST_F(ControllerFixture, APedalOffTheBusAndBackIsReconnectedOnItsNewPorts)
+{
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
+    const auto oldInput = controller->m_strCurrentInputIdentifier;
+
+    pedal->unplug(); // both at once, between two looks of the port watcher
+    pedal->plugIn();
+    ASSERT_TRUE(pumpUntil([&] { return controller->m_strCurrentInputIdentifier != oldInput; }, 3000));
+    EXPECT_TRUE(controller->isConnectedPortOf("KV-20"));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.size() == 2; }, 3000)) << "asked on its new ports";
+}

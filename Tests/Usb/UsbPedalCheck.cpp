@@ -1,0 +1,354 @@
+// Runs inside a machine with emulated USB ports: simulated pedals as real USB MIDI devices (the
+// kernel's gadget), met by the controller, the update engine and the matching rule of the carousel
+// on the framework's ALSA MIDI, beside other MIDI clients, as on a Linux desk.
+#include <gtest/gtest.h>
+
+#include "Midi/JuceMidiPlatform.h"
+#include "Pedal/GadgetPedalPorts.h"
+#include "Support/ControllerFixture.h"
+
+#include <alsa/asoundlib.h>
+
+namespace
+{
+// A sequencer client with ports that only send or only receive, like a keyboard or a synth.
+class OneWayClient
+{
+public:
+    OneWayClient(const char* name, bool readable, int ports)
+    {
+        if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0)
+        {
+            seq = nullptr;
+            return;
+        }
+        snd_seq_set_client_name(seq, name);
+        const unsigned int caps = readable ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
+                                           : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+        for (int i = 1; i <= ports; ++i)
+            snd_seq_create_simple_port(seq, (juce::String(name) + " MIDI " + juce::String(i)).toRawUTF8(), caps,
+                                       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE);
+    }
+    ~OneWayClient()
+    {
+        if (seq != nullptr)
+            snd_seq_close(seq);
+    }
+
+private:
+    snd_seq_t* seq = nullptr;
+};
+
+int indexOf(const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& identifier)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].identifier == identifier)
+            return i;
+    return -1;
+}
+
+bool sameBytes(const juce::MidiMessage& a, const juce::MidiMessage& b)
+{
+    return a.getRawDataSize() == b.getRawDataSize() &&
+           std::equal(a.getRawData(), a.getRawData() + a.getRawDataSize(), b.getRawData());
+}
+
+juce::MidiMessage bigSysEx(int size, int seed)
+{
+    std::vector<std::uint8_t> bytes(static_cast<size_t>(size));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 13 + static_cast<size_t>(seed)) % 0x7F);
+    bytes.front() = 0xF0;
+    bytes[1] = 0x7D; // non-commercial: recorded, never answered
+    bytes.back() = 0xF7;
+    return juce::MidiMessage(bytes.data(), size, 0.0);
+}
+
+// Restart into the boot loader, 40 packets there and the last one, 64 bytes each.
+FirmwareImage::Packets bigImage()
+{
+    FirmwareImage::Packets packets{{0x04, 0}, {0x06, 0}, {0x03, 0x30}};
+    for (int i = 0; i < 40; ++i)
+        packets.push_back({0x0A, 0});
+    packets.push_back({0x0B, 0});
+    return packets;
+}
+
+juce::Array<juce::MidiMessage> bootLoaderPacketsOf(const juce::File& image)
+{
+    juce::Array<juce::MidiMessage> result;
+    auto* build = MidiMessageBuild::getInstance();
+    for (const auto& message : build->parseSysExMessages(image))
+    {
+        const auto type = build->getPacketTypeFromMidiMessage(message);
+        if (type == 0x0A || type == 0x0B)
+            result.add(message);
+    }
+    return result;
+}
+
+// The real controller on the framework's ALSA MIDI; pedals on USB gadgets.
+class UsbPedal : public ::testing::Test
+{
+protected:
+    JuceMidiPlatform platform;
+    RecordingReceiver receiver;
+    std::shared_ptr<FakeFileChooser> chooser = std::make_shared<FakeFileChooser>();
+    CoreController* controller = CoreController::getInstance();
+    std::vector<std::unique_ptr<GadgetPedalPorts>> gadgets;
+    std::vector<std::unique_ptr<SimulatedPedal>> pedals;
+    juce::File image = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("usb-image.syx");
+
+    void SetUp() override
+    {
+        MidiDeviceManager::runOnceSoftStart = false;
+        controller->initialize(platform);
+        controller->setNoticeReceiver(&receiver);
+        controller->setFileChooser(chooser);
+        const auto bytes = FirmwareImage::build(SimulatedPedal::Options{}.address, bigImage(),
+                                                std::vector<std::uint8_t>(64, 0x11));
+        ASSERT_TRUE(image.replaceWithData(bytes.getData(), bytes.getSize()));
+    }
+
+    void TearDown() override
+    {
+        controller->disconnect();
+        controller->setNoticeReceiver(nullptr);
+        controller->releaseInstance();
+        pedals.clear();
+        gadgets.clear();
+        pumpFor(300);
+    }
+
+    SimulatedPedal& plugPedal(SimulatedPedal::Options options = {})
+    {
+        options.restartDelayMs = 300;
+        gadgets.push_back(std::make_unique<GadgetPedalPorts>("dummy_udc." + juce::String(gadgets.size())));
+        pedals.push_back(std::make_unique<SimulatedPedal>(*gadgets.back(), options));
+        pedals.back()->plugIn();
+        return *pedals.back();
+    }
+
+    Stompdeck::DeviceConfigParams params() const
+    {
+        const SimulatedPedal::Options options;
+        Stompdeck::DeviceConfigParams p;
+        p.deviceName = options.deviceName;
+        p.dfuName = options.dfuName;
+        p.protocol = options.protocol;
+        p.modelIds = {options.address[0], options.address[1], options.address[2]};
+        return p;
+    }
+
+    // The current pairs whose input is a port of modelName, by the carousel's rule.
+    juce::Array<MidiPortMatch::Pair> pairsOf(const juce::String& modelName) const
+    {
+        juce::Array<MidiPortMatch::Pair> result;
+        for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+            if (controller->isPortOf(pair.input.info, modelName))
+                result.add(pair);
+        return result;
+    }
+
+    bool waitForPedals(const juce::String& modelName, int count, int timeoutMs = 30000)
+    {
+        return pumpUntil([&] { return pairsOf(modelName).size() == count; }, timeoutMs);
+    }
+
+    bool open(const MidiPortMatch::Pair& pair)
+    {
+        return controller->setCurrentConnectedDeviceByIdentifier(pair.input.info.identifier,
+                                                                 pair.output.info.identifier, params());
+    }
+
+    bool lastStatusIs(Stompdeck::FirmwareUpdateStatus status) const
+    {
+        return !receiver.statuses.isEmpty() && receiver.statuses.getLast() == status;
+    }
+
+    // Flashes the image into the open pedal and waits for the new version read back.
+    void updateAndExpectNewVersion(SimulatedPedal& pedal)
+    {
+        receiver.statuses.clear();
+        receiver.versions.clear();
+        const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+        controller->startUpdateFirmware(image);
+        ASSERT_TRUE(pumpUntil([&] { return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded); }, 120000))
+            << "statuses: " << receiver.statuses.size();
+        const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - startedAt;
+        const auto expected = bootLoaderPacketsOf(image);
+        const auto got = pedal.getBootLoaderPackets();
+        ASSERT_EQ(got.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(sameBytes(got[i], expected[i])) << "boot-loader packet " << i;
+        std::printf("USB update: %d messages in %.0f ms (%.0f us a message, restarts included)\n",
+                    static_cast<int>(MidiMessageBuild::getInstance()->parseSysExMessages(image).size()), elapsedMs,
+                    elapsedMs * 1000.0 / static_cast<double>(expected.size() + 3));
+        ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.3.0"); }, 30000))
+            << "the pedal back from its boot loader answers with the new version";
+    }
+};
+} // namespace
+
+TEST_F(UsbPedal, RecognisedBesideOneWayPortsAndTalkedToThroughTheKernel)
+{
+    auto& pedal = plugPedal();
+    ASSERT_TRUE(waitForPedals("KV-20", 1)) << "the kernel's USB pedal is recognised as KV-20";
+    const auto pedalPair = pairsOf("KV-20")[0];
+    EXPECT_EQ(pedalPair.input.owner.name, "KV-20");
+    EXPECT_TRUE(pedalPair.input.info.name.startsWith("KV-20 MIDI 1")) << pedalPair.input.info.name;
+    EXPECT_EQ(pedalPair.input.info.identifier, pedalPair.output.info.identifier) << "one port, both ways";
+
+    // Other gear: one-way ports that make the two lists equally long with the pedal at different
+    // places, where pairing by position would give the pedal's input another device's output.
+    OneWayClient keys("Keys", true, 1);
+    const auto inputs = platform.getAvailableInputs().size();
+    const auto outputs = platform.getAvailableOutputs().size();
+    OneWayClient synth("Synth", false, juce::jmax(1, inputs - outputs));
+    pumpFor(600);
+    const auto allInputs = platform.getAvailableInputs();
+    const auto allOutputs = platform.getAvailableOutputs();
+    std::printf("ports: %d inputs, %d outputs; the pedal at %d and %d\n", allInputs.size(), allOutputs.size(),
+                indexOf(allInputs, pedalPair.input.info.identifier),
+                indexOf(allOutputs, pedalPair.output.info.identifier));
+    EXPECT_EQ(allInputs.size(), allOutputs.size());
+    EXPECT_NE(indexOf(allInputs, pedalPair.input.info.identifier),
+              indexOf(allOutputs, pedalPair.output.info.identifier));
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+    for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+        EXPECT_EQ(pair.input.owner.id, pair.output.owner.id) << pair.input.info.name;
+
+    ASSERT_TRUE(open(pairsOf("KV-20")[0]));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000)) << "version read";
+
+    // 7-bit and 14-bit control changes, in order.
+    const int before = pedal.getReceived().size();
+    controller->setControlChangeParameter({7}, 64);
+    controller->setControlChangeParameter({12, 44}, 1000);
+    controller->setControlChangeParameter({7}, 5);
+    ASSERT_TRUE(pumpUntil([&] { return pedal.getReceived().size() >= before + 4; }, 10000));
+    juce::StringArray controls;
+    const auto received = pedal.getReceived();
+    for (int i = before; i < received.size(); ++i)
+        if (received[i].isController())
+            controls.add(juce::String(received[i].getControllerNumber()) + "=" +
+                         juce::String(received[i].getControllerValue()));
+    EXPECT_EQ(controls.joinIntoString(" "), "7=64 12=7 44=104 7=5");
+
+    // A pattern written and read back.
+    Stompdeck::PatterAnimationData pattern{};
+    pattern.number = 3;
+    pattern.patterns[0] = 0x1234;
+    pattern.steps[0] = 12;
+    controller->writePatternEditData(pattern);
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.writeReplies.isEmpty(); }, 10000));
+    EXPECT_EQ(receiver.writeReplies[0], 0);
+    controller->readPatternEditData(3);
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.readReplies.empty(); }, 10000));
+    EXPECT_EQ(receiver.readReplies[0].second, pattern);
+
+    // Long SysEx messages arrive whole.
+    for (const int size : {20 * 1024, 100 * 1024})
+    {
+        const auto message = bigSysEx(size, size);
+        controller->sendMidiMessageNow(message);
+        const auto arrived = [&]
+        {
+            for (const auto& m : pedal.getReceived())
+                if (sameBytes(m, message))
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(pumpUntil(arrived, 120000)) << size << " bytes arrive whole";
+    }
+}
+
+TEST_F(UsbPedal, AnOutsidePeerGetsTheVersionThroughTheKernel)
+{
+    plugPedal();
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+    int card = -1, found = -1;
+    while (snd_card_next(&card) == 0 && card >= 0)
+    {
+        char* name = nullptr;
+        if (snd_card_get_name(card, &name) == 0 && juce::String(name) == "KV-20")
+            found = card;
+        free(name);
+    }
+    ASSERT_GE(found, 0) << "the host's USB MIDI card";
+    juce::ChildProcess amidi;
+    const juce::StringArray command{"amidi", "-p", "hw:" + juce::String(found) + ",0,0", "-S",
+                                    "F0 00 66 0D 00 01 57 00 08 00 F7", "-d", "-t", "3"};
+    ASSERT_TRUE(amidi.start(command)) << "amidi is in the machine";
+    const auto output = amidi.readAllProcessOutput();
+    std::printf("amidi: %s\n", output.toRawUTF8());
+    EXPECT_TRUE(output.contains("F0 00 66 0D 00 01 57 00 09 00 01 02 03 F7")) << "the version reply";
+}
+
+TEST_F(UsbPedal, FlashedThroughTheBootLoaderAndBack)
+{
+    auto& pedal = plugPedal();
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+    ASSERT_TRUE(open(pairsOf("KV-20")[0]));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000));
+    updateAndExpectNewVersion(pedal);
+}
+
+TEST_F(UsbPedal, UnpluggedMidUpdateComesBackInItsBootLoaderAndIsUpdatedThere)
+{
+    SimulatedPedal::Options options;
+    options.unplugAtBootLoaderPacket = 20;
+    auto& pedal = plugPedal(options);
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+    ASSERT_TRUE(open(pairsOf("KV-20")[0]));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000));
+
+    controller->startUpdateFirmware(image);
+    ASSERT_TRUE(pumpUntil([&] { return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Failed); }, 120000))
+        << "an update cut off in the boot loader is a failure";
+    EXPECT_EQ(pedal.getMode(), SimulatedPedal::Mode::BootLoader);
+
+    ASSERT_TRUE(waitForPedals("KV-20 Bootloader", 1)) << "recognised as KV-20 in boot-loader mode";
+    EXPECT_TRUE(pairsOf("KV-20").isEmpty());
+    ASSERT_TRUE(open(pairsOf("KV-20 Bootloader")[0]));
+    updateAndExpectNewVersion(pedal);
+}
+
+TEST_F(UsbPedal, TwoPedalsOfOneModelEachHearOnlyTheirOwn)
+{
+    auto& first = plugPedal();
+    auto& second = plugPedal();
+    ASSERT_TRUE(waitForPedals("KV-20", 2)) << "two tiles";
+    const auto pairs = pairsOf("KV-20");
+    EXPECT_NE(pairs[0].input.info.identifier, pairs[1].input.info.identifier);
+    EXPECT_NE(pairs[0].input.owner.id, pairs[1].input.owner.id);
+
+    // Which pedal is which: the one that answers.
+    ASSERT_TRUE(open(pairs[1]));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000));
+    auto& mine = !second.getReceived().isEmpty() ? second : first;
+    auto& other = &mine == &second ? first : second;
+    const int otherBefore = other.getReceived().size();
+
+    const auto message = bigSysEx(20 * 1024, 7);
+    controller->sendMidiMessageNow(message);
+    EXPECT_TRUE(pumpUntil(
+        [&]
+        {
+            for (const auto& m : mine.getReceived())
+                if (sameBytes(m, message))
+                    return true;
+            return false;
+        },
+        60000));
+    updateAndExpectNewVersion(mine);
+    EXPECT_EQ(other.getReceived().size(), otherBefore) << "not one message reached the other pedal";
+    EXPECT_EQ(other.getMode(), SimulatedPedal::Mode::Normal);
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
