@@ -3,6 +3,7 @@
 // on the framework's ALSA MIDI, beside other MIDI clients, as on a Linux desk.
 #include <gtest/gtest.h>
 
+#include "Log/Common.h"
 #include "Midi/JuceMidiPlatform.h"
 #include "Pedal/GadgetPedalPorts.h"
 #include "Support/ControllerFixture.h"
@@ -26,8 +27,8 @@ public:
         const unsigned int caps = readable ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
                                            : SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
         for (int i = 1; i <= ports; ++i)
-            snd_seq_create_simple_port(seq, (juce::String(name) + " MIDI " + juce::String(i)).toRawUTF8(), caps,
-                                       SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE);
+            snd_seq_create_simple_port(seq, (juce::String(name) + " MIDI " + juce::String(i)).toRawUTF8(),
+                                       caps, SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE);
     }
     ~OneWayClient()
     {
@@ -87,6 +88,15 @@ juce::Array<juce::MidiMessage> bootLoaderPacketsOf(const juce::File& image)
     return result;
 }
 
+// Host time from one boot-loader packet to the next: the reply, its handling and the next send.
+double microsecondsPerPacket(const juce::Array<juce::MidiMessage>& packets)
+{
+    if (packets.size() < 2)
+        return 0.0;
+    return (packets.getLast().getTimeStamp() - packets.getFirst().getTimeStamp()) * 1000.0 /
+           static_cast<double>(packets.size() - 1);
+}
+
 // The real controller on the framework's ALSA MIDI; pedals on USB gadgets.
 class UsbPedal : public ::testing::Test
 {
@@ -97,7 +107,8 @@ protected:
     CoreController* controller = CoreController::getInstance();
     std::vector<std::unique_ptr<GadgetPedalPorts>> gadgets;
     std::vector<std::unique_ptr<SimulatedPedal>> pedals;
-    juce::File image = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("usb-image.syx");
+    juce::File image =
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("usb-image.syx");
 
     void SetUp() override
     {
@@ -105,9 +116,17 @@ protected:
         controller->initialize(platform);
         controller->setNoticeReceiver(&receiver);
         controller->setFileChooser(chooser);
-        const auto bytes = FirmwareImage::build(SimulatedPedal::Options{}.address, bigImage(),
-                                                std::vector<std::uint8_t>(64, 0x11));
-        ASSERT_TRUE(image.replaceWithData(bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE(writeImage(64));
+    }
+
+    // Packets of payloadBytes each: above one sequencer chunk (256 bytes) they take the
+    // whole-SysEx path.
+    bool writeImage(int payloadBytes)
+    {
+        const auto bytes =
+            FirmwareImage::build(SimulatedPedal::Options{}.address, bigImage(),
+                                 std::vector<std::uint8_t>(static_cast<size_t>(payloadBytes), 0x11));
+        return image.replaceWithData(bytes.getData(), bytes.getSize());
     }
 
     void TearDown() override
@@ -161,29 +180,47 @@ protected:
                                                                  pair.output.info.identifier, params());
     }
 
+    static void printDiagnostics(const SimulatedPedal& pedal)
+    {
+        auto* build = MidiMessageBuild::getInstance();
+        juce::StringArray types;
+        for (const auto& message : pedal.getReceived())
+            types.add(message.isSysEx()
+                          ? juce::String::toHexString(build->getPacketTypeFromMidiMessage(message))
+                          : juce::String("-"));
+        std::printf("pedal mode %d received types: %s\n", static_cast<int>(pedal.getMode()),
+                    types.joinIntoString(" ").toRawUTF8());
+        juce::StringArray lines;
+        lines.addLines(Stompdeck::Log::getLogFile().loadFileAsString());
+        lines.removeRange(0, lines.size() - 60);
+        std::printf("log:\n%s\n", lines.joinIntoString("\n").toRawUTF8());
+    }
+
     bool lastStatusIs(Stompdeck::FirmwareUpdateStatus status) const
     {
         return !receiver.statuses.isEmpty() && receiver.statuses.getLast() == status;
     }
 
     // Flashes the image into the open pedal and waits for the new version read back.
-    void updateAndExpectNewVersion(SimulatedPedal& pedal)
+    void updateAndExpectNewVersion(SimulatedPedal& pedal, const char* pathName = "USB")
     {
         receiver.statuses.clear();
         receiver.versions.clear();
         const auto startedAt = juce::Time::getMillisecondCounterHiRes();
         controller->startUpdateFirmware(image);
-        ASSERT_TRUE(pumpUntil([&] { return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded); }, 120000))
-            << "statuses: " << receiver.statuses.size();
+        const bool succeeded =
+            pumpUntil([&] { return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded); }, 120000);
+        if (!succeeded)
+            printDiagnostics(pedal);
+        ASSERT_TRUE(succeeded) << "statuses: " << receiver.statuses.size();
         const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - startedAt;
         const auto expected = bootLoaderPacketsOf(image);
         const auto got = pedal.getBootLoaderPackets();
         ASSERT_EQ(got.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             EXPECT_TRUE(sameBytes(got[i], expected[i])) << "boot-loader packet " << i;
-        std::printf("USB update: %d messages in %.0f ms (%.0f us a message, restarts included)\n",
-                    static_cast<int>(MidiMessageBuild::getInstance()->parseSysExMessages(image).size()), elapsedMs,
-                    elapsedMs * 1000.0 / static_cast<double>(expected.size() + 3));
+        std::printf("%s update: %.0f ms in all, %.0f us a boot-loader packet\n", pathName, elapsedMs,
+                    microsecondsPerPacket(got));
         ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.3.0"); }, 30000))
             << "the pedal back from its boot loader answers with the new version";
     }
@@ -192,6 +229,10 @@ protected:
 
 TEST_F(UsbPedal, RecognisedBesideOneWayPortsAndTalkedToThroughTheKernel)
 {
+    // A USB keyboard plugged in before the pedal: a second port it only sends on, listed before
+    // the pedal's among the inputs only.
+    gadgets.push_back(std::make_unique<GadgetPedalPorts>("dummy_udc.0", 2, 1));
+    gadgets.back()->plug("Keys", [](const juce::MidiMessage&) {});
     auto& pedal = plugPedal();
     ASSERT_TRUE(waitForPedals("KV-20", 1)) << "the kernel's USB pedal is recognised as KV-20";
     const auto pedalPair = pairsOf("KV-20")[0];
@@ -199,12 +240,12 @@ TEST_F(UsbPedal, RecognisedBesideOneWayPortsAndTalkedToThroughTheKernel)
     EXPECT_TRUE(pedalPair.input.info.name.startsWith("KV-20 MIDI 1")) << pedalPair.input.info.name;
     EXPECT_EQ(pedalPair.input.info.identifier, pedalPair.output.info.identifier) << "one port, both ways";
 
-    // Other gear: one-way ports that make the two lists equally long with the pedal at different
-    // places, where pairing by position would give the pedal's input another device's output.
-    OneWayClient keys("Keys", true, 1);
+    // A synth that only receives, after it: the two lists are equally long with the pedal at
+    // different places, where pairing by position gives the pedal's input another device's output.
     const auto inputs = platform.getAvailableInputs().size();
     const auto outputs = platform.getAvailableOutputs().size();
     OneWayClient synth("Synth", false, juce::jmax(1, inputs - outputs));
+    OneWayClient sequencer("Sequencer", true, juce::jmax(0, outputs + 1 - inputs));
     pumpFor(600);
     const auto allInputs = platform.getAvailableInputs();
     const auto allOutputs = platform.getAvailableOutputs();
@@ -233,7 +274,7 @@ TEST_F(UsbPedal, RecognisedBesideOneWayPortsAndTalkedToThroughTheKernel)
         if (received[i].isController())
             controls.add(juce::String(received[i].getControllerNumber()) + "=" +
                          juce::String(received[i].getControllerValue()));
-    EXPECT_EQ(controls.joinIntoString(" "), "7=64 12=7 44=104 7=5");
+    EXPECT_EQ(controls.joinIntoString(" "), "7=64 44=104 12=7 7=5") << "a 14-bit value: its low byte first";
 
     // A pattern written and read back.
     Stompdeck::PatterAnimationData pattern{};
@@ -277,12 +318,14 @@ TEST_F(UsbPedal, AnOutsidePeerGetsTheVersionThroughTheKernel)
     }
     ASSERT_GE(found, 0) << "the host's USB MIDI card";
     juce::ChildProcess amidi;
-    const juce::StringArray command{"amidi", "-p", "hw:" + juce::String(found) + ",0,0", "-S",
-                                    "F0 00 66 0D 00 01 57 00 08 00 F7", "-d", "-t", "3"};
+    const juce::StringArray command{
+        "amidi", "-p", "hw:" + juce::String(found) + ",0,0", "-S", "F0 00 66 0D 00 01 57 00 08 00 F7", "-d",
+        "-t",    "3"};
     ASSERT_TRUE(amidi.start(command)) << "amidi is in the machine";
     const auto output = amidi.readAllProcessOutput();
     std::printf("amidi: %s\n", output.toRawUTF8());
-    EXPECT_TRUE(output.contains("F0 00 66 0D 00 01 57 00 09 00 01 02 03 F7")) << "the version reply";
+    EXPECT_TRUE(output.removeCharacters(" \n").containsIgnoreCase("F000660D000157000900010203F7"))
+        << "the version reply";
 }
 
 TEST_F(UsbPedal, FlashedThroughTheBootLoaderAndBack)
@@ -291,7 +334,13 @@ TEST_F(UsbPedal, FlashedThroughTheBootLoaderAndBack)
     ASSERT_TRUE(waitForPedals("KV-20", 1));
     ASSERT_TRUE(open(pairsOf("KV-20")[0]));
     ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000));
-    updateAndExpectNewVersion(pedal);
+    updateAndExpectNewVersion(pedal, "USB, 75-byte packets,");
+
+    // Once more with packets too long for one sequencer event.
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+    ASSERT_TRUE(open(pairsOf("KV-20")[0]));
+    ASSERT_TRUE(writeImage(300));
+    updateAndExpectNewVersion(pedal, "USB, 311-byte packets,");
 }
 
 TEST_F(UsbPedal, UnpluggedMidUpdateComesBackInItsBootLoaderAndIsUpdatedThere)
@@ -304,9 +353,12 @@ TEST_F(UsbPedal, UnpluggedMidUpdateComesBackInItsBootLoaderAndIsUpdatedThere)
     ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000));
 
     controller->startUpdateFirmware(image);
-    ASSERT_TRUE(pumpUntil([&] { return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Failed); }, 120000))
-        << "an update cut off in the boot loader is a failure";
-    EXPECT_EQ(pedal.getMode(), SimulatedPedal::Mode::BootLoader);
+    const bool failed =
+        pumpUntil([&] { return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Failed); }, 120000);
+    if (!failed)
+        printDiagnostics(pedal);
+    ASSERT_TRUE(failed) << "an update cut off in the boot loader is a failure";
+    EXPECT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::BootLoader; }, 10000));
 
     ASSERT_TRUE(waitForPedals("KV-20 Bootloader", 1)) << "recognised as KV-20 in boot-loader mode";
     EXPECT_TRUE(pairsOf("KV-20").isEmpty());
@@ -344,6 +396,30 @@ TEST_F(UsbPedal, TwoPedalsOfOneModelEachHearOnlyTheirOwn)
     updateAndExpectNewVersion(mine);
     EXPECT_EQ(other.getReceived().size(), otherBefore) << "not one message reached the other pedal";
     EXPECT_EQ(other.getMode(), SimulatedPedal::Mode::Normal);
+}
+
+// The same update on the in-process virtual MIDI system, in the same machine, for comparison.
+TEST_F(UsbPedal, TheSameUpdateOnTheVirtualPathForComparison)
+{
+    controller->releaseInstance();
+    VirtualMidiPlatform virtualPlatform;
+    VirtualPedalPorts ports(virtualPlatform);
+    SimulatedPedal::Options options;
+    options.restartDelayMs = 300;
+    SimulatedPedal pedal(ports, options);
+    controller->initialize(virtualPlatform);
+    controller->setNoticeReceiver(&receiver);
+    pedal.plugIn();
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+    ASSERT_TRUE(open(pairsOf("KV-20")[0]));
+    updateAndExpectNewVersion(pedal, "virtual, 75-byte packets,");
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+    ASSERT_TRUE(open(pairsOf("KV-20")[0]));
+    ASSERT_TRUE(writeImage(300));
+    updateAndExpectNewVersion(pedal, "virtual, 311-byte packets,");
+    controller->disconnect();
+    controller->releaseInstance();
+    controller->initialize(platform); // for the tear-down
 }
 
 int main(int argc, char** argv)

@@ -56,7 +56,8 @@ void AlsaPedalPorts::send(const juce::MidiMessage& message)
     for (size_t offset = 0; offset < size;)
     {
         snd_seq_ev_clear(&event);
-        const auto used = snd_midi_event_encode(encoder, bytes + offset, static_cast<long>(size - offset), &event);
+        const auto used =
+            snd_midi_event_encode(encoder, bytes + offset, static_cast<long>(size - offset), &event);
         if (used <= 0)
             break;
         offset += static_cast<size_t>(used);

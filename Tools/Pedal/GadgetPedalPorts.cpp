@@ -1,6 +1,7 @@
 #include "Pedal/GadgetPedalPorts.h"
 
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,23 +15,25 @@ juce::String cardIdFor(const juce::String& udc)
     return "pedal" + udc.fromLastOccurrenceOf(".", false, false).retainCharacters("0123456789");
 }
 
+// configfs attributes take one write of the whole value; no seeking, no appending.
 bool writeText(const juce::File& file, const juce::String& text)
 {
-    juce::FileOutputStream out(file);
-    if (!out.openedOk())
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY);
+    if (fd < 0)
         return false;
-    out.setPosition(0);
-    out.writeText(text + "\n", false, false, nullptr);
-    out.flush();
-    return out.getStatus().wasOk();
+    const auto line = text + "\n";
+    const auto size = static_cast<ssize_t>(line.getNumBytesAsUTF8());
+    const bool written = ::write(fd, line.toRawUTF8(), static_cast<size_t>(size)) == size;
+    return ::close(fd) == 0 && written;
 }
 } // namespace
 
-GadgetPedalPorts::GadgetPedalPorts(const juce::String& u)
+GadgetPedalPorts::GadgetPedalPorts(const juce::String& u, int hostReadablePorts, int hostWritablePorts)
     : udc(u), cardId(cardIdFor(u)), gadget(configRoot().getChildFile("stompdeck-" + cardId))
 {
     if (!configRoot().isDirectory())
-        throw std::runtime_error("no USB gadget framework at " + configRoot().getFullPathName().toStdString());
+        throw std::runtime_error("no USB gadget framework at " +
+                                 configRoot().getFullPathName().toStdString());
     const auto function = gadget.getChildFile("functions/midi." + cardId);
     const auto config = gadget.getChildFile("configs/c.1");
     if (!gadget.createDirectory() || !gadget.getChildFile("strings/0x409").createDirectory() ||
@@ -43,6 +46,9 @@ GadgetPedalPorts::GadgetPedalPorts(const juce::String& u)
     write("strings/0x409/serialnumber", "SIM-" + cardId);
     write("configs/c.1/strings/0x409/configuration", "MIDI");
     write("functions/midi." + cardId + "/id", cardId);
+    // The gadget's out ports are what the host reads; its in ports what the host writes.
+    write("functions/midi." + cardId + "/out_ports", juce::String(hostReadablePorts));
+    write("functions/midi." + cardId + "/in_ports", juce::String(hostWritablePorts));
     if (::symlink(function.getFullPathName().toRawUTF8(),
                   config.getChildFile("midi." + cardId).getFullPathName().toRawUTF8()) != 0)
         throw std::runtime_error("cannot add the MIDI function to the gadget");
@@ -73,7 +79,8 @@ void GadgetPedalPorts::plug(const juce::String& name, Receiver receiver)
 
     // The function's card appears when the gadget binds.
     int card = -1;
-    for (int waitedMs = 0; waitedMs < 5000 && (card = snd_card_get_index(cardId.toRawUTF8())) < 0; waitedMs += 10)
+    for (int waitedMs = 0; waitedMs < 5000 && (card = snd_card_get_index(cardId.toRawUTF8())) < 0;
+         waitedMs += 10)
         juce::Thread::sleep(10);
     const auto device = "hw:" + juce::String(card) + ",0,0";
     if (card < 0 || snd_rawmidi_open(&input, &output, device.toRawUTF8(), SND_RAWMIDI_NONBLOCK) < 0)

@@ -15,8 +15,9 @@ typedef struct _snd_rawmidi snd_rawmidi_t;
 class GadgetPedalPorts : public PedalPorts
 {
 public:
-    // udc: "dummy_udc.0" and so on. Throws std::runtime_error when the gadget cannot be made.
-    explicit GadgetPedalPorts(const juce::String& udc);
+    // udc: "dummy_udc.0" and so on; the host sees that many ports it can read from and write to.
+    // Throws std::runtime_error when the gadget cannot be made.
+    explicit GadgetPedalPorts(const juce::String& udc, int hostReadablePorts = 1, int hostWritablePorts = 1);
     ~GadgetPedalPorts() override;
 
     void plug(const juce::String& name, Receiver receiver) override;

@@ -67,7 +67,8 @@ void MidiByteStream::push(const std::uint8_t* bytes, size_t count)
         if (have < dataBytesOf(status))
             continue;
         have = 0;
-        receiver(dataBytesOf(status) == 1 ? juce::MidiMessage(status, data[0]) : juce::MidiMessage(status, data[0], data[1]));
+        receiver(dataBytesOf(status) == 1 ? juce::MidiMessage(status, data[0])
+                                          : juce::MidiMessage(status, data[0], data[1]));
         if (status >= 0xF0)
             status = 0; // system common messages have no running status
     }

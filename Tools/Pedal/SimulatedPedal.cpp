@@ -285,7 +285,9 @@ void SimulatedPedal::receive(const juce::MidiMessage& message)
     {
         if (type != 0x0A && type != 0x0B)
             return;
-        bootLoaderPackets.add(message);
+        auto stamped = message;
+        stamped.setTimeStamp(juce::Time::getMillisecondCounterHiRes()); // for the time per packet
+        bootLoaderPackets.add(stamped);
         if (bootLoaderPacketsSeen++ == options.unplugAtBootLoaderPacket)
         {
             options.unplugAtBootLoaderPacket = -1; // once

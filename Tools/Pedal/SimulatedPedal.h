@@ -107,7 +107,8 @@ public:
     };
     Mode getMode() const;
     int getFirmwarePacketCount() const;
-    // The boot-loader packets received since the pedal last entered its boot loader, in order.
+    // The boot-loader packets received since the pedal last entered its boot loader, in order,
+    // each stamped with the millisecond counter of its arrival.
     juce::Array<juce::MidiMessage> getBootLoaderPackets() const;
     std::array<std::uint8_t, 4> getVersion() const;
     bool hasPattern(int number) const;

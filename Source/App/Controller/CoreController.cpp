@@ -159,10 +159,14 @@ bool CoreController::queryFirmwareVersion()
 bool CoreController::checkCurrentLoginDeviceConnectStatus()
 {
     // By the ports themselves: another pedal of the same model has ports of the same name.
-    if (getCurrentConnectedDeviceName().isEmpty() || m_pMidiDeviceManager == nullptr)
+    const auto name = getCurrentConnectedDeviceName();
+    if (name.isEmpty() || m_pMidiDeviceManager == nullptr)
         return false;
-    return m_pMidiDeviceManager->findPair(m_strCurrentInputIdentifier, m_strCurrentOutputIdentifier) !=
-           nullptr;
+    // The kernel gives a USB device that comes back on the same socket the same client number:
+    // under another name it is another port, and our subscription to the old one is gone.
+    const auto* pair =
+        m_pMidiDeviceManager->findPair(m_strCurrentInputIdentifier, m_strCurrentOutputIdentifier);
+    return pair != nullptr && pair->input.info.name == name;
 }
 
 bool CoreController::isPortOf(const juce::MidiDeviceInfo& input, const juce::String& modelName) const
@@ -241,7 +245,8 @@ void CoreController::changeListenerCallback(juce::ChangeBroadcaster* source)
 void CoreController::followCurrentPedal()
 {
     const auto name = getCurrentConnectedDeviceName();
-    if (name.isEmpty() || checkCurrentLoginDeviceConnectStatus())
+    // Once the pedal has left, its old port number coming back is no proof that it is ours.
+    if (name.isEmpty() || (!following && checkCurrentLoginDeviceConnectStatus()))
         return;
 
     const auto params = getCurrentConnectedDeviceConfigParam();

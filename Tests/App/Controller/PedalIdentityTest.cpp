@@ -59,7 +59,8 @@ TEST_P(PedalNaming, IsRecognisedOpenedAndFollowedThroughItsBootLoader)
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelAndBare, PedalNaming,
-                         ::testing::Values(VirtualPedalPorts::Naming::Kernel, VirtualPedalPorts::Naming::Bare));
+                         ::testing::Values(VirtualPedalPorts::Naming::Kernel,
+                                           VirtualPedalPorts::Naming::Bare));
 
 TEST_F(ControllerFixture, TwoPedalsOfOneModelAreTwoPedals)
 {
@@ -127,4 +128,18 @@ TEST_F(ControllerFixture, APedalOffTheBusAndBackIsReconnectedOnItsNewPorts)
     ASSERT_TRUE(pumpUntil([&] { return controller->m_strCurrentInputIdentifier != oldInput; }, 3000));
     EXPECT_TRUE(controller->isConnectedPortOf("KV-20"));
     ASSERT_TRUE(pumpUntil([&] { return receiver.versions.size() == 2; }, 3000)) << "asked on its new ports";
+}
+
+TEST_F(ControllerFixture, APortNumberThatComesBackUnderAnotherNameIsNotThePedal)
+{
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    // As the kernel reuses a USB socket's client number for whatever is plugged in next.
+    for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+    {
+        platform.rename(pair.input.info.identifier, "Other MIDI 1");
+        platform.rename(pair.output.info.identifier, "Other MIDI 1");
+    }
+    ASSERT_TRUE(pumpUntil([&] { return controller->m_strCurrentConnectedDeviceName.isEmpty(); }, 3000));
+    EXPECT_EQ(controller->m_pMidiDeviceWrapper, nullptr);
 }

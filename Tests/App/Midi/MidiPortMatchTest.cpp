@@ -27,13 +27,15 @@ TEST(PortMatch, APortIsTheModelsByItsOwnNameOrAsTheFirstPortOfADeviceOfThatName)
         {"software port named like the model", port("KV-20", "Virtual MIDI"), "KV-20", true},
         {"names ignore case", port("kv-20", "Virtual MIDI"), "KV-20", true},
         {"kernel naming: the client is the product", port("KV-20 MIDI 1", "KV-20"), "KV-20", true},
-        {"kernel naming, boot loader", port("KV-20 Bootloader MIDI 1", "KV-20 Bootloader"), "KV-20 Bootloader",
-         true},
-        {"the boot loader is not the normal model", port("KV-20 Bootloader MIDI 1", "KV-20 Bootloader"), "KV-20",
-         false},
+        {"kernel naming, boot loader", port("KV-20 Bootloader MIDI 1", "KV-20 Bootloader"),
+         "KV-20 Bootloader", true},
+        {"the boot loader is not the normal model", port("KV-20 Bootloader MIDI 1", "KV-20 Bootloader"),
+         "KV-20", false},
         {"the normal port is not the boot loader", port("KV-20 MIDI 1", "KV-20"), "KV-20 Bootloader", false},
-        {"only the first port of a device is the pedal's", port("KV-20 MIDI 2", "KV-20", false), "KV-20", false},
-        {"a port named like the model in a client of another name", port("KV-20", "Some Synth"), "KV-20", true},
+        {"only the first port of a device is the pedal's", port("KV-20 MIDI 2", "KV-20", false), "KV-20",
+         false},
+        {"a port named like the model in a client of another name", port("KV-20", "Some Synth"), "KV-20",
+         true},
         {"a port name that only starts like the model", port("KV-20 MIDI 1", "Some Synth"), "KV-20", false},
         {"a longer client name", port("KV-200 MIDI 1", "KV-200"), "KV-20", false},
         {"empty names", port("", ""), "KV-20", false},
@@ -57,8 +59,12 @@ TEST(PortMatch, DescribeMarksTheFirstPortOfEachDevice)
     const auto pedal = platform.addDevice("KV-20");
     const auto hub = platform.addDevice("Hub");
     juce::Array<juce::MidiDeviceInfo> ports;
-    for (const auto& [name, device] : std::vector<std::pair<juce::String, juce::String>>{
-             {"Hub MIDI 1", hub}, {"KV-20 MIDI 1", pedal}, {"KV-20 MIDI 2", pedal}, {"Hub MIDI 2", hub}, {"Soft", ""}})
+    for (const auto& [name, device] :
+         std::vector<std::pair<juce::String, juce::String>>{{"Hub MIDI 1", hub},
+                                                            {"KV-20 MIDI 1", pedal},
+                                                            {"KV-20 MIDI 2", pedal},
+                                                            {"Hub MIDI 2", hub},
+                                                            {"Soft", ""}})
         ports.add({name, platform.plugSource(name, device)});
     ports.add({"Gone", "no-such-port"});
 

@@ -65,6 +65,8 @@ TEST_F(MainComponentTest, BootLoaderNameInAnotherCaseOpensTheUpdatePage)
     EXPECT_TRUE(page().update.isVisible());
     EXPECT_FALSE(page().general.isVisible());
     EXPECT_TRUE(page().menu.update.getToggleState());
+    EXPECT_TRUE(page().menu.update.isVisible()) << "a pedal in its boot loader can always be updated";
+    EXPECT_FALSE(page().menu.pattern.isVisible());
     EXPECT_FALSE(page().menu.general.isEnabled());
     EXPECT_FALSE(page().menu.pattern.isEnabled());
 }
