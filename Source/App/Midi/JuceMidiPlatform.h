@@ -18,6 +18,8 @@ public:
     std::unique_ptr<ListConnection> addDeviceListListener(std::function<void()> callback) override;
     void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::String& destinationName,
                         std::function<void()> finished) override;
+    // The ALSA sequencer, through which all of the framework's MIDI goes, cannot be opened.
+    juce::String describeUnavailable() override;
 
 private:
     class AnnouncementWatcher;
