@@ -1,8 +1,6 @@
 #include "Shell/CommandLine.h"
 #include "Catalogue/StompdeckConstants.h"
 
-#include <iostream>
-
 namespace Stompdeck::CommandLine
 {
 namespace
