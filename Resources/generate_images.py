@@ -8,6 +8,8 @@ Writes, into Resources/images/ beside this script:
   Clicked*Button.png (four of them)          280 x 320  (menu, pressed/selected)
   KnobBG.png                                 108 x 108  (rotary knob face)
   KnobPointer.png                            109 x 108  (rotary knob pointer)
+and into Resources/icons/hicolor/<size>x<size>/apps/ the application icon
+stompdeck.png at 16 to 512 pixels (installed for the desktop's menus),
 and the model pictures devices/<model>/intro.png (600 x 400) of the
 shipped device descriptions.
 
@@ -256,6 +258,35 @@ def make_logo():
     glow(canvas, mask, 3, 0.35, AMBER)
     composite_fill(canvas, fill, mask)
     finish(canvas, W, H, os.path.join(IMAGES_DIR, "StompdeckLogo_big.png"))
+
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
+ICONS_DIR = os.path.join(HERE, "icons", "hicolor")
+
+
+def make_icon(size):
+    """The application icon: the logo's pedal glyph on a dark rounded square."""
+    # Drawn on a 128-unit grid and scaled, so every size has the same proportions.
+    unit = size / 128.0
+    canvas = new_canvas(size, size)
+    d = ImageDraw.Draw(canvas)
+    d.rounded_rectangle(sbox(4 * unit, 4 * unit, 124 * unit, 124 * unit), radius=sw(24 * unit),
+                        fill=rgba(DARK2), outline=rgba(AMBER), width=max(1, sw(4 * unit)))
+    mask = new_mask(size, size)
+    m = ImageDraw.Draw(mask)
+    glyph_w, glyph_h = 80, 98
+    scale = 0.8 * unit
+    m.rounded_rectangle(sbox((64 - glyph_w * scale / unit / 2) * unit, (64 - glyph_h * scale / unit / 2) * unit,
+                             (64 + glyph_w * scale / unit / 2) * unit, (64 + glyph_h * scale / unit / 2) * unit),
+                        radius=sw(14 * scale), outline=255, width=max(1, sw(7 * scale)))
+    top = 64 * unit - glyph_h * scale / 2
+    for kx in (0.32, 0.68):
+        m.ellipse(circle_box(64 * unit + (kx - 0.5) * glyph_w * scale, top + glyph_h * scale * 0.27, 10 * scale), fill=255)
+    m.ellipse(circle_box(64 * unit, top + glyph_h * scale * 0.74, 15 * scale), fill=255)
+    fill = linear_gradient(s(size), s(size), [(0.0, (255, 204, 72)), (0.5, AMBER), (1.0, (236, 150, 0))])
+    composite_fill(canvas, fill, mask)
+    folder = os.path.join(ICONS_DIR, "%dx%d" % (size, size), "apps")
+    finish(canvas, size, size, os.path.join(folder, "stompdeck.png"))
 
 
 # ---------------------------------------------------------------------------
@@ -724,6 +755,8 @@ def main():
         make_button(key, clicked=True)
     make_knob_bg()
     make_knob_pointer()
+    for size in ICON_SIZES:
+        make_icon(size)
     for model in MODELS:
         if os.path.isdir(os.path.join(DEVICES_DIR, model["folder"])):
             draw_pedal(model)

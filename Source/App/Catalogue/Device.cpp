@@ -1,4 +1,5 @@
 #include "Catalogue/Device.h"
+#include "Catalogue/ModelFolders.h"
 #include "Catalogue/JsonReader.h"
 
 #include <climits>
@@ -149,6 +150,12 @@ Device* Device::parse(juce::var& json, juce::File& folder)
     const auto& update = get(json, "update");
     device->cloudupdate = has(update, "cloudupdate") ? isTrueText(get(update, "cloudupdate")) : true;
     device->localupdate = has(update, "localupdate") ? isTrueText(get(update, "localupdate")) : false;
+
+    device->folder = folder;
+    for (auto* page : device->general)
+        for (auto* line : page->lines)
+            for (auto* option : line->options)
+                option->dataRoot = Stompdeck::ModelFolders::dataRootOf(folder);
     return device.release();
 }
 

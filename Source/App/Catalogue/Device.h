@@ -30,6 +30,9 @@ public:
         juce::Array<int> valuearray;
         juce::Array<int> linkvalue;
         juce::var eventparams;
+        // Where the paths in eventparams start: the folder holding the model's devices folder
+        // (empty for an option not read from a model folder).
+        juce::File dataRoot;
     };
 
     class Line
@@ -62,6 +65,8 @@ public:
     int updatemodel = 0;
     bool cloudupdate = true;
     bool localupdate = false;
+    // The model folder the description was read from; its factory patterns are found from it.
+    juce::File folder;
 
     // Null when json is void or undefined (the file was not valid JSON); the caller owns the result.
     static Device* parse(juce::var& json, juce::File& folder);

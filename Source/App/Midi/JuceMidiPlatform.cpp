@@ -439,3 +439,16 @@ void MidiPlatform::reportMissingDestination(const juce::String& destinationName)
     else
         std::fprintf(stderr, "%s\n", line.toRawUTF8());
 }
+
+juce::String JuceMidiPlatform::describeUnavailable()
+{
+    snd_seq_t* seq = nullptr;
+    const int error = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
+    if (error >= 0)
+    {
+        snd_seq_close(seq);
+        return {};
+    }
+    return "MIDI is not available: the ALSA sequencer cannot be opened (" +
+           juce::String(snd_strerror(error)) + "), so no pedal can be found.";
+}

@@ -19,6 +19,8 @@ public:
     PortOwner getPortOwner(const juce::String& identifier) override;
     void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::MidiDeviceInfo& destination,
                         std::function<void()> finished) override;
+    // The ALSA sequencer, through which all of the framework's MIDI goes, cannot be opened.
+    juce::String describeUnavailable() override;
 
     // The framework's ALSA identifier of a port, "<client>-<port>"; false for any other text.
     static bool parseIdentifier(const juce::String& identifier, int& client, int& port);

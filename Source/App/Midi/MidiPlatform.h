@@ -76,6 +76,10 @@ public:
     virtual void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::MidiDeviceInfo& destination,
                                 std::function<void()> finished) = 0;
 
+    // Empty while the platform's MIDI service can be used; otherwise one line saying that MIDI
+    // is not available, and why.
+    virtual juce::String describeUnavailable() { return {}; }
+
     // The platform in use: the framework's MIDI, created on first use, unless another was set.
     static MidiPlatform& getDefault();
     // Makes platform (not owned, or null for the framework's) the default from now on.

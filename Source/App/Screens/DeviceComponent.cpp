@@ -155,7 +155,7 @@ void DeviceComponent::cloudDownloadDone()
     auto items = client != nullptr ? client->getFirmwareDatas() : juce::Array<Stompdeck::FirmwareItem>();
     if (items.isEmpty())
     {
-        Stompdeck::showMessage("Warning", "Upgrade failure", juce::MessageBoxIconType::WarningIcon);
+        Stompdeck::showFailure("Warning", "Upgrade failure");
         return;
     }
     auto* controller = CoreController::getInstance();

@@ -246,7 +246,7 @@ void DeviceOptionsItemComponent::importPreset()
     std::unique_ptr<Profile> profile(Profile::loadProfile(file));
     if (profile == nullptr)
     {
-        Stompdeck::showMessage("Error", "Failed to import file!", juce::MessageBoxIconType::WarningIcon);
+        Stompdeck::showFailure("Error", "Failed to import file!");
         return;
     }
     applyPreset(profile.get());
@@ -266,7 +266,7 @@ void DeviceOptionsItemComponent::exportPreset()
     if (profile->saveProfile(path))
         Stompdeck::showMessage("Tips", "Export file successfully!", juce::MessageBoxIconType::InfoIcon);
     else
-        Stompdeck::showMessage("Error", "Failed to export file!", juce::MessageBoxIconType::WarningIcon);
+        Stompdeck::showFailure("Error", "Failed to export file!");
 }
 
 void DeviceOptionsItemComponent::preset(Profile* profile)

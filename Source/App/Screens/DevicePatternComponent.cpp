@@ -16,10 +16,7 @@ constexpr int gridLeft = 80;
 constexpr int rowTop = gridTop + DevicePatternGridComponent::margin;
 } // namespace
 
-juce::File DevicePatternComponent::devicesFolder =
-    juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-        .getParentDirectory()
-        .getChildFile("devices");
+juce::File DevicePatternComponent::devicesFolder;
 
 DevicePatternComponent::DevicePatternComponent()
 {
@@ -113,9 +110,11 @@ void DevicePatternComponent::setPattern(int number, const unsigned char* steps,
     grid.setPatterns(steps, patterns);
 }
 
-juce::var DevicePatternComponent::loadFactoryPatterns(const juce::String& devicename)
+juce::var DevicePatternComponent::loadFactoryPatterns(const Device& model)
 {
-    const auto file = devicesFolder.getChildFile(devicename).getChildFile("patterns.json");
+    // Beside the folder the model was read from, so a model of the user's folder brings its own.
+    const auto devices = devicesFolder != juce::File() ? devicesFolder : model.folder.getParentDirectory();
+    const auto file = devices.getChildFile(model.devicename).getChildFile("patterns.json");
     if (!file.existsAsFile())
         return {};
     juce::MemoryBlock bytes;
@@ -160,7 +159,7 @@ void DevicePatternComponent::resetPattern()
     const int number = getPatternNumber();
     unsigned char steps[DevicePatternGridComponent::rows];
     unsigned long long masks[DevicePatternGridComponent::rows];
-    const auto json = device != nullptr ? loadFactoryPatterns(device->devicename) : juce::var();
+    const auto json = device != nullptr ? loadFactoryPatterns(*device) : juce::var();
     if (!findFactoryPattern(json, number, steps, masks))
     {
         grid.clear();

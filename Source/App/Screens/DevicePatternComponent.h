@@ -27,14 +27,14 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    // The model's patterns.json from the devices folder, parsed; void when it is missing, bigger
-    // than maxPatternsFileBytes or not valid JSON.
-    static juce::var loadFactoryPatterns(const juce::String& devicename);
+    // The model's patterns.json (in the folder named by its devicename, beside the model's own
+    // folder), parsed; void when it is missing, bigger than maxPatternsFileBytes or not valid JSON.
+    static juce::var loadFactoryPatterns(const Device& model);
     // The first entry of number with eight "data" and eight "step" values; false when none.
     static bool findFactoryPattern(const juce::var& json, int number, unsigned char* steps,
                                    unsigned long long* patterns);
 
-    // Where the models' folders with their patterns.json are: "devices" beside the executable.
+    // When set, the folder of model folders searched instead of the one the model came from.
     static juce::File devicesFolder;
     // A real patterns.json is a few kilobytes; anything far bigger is not one.
     static constexpr juce::int64 maxPatternsFileBytes = 4 * 1024 * 1024;

@@ -1,4 +1,5 @@
 #include "Screens/Dialogs.h"
+#include "Log/Common.h"
 
 namespace Stompdeck
 {
@@ -25,6 +26,16 @@ void showMessage(const juce::String& title, const juce::String& text, juce::Mess
     box.text = text;
     box.icon = icon;
     Dialogs::get().show(box);
+}
+
+juce::String withLogFileNote(const juce::String& text)
+{
+    return text + "\n\nThe log file has the details: " + Log::getLogFile().getFullPathName();
+}
+
+void showFailure(const juce::String& title, const juce::String& text)
+{
+    showMessage(title, withLogFileNote(text), juce::MessageBoxIconType::WarningIcon);
 }
 
 std::unique_ptr<juce::AlertWindow> NativeDialogs::createWindow(const DialogBox& box)

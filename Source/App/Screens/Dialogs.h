@@ -57,6 +57,11 @@ public:
 // A modal box with one "OK" button.
 void showMessage(const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon);
 
+// text, then a line naming the log file, where the details of a failure are.
+juce::String withLogFileNote(const juce::String& text);
+// A modal warning box with one "OK" button for a failure: the text with withLogFileNote.
+void showFailure(const juce::String& title, const juce::String& text);
+
 // The framework's alert windows and native choosers.
 class NativeDialogs : public Dialogs
 {

@@ -148,11 +148,10 @@ void MainComponent::midiDeviceOpenResult(const bool& opened)
         deviceComponent->setVisible(true);
         return;
     }
-    Stompdeck::showMessage(
+    Stompdeck::showFailure(
         "Error",
         "Failed to open the midi device, the midi device maybe has been occupied by other applications. "
-        "Quit other applications and then try again.",
-        juce::MessageBoxIconType::WarningIcon);
+        "Quit other applications and then try again.");
     CoreController::getInstance()->disconnect();
     backToCarousel();
 }
@@ -203,7 +202,7 @@ void MainComponent::updateFinished(bool succeeded)
     if (succeeded)
         Stompdeck::showMessage("Congratulations", "Upgrade successfully", juce::MessageBoxIconType::InfoIcon);
     else
-        Stompdeck::showMessage("Warning", "Upgrade failure", juce::MessageBoxIconType::WarningIcon);
+        Stompdeck::showFailure("Warning", "Upgrade failure");
 }
 
 void MainComponent::writePatternDeviceReply(std::uint8_t status)

@@ -1,5 +1,6 @@
 #include "Screens/StompdeckComboBoxComponent.h"
 #include "Catalogue/JsonReader.h"
+#include "Catalogue/ModelFolders.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 #include <algorithm>
@@ -40,9 +41,11 @@ juce::File StompdeckComboBoxComponent::presetFolder() const
     auto path = Stompdeck::Convert::toText(option->eventparams[juce::Identifier("path")]);
     if (!path.startsWith("/"))
         path = "/" + path;
-    const auto executableFolder =
-        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
-    return juce::File(executableFolder.getFullPathName() + path);
+    // The path starts where the model's devices folder lies; beside the executable for an option
+    // that was not read from a model folder.
+    const auto root =
+        option->dataRoot != juce::File() ? option->dataRoot : Stompdeck::ModelFolders::executableFolder();
+    return juce::File(root.getFullPathName() + path);
 }
 
 juce::Array<juce::File> StompdeckComboBoxComponent::listPresetFiles(const juce::File& folder)

@@ -17,7 +17,8 @@ public:
     void setSelectedIndexFromValue(double value, juce::NotificationType notification);
 
     bool isPresetList() const;
-    // The preset folder named by the option's "path", under the folder holding the executable.
+    // The preset folder named by the option's "path", under the folder holding the model's devices
+    // folder (beside the executable for an option not read from a model folder).
     juce::File presetFolder() const;
     // The files of a preset folder, in the order the list shows them (by name, digits as numbers).
     static juce::Array<juce::File> listPresetFiles(const juce::File& folder);

@@ -91,10 +91,14 @@ AboutComponent::AboutComponent(const juce::URL& makerSite) : link("About Us", ma
     addAndMakeVisible(versionLabel);
 
     copyrightLabel.setText(juce::String(juce::CharPointer_UTF8("Copyright \xc2\xa9 ")) +
-                               juce::String(built.getYear()) + " Aldmere. All rights reserved.",
+                               juce::String(built.getYear()) + " Aldmere.",
                            juce::dontSendNotification);
     copyrightLabel.setJustificationType(juce::Justification::centred);
     addAndMakeVisible(copyrightLabel);
+
+    licenceLabel.setFont(juce::Font(13.0f));
+    licenceLabel.setJustificationType(juce::Justification::centred);
+    addAndMakeVisible(licenceLabel);
 
     updateButton.onClick = [this]
     {
@@ -131,6 +135,7 @@ void AboutComponent::resized()
     column.justifyContent = juce::FlexBox::JustifyContent::center;
     column.items.add(juce::FlexItem(titleLabel).withWidth(width).withHeight(40.0f));
     column.items.add(juce::FlexItem(copyrightLabel).withWidth(width).withHeight(30.0f));
+    column.items.add(juce::FlexItem(licenceLabel).withWidth(width).withHeight(20.0f));
     column.items.add(juce::FlexItem(versionLabel).withWidth(width).withHeight(40.0f));
     column.items.add(juce::FlexItem(updateButton)
                          .withWidth(160.0f)

@@ -64,10 +64,15 @@ public:
     // The running cloud client's setting, else the one the settings file and environment give.
     static juce::URL currentMakerSite();
 
+    // Under the copyright line: the terms the program is distributed under (its LICENSE file).
+    static constexpr const char* licenceText =
+        "Free software under the GNU General Public License, version 3 or later.";
+
 private:
     juce::Label titleLabel{"title", "Stompdeck"};
     juce::Label versionLabel{"version"};
     juce::Label copyrightLabel{"copyright"};
+    juce::Label licenceLabel{"licence", licenceText};
     juce::TextButton updateButton{"Check for update"};
     juce::HyperlinkButton link;
 

@@ -1,4 +1,7 @@
 #include "Selection/SwipingComponent.h"
+#include "Controller/CoreController.h"
+#include "Log/Common.h"
+#include "Midi/MidiPlatform.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 SwipingComponent::SwipingComponent(juce::Array<Device*>* deviceList) : devices(deviceList)
@@ -9,6 +12,13 @@ SwipingComponent::SwipingComponent(juce::Array<Device*>* deviceList) : devices(d
     footComponent->onSelectUnrecognizedDevice =
         [this](const juce::String& identifier, const juce::String& model) { footChoice(identifier, model); };
     addAndMakeVisible(*footComponent);
+    // Without the platform's MIDI no pedal can ever show: the status line says why.
+    midiUnavailable = MidiPlatform::getDefault().describeUnavailable();
+    if (midiUnavailable.isNotEmpty())
+    {
+        footComponent->setMessage(midiUnavailable);
+        CoreController::getInstance()->writeToLog(STOMPDECK_LOG_PREFIX + midiUnavailable);
+    }
 
     indicatorComponent = std::make_unique<SwipingIndicatorComponent>(modelCount());
     indicatorComponent->setActive(0);
@@ -121,7 +131,7 @@ void SwipingComponent::connectedDevice(juce::HashMap<juce::String, Device*>& rec
         startRotation();
         indicatorComponent->setVisible(true);
         deviceComponent->showSelector(recognised);
-        footComponent->setMessage({});
+        footComponent->setMessage(midiUnavailable);
         getStartedButton.setVisible(false);
     }
     footComponent->setUnrecognizeDevices(unrecognised);

@@ -41,6 +41,8 @@ private:
     std::unique_ptr<SwipingFootComponent> footComponent;
     std::unique_ptr<SwipingIndicatorComponent> indicatorComponent;
     std::unique_ptr<SwipingDeviceComponent> deviceComponent;
+    // Why MIDI cannot be used, shown while no pedal is connected; empty when it can.
+    juce::String midiUnavailable;
 
     int modelCount() const { return devices != nullptr ? devices->size() : 0; }
     void startRotation();

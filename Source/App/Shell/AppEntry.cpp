@@ -1,12 +1,10 @@
+#include "Catalogue/ModelFolders.h"
 #include "Pedal/DemoPedals.h"
 #include "Shell/BareXServer.h"
+#include "Shell/CommandLine.h"
 #include "Shell/Main.h"
 
-namespace
-{
-// Before main: the framework opens its display while it initialises, before the application exists.
-const bool windowManagerAtomsReady = (Stompdeck::createWindowManagerAtoms(), true);
-} // namespace
+#include <iostream>
 
 // The demo's simulated pedals live outside the core library, so they are handed in here.
 class StompdeckWithDemo : public StompdeckApplication
@@ -15,4 +13,45 @@ public:
     StompdeckWithDemo() { demoFactory = &DemoPedals::create; }
 };
 
-START_JUCE_APPLICATION(StompdeckWithDemo)
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication()
+{
+    return new StompdeckWithDemo();
+}
+
+namespace
+{
+juce::StringArray knownModels()
+{
+    juce::Array<Device*> devices;
+    StompdeckApplication::loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
+    juce::StringArray names;
+    for (auto* device : devices)
+    {
+        names.addIfNotAlreadyThere(device->devicename);
+        delete device;
+    }
+    return names;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // The command line is answered before anything opens a display, so it works without one.
+    Stompdeck::CommandLine::Request request;
+    if (const int status =
+            Stompdeck::CommandLine::handle(juce::ArgumentList(argc, argv), knownModels, request);
+        status >= 0)
+        return status;
+
+    // The framework opens its display while it initialises, before the application exists; without
+    // one it would crash there.
+    if (!Stompdeck::createWindowManagerAtoms())
+    {
+        std::cerr << Stompdeck::describeMissingDisplay() << std::endl;
+        return 1;
+    }
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
+}

@@ -2,18 +2,19 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <initializer_list>
 
 namespace Stompdeck
 {
-void createWindowManagerAtoms()
+bool createWindowManagerAtoms()
 {
     static bool done = false;
     if (done)
-        return;
+        return true;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
-        return;
+        return false;
     done = true;
     for (const char* atom : {"WM_STATE", "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
                              "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"})
@@ -21,5 +22,16 @@ void createWindowManagerAtoms()
     // Kept open: a bare server resets when its last client leaves, and the atoms go with it.
     static Display* const keepAlive = display;
     (void)keepAlive;
+    return true;
+}
+
+std::string describeMissingDisplay()
+{
+    const char* name = std::getenv("DISPLAY");
+    const std::string start =
+        "Stompdeck needs a graphical display: DISPLAY, the X display its window opens on, ";
+    if (name == nullptr || *name == '\0')
+        return start + "is not set (a desktop session sets it, for example to :0).";
+    return start + "is \"" + name + "\" and no X server there accepts the connection.";
 }
 } // namespace Stompdeck

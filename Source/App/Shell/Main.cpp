@@ -1,4 +1,5 @@
 #include "Shell/Main.h"
+#include "Catalogue/ModelFolders.h"
 #include "Log/Common.h"
 #include "Shell/QuitSignals.h"
 #include "Shell/SplashScreenComponent.h"
@@ -110,6 +111,37 @@ void StompdeckApplication::loadDevices(const juce::File& devicesFolder, juce::Ar
     }
 }
 
+void StompdeckApplication::loadDevices(const juce::Array<juce::File>& folders,
+                                       juce::Array<Device*>& deviceList)
+{
+    for (const auto& folder : folders)
+    {
+        juce::Array<Device*> found;
+        loadDevices(folder, found);
+        if (!folder.isDirectory())
+            continue;
+        juce::StringArray names;
+        for (auto* device : found)
+        {
+            names.add(device->devicename);
+            // Duplicates within one folder stay as they are; an earlier folder's give way.
+            int place = -1;
+            for (int i = deviceList.size(); --i >= 0;)
+                if (deviceList[i]->devicename == device->devicename &&
+                    deviceList[i]->folder.getParentDirectory() != folder)
+                {
+                    gLogToFile(STOMPDECK_LOG_PREFIX_IN("initialise") + device->folder.getFullPathName() +
+                               " replaces " + deviceList[i]->folder.getFullPathName() + ".");
+                    delete deviceList.removeAndReturn(i);
+                    place = i;
+                }
+            deviceList.insert(place, device);
+        }
+        gLogToFile(STOMPDECK_LOG_PREFIX_IN("initialise") + "models read from " + folder.getFullPathName() +
+                   ": " + (names.isEmpty() ? juce::String("none") : names.joinIntoString(", ")) + ".");
+    }
+}
+
 void StompdeckApplication::initialise(const juce::String& commandLine)
 {
     Stompdeck::QuitSignals::install();
@@ -120,10 +152,7 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
     const auto size = getWindowSize();
     auto* splash = new SplashScreenComponent(size.getWidth(), size.getHeight());
 
-    const auto devicesFolder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                                   .getParentDirectory()
-                                   .getChildFile("devices");
-    loadDevices(devicesFolder, devices);
+    loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
 
     auto arguments = juce::StringArray::fromTokens(commandLine, true);
     arguments.removeEmptyStrings();

@@ -1,7 +1,10 @@
-// The client over TLS, against the local service with a certificate from a test authority that
-// the test puts into the system's trust store (as root only; CI runs as root).
+// The client over TLS, against the local service with a certificate from a test authority. The
+// authority is trusted only inside a private mount namespace of a second test process, where a
+// bundle with it is mounted over the system's; nothing outside the temporary folders changes
+// (needs root for the namespace; CI runs as root).
 #include "Firmware/CorvantaCloud.h"
 #include "Support/CloudService.h"
+#include "Support/RunProcess.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +13,8 @@
 
 namespace
 {
-const juce::File trustStoreFolder("/usr/local/share/ca-certificates");
-const juce::File updateTool("/usr/sbin/update-ca-certificates");
-const juce::File linkedFolder("/etc/ssl/certs");
-
-juce::String readLink(const juce::File& file)
-{
-    char target[4096];
-    const auto length = ::readlink(file.getFullPathName().toRawUTF8(), target, sizeof(target) - 1);
-    return length > 0 ? juce::String::fromUTF8(target, static_cast<int>(length)) : juce::String();
-}
+const juce::File systemBundle("/etc/ssl/certs/ca-certificates.crt");
+const char* const pkiVariable = "STOMPDECK_TEST_PKI";
 
 bool run(const juce::StringArray& command, juce::String* output = nullptr)
 {
@@ -38,21 +33,6 @@ class TestAuthority
 {
 public:
     explicit TestAuthority(const juce::File& f) : folder(f) {}
-
-    ~TestAuthority()
-    {
-        if (installed.existsAsFile())
-        {
-            // The tool rebuilds the bundle but leaves the links it made to a removed local
-            // certificate: remove those (and only those) too.
-            const auto pem = installed.getFileNameWithoutExtension() + ".pem";
-            for (const auto& entry : linkedFolder.findChildFiles(juce::File::findFiles, false))
-                if (entry.getFileName() == pem || readLink(entry) == pem)
-                    entry.deleteFile();
-            installed.deleteFile();
-            run({updateTool.getFullPathName()});
-        }
-    }
 
     bool create(juce::String& problem)
     {
@@ -97,15 +77,14 @@ public:
         return true;
     }
 
-    bool install(juce::String& problem)
+    // The system's bundle with the test authority added, for the second process to mount.
+    bool writeTrustingBundle(juce::String& problem) const
     {
-        trustStoreFolder.createDirectory();
-        installed = trustStoreFolder.getChildFile("stompdeck-test-ca-" + juce::String(::getpid()) + ".crt");
-        juce::String output;
-        if (!folder.getChildFile("ca.crt").copyFileTo(installed) ||
-            !run({updateTool.getFullPathName()}, &output))
+        const auto text =
+            systemBundle.loadFileAsString() + "\n" + folder.getChildFile("ca.crt").loadFileAsString();
+        if (!getTrustingBundle().replaceWithText(text))
         {
-            problem = "update-ca-certificates: " + output;
+            problem = "cannot write " + getTrustingBundle().getFullPathName();
             return false;
         }
         return true;
@@ -113,64 +92,107 @@ public:
 
     juce::File getCertificate() const { return folder.getChildFile("server.crt"); }
     juce::File getKey() const { return folder.getChildFile("server.key"); }
+    juce::File getTrustingBundle() const { return folder.getChildFile("trusting-bundle.crt"); }
 
 private:
     juce::File folder;
-    juce::File installed;
 };
+
+// Fetches and downloads over TLS from the local service with the authority's certificate.
+void fetchAndDownload(const TestAuthority& authority, const juce::File& folder)
+{
+    const auto config = juce::JSON::parse(R"({"firmware": {"aldmere/kv-series/kv-20":
+        {"version": "1.2.3", "files": [{"name": "a.syx", "hex": "f00102f7"}]}}})");
+    CloudService service(folder.getChildFile("service"), config, authority.getCertificate(),
+                         authority.getKey());
+    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.getBaseUrl().startsWith("https://127.0.0.1:"));
+    CloudSettings settings;
+    settings.baseUrl = service.getBaseUrl();
+    settings.clientSecret = CloudService::testSecret();
+
+    CorvantaCloud cloud(settings, {20, 200});
+    cloud.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, "kv-series",
+                               "kv-20");
+    cloud.setNeedDownFW(true);
+    cloud.startThread();
+    ASSERT_TRUE(pumpUntil([&] { return cloud.m_bDownloadDone.load(); }));
+    EXPECT_EQ(cloud.getlatestVersion(), "1.2.3");
+    const auto items = cloud.getFirmwareDatas();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].downloaded, 1);
+    EXPECT_TRUE(items[0].url.startsWith("https://127.0.0.1:"));
+    ASSERT_NE(items[0].data, nullptr);
+    juce::MemoryBlock expected;
+    expected.loadFromHexString("f00102f7");
+    EXPECT_EQ(*items[0].data, expected);
+    EXPECT_EQ(service.getRequests("file").size(), 1);
+}
 
 TEST(CorvantaCloudTls, FetchesAndDownloadsOnlyFromAServerItCanVerify)
 {
-    if (::geteuid() != 0 || !updateTool.existsAsFile())
-        GTEST_SKIP() << "Needs root and update-ca-certificates to trust a test certificate authority "
-                        "(CI runs as root); the TLS path is not tested here.";
+    const juce::File unshare("/usr/bin/unshare");
+    if (::geteuid() != 0 || !unshare.existsAsFile() || !systemBundle.existsAsFile())
+        GTEST_SKIP() << "Needs root and unshare to trust a test certificate authority in a private mount "
+                        "namespace (CI runs as root); the TLS path is not tested here.";
 
     const auto folder = uniqueTempFolder("cloud-tls");
     juce::String problem;
-    {
-        TestAuthority authority(folder.getChildFile("pki"));
-        ASSERT_TRUE(authority.create(problem)) << problem;
+    TestAuthority authority(folder.getChildFile("pki"));
+    ASSERT_TRUE(authority.create(problem)) << problem;
 
-        const auto config = juce::JSON::parse(R"({"firmware": {"aldmere/kv-series/kv-20":
-            {"version": "1.2.3", "files": [{"name": "a.syx", "hex": "f00102f7"}]}}})");
-        CloudService service(folder.getChildFile("service"), config, authority.getCertificate(),
+    // Not trusted: the handshake fails before any request reaches the service.
+    {
+        const auto config = juce::JSON::parse(R"({"firmware": {}})");
+        CloudService service(folder.getChildFile("untrusted"), config, authority.getCertificate(),
                              authority.getKey());
         ASSERT_TRUE(service.start());
-        ASSERT_TRUE(service.getBaseUrl().startsWith("https://127.0.0.1:"));
-
         CloudSettings settings;
         settings.baseUrl = service.getBaseUrl();
         settings.clientSecret = CloudService::testSecret();
-
-        // Not yet trusted: the handshake fails before any request reaches the service.
-        {
-            CorvantaCloud cloud(settings, {20, 200});
-            cloud.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand,
-                                       "kv-series", "kv-20");
-            cloud.startThread();
-            ASSERT_TRUE(pumpUntil([&] { return cloud.getFailureCount() >= 2; }));
-            EXPECT_FALSE(cloud.isGotToken());
-            EXPECT_TRUE(service.getRequests().isEmpty());
-        }
-
-        ASSERT_TRUE(authority.install(problem)) << problem;
         CorvantaCloud cloud(settings, {20, 200});
         cloud.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, "kv-series",
                                    "kv-20");
-        cloud.setNeedDownFW(true);
         cloud.startThread();
-        ASSERT_TRUE(pumpUntil([&] { return cloud.m_bDownloadDone.load(); }));
-        EXPECT_EQ(cloud.getlatestVersion(), "1.2.3");
-        const auto items = cloud.getFirmwareDatas();
-        ASSERT_EQ(items.size(), 1);
-        EXPECT_EQ(items[0].downloaded, 1);
-        EXPECT_TRUE(items[0].url.startsWith("https://127.0.0.1:"));
-        ASSERT_NE(items[0].data, nullptr);
-        juce::MemoryBlock expected;
-        expected.loadFromHexString("f00102f7");
-        EXPECT_EQ(*items[0].data, expected);
-        EXPECT_EQ(service.getRequests("file").size(), 1);
+        ASSERT_TRUE(pumpUntil([&] { return cloud.getFailureCount() >= 2; }));
+        EXPECT_FALSE(cloud.isGotToken());
+        EXPECT_TRUE(service.getRequests().isEmpty());
     }
-    folder.deleteRecursively();
+
+    // Trusted, in a second process of this test binary that sees the bundle with the authority.
+    ASSERT_TRUE(authority.writeTrustingBundle(problem)) << problem;
+    const auto self = juce::File("/proc/self/exe").getLinkedTarget().getFullPathName().toStdString();
+    ProcessRun trusted;
+    trusted.argv = {unshare.getFullPathName().toStdString(),
+                    "--mount",
+                    "--propagation",
+                    "private",
+                    "--",
+                    "/bin/sh",
+                    "-c",
+                    "mount --bind \"$1\" \"$2\" && exec \"$3\" --gtest_also_run_disabled_tests "
+                    "--gtest_filter=CorvantaCloudTls.DISABLED_TrustedInItsOwnMountNamespace",
+                    "sh",
+                    authority.getTrustingBundle().getFullPathName().toStdString(),
+                    systemBundle.getFullPathName().toStdString(),
+                    self};
+    trusted.environment = {{pkiVariable, folder.getChildFile("pki").getFullPathName().toStdString()}};
+    trusted.timeoutMs = 120000;
+    const auto result = runProcess(trusted);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("[  PASSED  ] 1 test."), std::string::npos) << result.out << result.err;
+    EXPECT_EQ(
+        systemBundle.loadFileAsString().contains(
+            authority.getCertificate().getParentDirectory().getChildFile("ca.crt").loadFileAsString().trim()),
+        false);
+}
+
+// Run only by the test above, inside its mount namespace.
+TEST(CorvantaCloudTls, DISABLED_TrustedInItsOwnMountNamespace)
+{
+    const auto pki = juce::SystemStats::getEnvironmentVariable(pkiVariable, {});
+    ASSERT_TRUE(pki.isNotEmpty()) << "run by FetchesAndDownloadsOnlyFromAServerItCanVerify only";
+    const TestAuthority authority{juce::File(pki)};
+    fetchAndDownload(authority, uniqueTempFolder("cloud-tls-trusted"));
 }
 } // namespace

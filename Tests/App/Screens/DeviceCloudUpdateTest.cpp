@@ -89,7 +89,7 @@ TEST_F(DeviceCloudUpdate, FileFailingItsChecksumSendsNothingToThePedal)
     click(updatePage().updateButton);
     const auto run = followUpdate(30000);
 
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
     EXPECT_FALSE(run.windowRan);
     EXPECT_EQ(updatePage().waitingWindow, nullptr);
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);

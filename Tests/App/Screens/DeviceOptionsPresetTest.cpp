@@ -1,5 +1,6 @@
 #include "App/Screens/DeviceOptionsFixture.h"
 #include "Catalogue/StompdeckConstants.h"
+#include "Log/Common.h"
 #include "Style/StompdeckLookAndFeel.h"
 #include "Screens/StompdeckKickComponent.h"
 #include "Support/TempFolder.h"
@@ -102,7 +103,11 @@ protected:
 
 TEST_F(DeviceOptionsEvents, ImportAppliesAPresetOfThisModelAndSendsWhatChanged)
 {
-    const char* failed = "Error|Failed to import file!";
+    // A failure names the log file too.
+    const auto failedBox = "Error|" + Stompdeck::withLogFileNote("Failed to import file!");
+    EXPECT_TRUE(failedBox.endsWith("\n\nThe log file has the details: " +
+                                   Stompdeck::Log::getLogFile().getFullPathName()));
+    const char* failed = failedBox.toRawUTF8();
     const struct
     {
         const char* label;
@@ -254,6 +259,8 @@ TEST_F(DeviceOptionsEvents, ExportWritesTheSlidersAndSwitchesOfThePage)
 TEST_F(DeviceOptionsEvents, ExportReportsWhereItCouldNotWrite)
 {
     const auto folder = uniqueTempFolder("export");
+    const auto failedBox = "Error|" + Stompdeck::withLogFileNote("Failed to export file!");
+    const char* failed = failedBox.toRawUTF8();
     const struct
     {
         const char* label;
@@ -261,8 +268,8 @@ TEST_F(DeviceOptionsEvents, ExportReportsWhereItCouldNotWrite)
         const char* box;
     } rows[] = {
         {"cancelled", std::nullopt, nullptr},
-        {"missing folder", folder.getChildFile("none/p.json"), "Error|Failed to export file!"},
-        {"a folder", folder, "Error|Failed to export file!"},
+        {"missing folder", folder.getChildFile("none/p.json"), failed},
+        {"a folder", folder, failed},
         {"new file", folder.getChildFile("p.json"), "Tips|Export file successfully!"},
     };
     for (const auto& row : rows)

@@ -8,16 +8,6 @@
 
 using namespace OptionsTesting;
 
-namespace
-{
-struct RemovedAtEnd
-{
-    explicit RemovedAtEnd(juce::File f) : folder(std::move(f)) {}
-    ~RemovedAtEnd() { folder.deleteRecursively(); }
-    juce::File folder;
-};
-} // namespace
-
 // The GENERAL page of a shipped model in the real window, talking to a simulated pedal.
 class DeviceOptionsScreen : public ScreenFixture
 {
@@ -42,16 +32,6 @@ protected:
 
     int mark() const { return pedal->getReceived().size(); }
     ControlChanges sentSince(int from) { return OptionsTesting::sentSince(*pedal, from); }
-
-    static Device::Option* optionNamed(Device& device, const juce::String& name)
-    {
-        for (auto* item : device.general)
-            for (auto* line : item->lines)
-                for (auto* option : line->options)
-                    if (option->name == name)
-                        return option;
-        return nullptr;
-    }
 };
 
 TEST_F(DeviceOptionsScreen, KnobsSwitchesAndListsPutTheirControlChangesOnThePedalsPort)
@@ -104,16 +84,8 @@ TEST_F(DeviceOptionsScreen, KnobsSwitchesAndListsPutTheirControlChangesOnThePeda
 
 TEST_F(DeviceOptionsScreen, AShippedReadyMadePresetSendsItsCommandsAndData)
 {
+    // The list reads the presets folder of the shipped model, in the source tree it was read from.
     open();
-    // The list reads its folder beside the executable: give it a copy of the shipped presets.
-    const auto shipped = juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/KV-20/presets");
-    const RemovedAtEnd copy(juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                                .getSiblingFile("kv20-presets-" + juce::Uuid().toString()));
-    ASSERT_TRUE(shipped.copyDirectoryTo(copy.folder));
-    auto* params = new juce::DynamicObject();
-    params->setProperty("path", copy.folder.getFileName());
-    optionNamed(*model("KV-20"), "presets")->eventparams = juce::var(params);
-
     openPage("KV-20");
     auto& list = widget<juce::ComboBox>("presets");
     ASSERT_EQ(list.getNumItems(), 3);

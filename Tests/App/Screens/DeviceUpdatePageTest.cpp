@@ -107,7 +107,7 @@ TEST_F(DeviceUpdatePage, BootLoaderThatNeverAppearsEndsInUpgradeFailure)
     click(page().update.fileButton);
     const auto run = followUpdate(20000);
 
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
     EXPECT_TRUE(run.windowRan);
     EXPECT_FALSE(main->isProgressWindowRunning());
     EXPECT_TRUE(onCarousel());
@@ -127,7 +127,7 @@ TEST_F(DeviceUpdatePage, CancelInTheProgressWindowFailsAndSendsNothingMore)
     click(*cancel);
     followUpdate(5000);
 
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
     EXPECT_TRUE(onCarousel());
     const int sent = pedal.getFirmwarePacketCount();
     EXPECT_LT(sent, 6);

@@ -140,10 +140,10 @@ TEST_F(MainComponentTest, PortThatCannotOpenShowsErrorThenCarousel)
     EXPECT_TRUE(onCarousel());
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Error");
-    EXPECT_EQ(
-        dialogs.boxes[0].text,
-        "Failed to open the midi device, the midi device maybe has been occupied by other applications. "
-        "Quit other applications and then try again.");
+    EXPECT_EQ(dialogs.boxes[0].text,
+              Stompdeck::withLogFileNote(
+                  "Failed to open the midi device, the midi device maybe has been occupied by other "
+                  "applications. Quit other applications and then try again."));
     EXPECT_EQ(dialogs.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ(main->currentDevice, nullptr);
     EXPECT_TRUE(CoreController::getInstance()->m_strCurrentConnectedDeviceName.isEmpty());
@@ -182,12 +182,13 @@ TEST_F(MainComponentTest, FinalUpdateStatusShowsItsBoxAndReturnsToCarousel)
     {
         Status status;
         const char* title;
-        const char* text;
+        juce::String text;
         juce::MessageBoxIconType icon;
     };
     const Case cases[] = {
         {Status::Succeeded, "Congratulations", "Upgrade successfully", juce::MessageBoxIconType::InfoIcon},
-        {Status::Failed, "Warning", "Upgrade failure", juce::MessageBoxIconType::WarningIcon},
+        {Status::Failed, "Warning", Stompdeck::withLogFileNote("Upgrade failure"),
+         juce::MessageBoxIconType::WarningIcon},
     };
     open();
     plug("KV-20");

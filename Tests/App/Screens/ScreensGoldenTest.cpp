@@ -69,9 +69,8 @@ TEST_F(ScreensGolden, AboutWindow)
     if (auto* version = dynamic_cast<juce::Label*>(findByName(about, "version")))
         version->setText("v1.0.4\nBuild date: 26 Nov 2025", juce::dontSendNotification);
     if (auto* copyright = dynamic_cast<juce::Label*>(findByName(about, "copyright")))
-        copyright->setText(
-            juce::String(juce::CharPointer_UTF8("Copyright \xc2\xa9 2025 Aldmere. All rights reserved.")),
-            juce::dontSendNotification);
+        copyright->setText(juce::String(juce::CharPointer_UTF8("Copyright \xc2\xa9 2025 Aldmere.")),
+                           juce::dontSendNotification);
     expectGolden(about, "about");
     about.setLookAndFeel(nullptr);
 }

@@ -84,7 +84,10 @@ TEST(AboutComponent, ShowsVersionBuildDateCopyrightAndALinkWithoutTooltip)
     EXPECT_EQ(version->getText(),
               "v" + Stompdeck::appVersion + "\nBuild date: " + AboutComponent::formatBuildDate(built));
     EXPECT_EQ(copyright->getText(), juce::String(juce::CharPointer_UTF8("Copyright \xc2\xa9 ")) +
-                                        juce::String(built.getYear()) + " Aldmere. All rights reserved.");
+                                        juce::String(built.getYear()) + " Aldmere.");
+    auto* licence = dynamic_cast<juce::Label*>(childNamed(about, "licence"));
+    ASSERT_NE(licence, nullptr);
+    EXPECT_EQ(licence->getText(), "Free software under the GNU General Public License, version 3 or later.");
     EXPECT_EQ(link->getURL().toString(false), site.toString(false));
     EXPECT_TRUE(link->getTooltip().isEmpty()) << link->getTooltip();
 }
@@ -110,17 +113,19 @@ TEST(AboutComponent, ColumnIsCentredAboveTheLinkBand)
         const char* child;
         juce::Rectangle<int> bounds;
     } rows[] = {
-        // 230 above the 40 band and 180 of items: 25 free above the title.
-        {500, 270, "title", {0, 25, 500, 40}},
-        {500, 270, "copyright", {0, 65, 500, 30}},
-        {500, 270, "version", {0, 95, 500, 40}},
-        {500, 270, "Check for update", {170, 155, 160, 30}},
+        // 230 above the 40 band and 200 of items: 15 free above the title.
+        {500, 270, "title", {0, 15, 500, 40}},
+        {500, 270, "copyright", {0, 55, 500, 30}},
+        {500, 270, "licence", {0, 85, 500, 20}},
+        {500, 270, "version", {0, 105, 500, 40}},
+        {500, 270, "Check for update", {170, 165, 160, 30}},
         {500, 270, "About Us", {200, 230, 100, 20}},
-        // 260 above the band: 40 free above the title.
-        {600, 300, "title", {0, 40, 600, 40}},
-        {600, 300, "copyright", {0, 80, 600, 30}},
-        {600, 300, "version", {0, 110, 600, 40}},
-        {600, 300, "Check for update", {220, 170, 160, 30}},
+        // 260 above the band: 30 free above the title.
+        {600, 300, "title", {0, 30, 600, 40}},
+        {600, 300, "copyright", {0, 70, 600, 30}},
+        {600, 300, "licence", {0, 100, 600, 20}},
+        {600, 300, "version", {0, 120, 600, 40}},
+        {600, 300, "Check for update", {220, 180, 160, 30}},
         {600, 300, "About Us", {200, 260, 200, 20}},
     };
     for (const auto& row : rows)

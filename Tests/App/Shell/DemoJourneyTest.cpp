@@ -14,7 +14,7 @@ using namespace DemoJourney;
 TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
 {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed (Tools/setup-deps installs it)";
+        GTEST_SKIP() << "xdotool is not installed (Tools/setup-deps --dev installs it)";
     PrivateDisplay display;
     if (!display.isRunning())
         GTEST_SKIP() << "Xvfb could not be started";

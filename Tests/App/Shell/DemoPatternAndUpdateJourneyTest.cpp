@@ -60,7 +60,7 @@ std::vector<juce::Rectangle<int>> amberButtons(const juce::Image& image)
 TEST(DemoJourney, PatternIsSentAndTheFirmwareUpdatedFromAFile)
 {
     if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is not installed (Tools/setup-deps installs it)";
+        GTEST_SKIP() << "xdotool is not installed (Tools/setup-deps --dev installs it)";
     if (juce::FileChooser::isPlatformDialogAvailable())
         GTEST_SKIP() << "a desktop's file chooser (zenity or kdialog) replaces the framework's here";
     PrivateDisplay display;

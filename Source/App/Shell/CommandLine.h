@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace Stompdeck::CommandLine
+{
+// What a valid command line asks the application to do.
+struct Request
+{
+    bool demo = false;
+    // The models named after "--demo"; empty for every one.
+    juce::StringArray demoModels;
+};
+
+// Reads the arguments with the framework's console helpers. "--help" and "--version" print to
+// standard output; an unknown option, or a "--demo" model not among knownModels() (asked only
+// then), prints its reason and the help hint to standard error. Returns the exit status when the
+// process ends here, or -1 when the application should start with request.
+int handle(const juce::ArgumentList& arguments, const std::function<juce::StringArray()>& knownModels,
+           Request& request);
+
+inline constexpr int usageError = 2;
+} // namespace Stompdeck::CommandLine
