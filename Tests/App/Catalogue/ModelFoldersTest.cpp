@@ -127,6 +127,10 @@ TEST_F(ModelSearch, TwoOfOneNameInOneFolderStayAndAnOnlyShippedModelKeepsItsFile
     found.sort(false);
     EXPECT_EQ(found.joinIntoString(","), "Other:5,SD-Echo:4,Twin:1,Twin:2");
     for (auto* device : devices)
+    {
         if (device->devicename == "SD-Echo")
+        {
             EXPECT_EQ(firstPatternNumber(*device), juce::var(4));
+        }
+    }
 }
