@@ -1,6 +1,7 @@
 #include "Screens/DeviceUpdateComponent.h"
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
+#include "Firmware/FirmwareFileCheck.h"
 #include "Screens/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
 
@@ -111,8 +112,21 @@ void DeviceUpdateComponent::selectFile()
 {
     const auto file = Stompdeck::Dialogs::get().chooseFileToOpen(
         "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
-    if (!file.existsAsFile())
+    if (file == juce::File())
         return;
+    if (device != nullptr)
+    {
+        // Refused here, before the engine sees it: a file it cannot use would start an update
+        // that sends nothing, or that the pedal ignores.
+        const auto problem = Stompdeck::checkFirmwareFile(file, Stompdeck::makeDeviceConfigParams(*device));
+        if (problem != Stompdeck::FirmwareFileProblem::none)
+        {
+            Stompdeck::showMessage("Error",
+                                   Stompdeck::describeFirmwareFileProblem(problem, device->devicename),
+                                   juce::MessageBoxIconType::WarningIcon);
+            return;
+        }
+    }
     auto* controller = CoreController::getInstance();
     if (device != nullptr && device->updatemodel == 1)
         controller->startUpdateFirmwareWithNoReplyFromDevice(file);
