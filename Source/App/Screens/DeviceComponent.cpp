@@ -54,8 +54,8 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
     general.setDevice(device);
     update.setDevice(device);
 
-    general.setVisible(!updateMode);
-    update.setVisible(updateMode);
+    // The previous pedal's pattern page never stays on top of this one.
+    showPage(updateMode ? static_cast<juce::Component&>(update) : general);
     startCloudLookUp();
 }
 
@@ -120,12 +120,17 @@ void DeviceComponent::menuSelected(const juce::String& name)
     {
         if (onBack)
             onBack();
-        pattern.grid.clear();
-        showPage(general);
-        if (auto* client = cloud())
-            client->removeAllChangeListeners();
-        setFirmwareVersion({});
+        leave();
     }
+}
+
+void DeviceComponent::leave()
+{
+    pattern.grid.clear();
+    showPage(general);
+    if (auto* client = cloud())
+        client->removeAllChangeListeners();
+    setFirmwareVersion({});
 }
 
 void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster* source)

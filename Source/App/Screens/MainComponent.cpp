@@ -42,11 +42,8 @@ void MainComponent::configureDeviceComponent()
     deviceComponent->setBounds(getLocalBounds());
     deviceComponent->onBack = [this]
     {
-        swipingComponent->setVisible(true);
-        deviceComponent->setVisible(false);
         CoreController::getInstance()->disconnect();
-        currentDevice = nullptr;
-        currentIdentifier = {};
+        backToCarousel();
     };
     addChildComponent(*deviceComponent);
 }
@@ -76,9 +73,11 @@ void MainComponent::deviceChosen(Device* device, const juce::String& identifier)
     const bool bootLoader = bootLoaderPorts.contains(identifier) ? bootLoaderPorts[identifier] : false;
     const auto output =
         outputIdentifiers.contains(identifier) ? outputIdentifiers[identifier] : juce::String();
-    CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(identifier, output,
-                                                                         convertToDeviceParams(device));
-    deviceComponent->setDevice(device, bootLoader);
+    // A pedal that did not open has already been left (after its "Error" box): its page is not set
+    // up behind the carousel.
+    if (CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(identifier, output,
+                                                                             convertToDeviceParams(device)))
+        deviceComponent->setDevice(device, bootLoader);
 }
 
 void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiDeviceInfo>& inputs,
@@ -130,6 +129,7 @@ void MainComponent::backToCarousel()
 {
     swipingComponent->setVisible(true);
     deviceComponent->setVisible(false);
+    deviceComponent->leave();
     currentDevice = nullptr;
     currentIdentifier = {};
 }
@@ -192,8 +192,7 @@ void MainComponent::updateFinished(bool succeeded)
         updateFirmwareWindow->stopThread(200);
     updateFirmwareWindow.reset();
     CoreController::getInstance()->disconnect();
-    swipingComponent->setVisible(true);
-    deviceComponent->setVisible(false);
+    backToCarousel();
     if (succeeded)
         Stompdeck::showMessage("Congratulations", "Upgrade successfully", juce::MessageBoxIconType::InfoIcon);
     else

@@ -105,14 +105,15 @@ TEST_F(DevicePatternTest, PatternNumbersMapToTheSelectors)
         }
     }
 
-    // The empty record of a pedal that lacks the pattern changes nothing.
+    // The empty record of a pedal that lacks the pattern keeps the number but shows nothing read.
     page.setPattern(13, steps.data(), masks.data());
     const Steps none{};
     const Masks zero{};
     page.setPattern(0, none.data(), zero.data());
     EXPECT_EQ(page.freq.getText(), "Mid");
     EXPECT_EQ(page.pattern.getText(), "2");
-    EXPECT_EQ(contentOf(page.grid), (Content{steps, masks}));
+    EXPECT_EQ(contentOf(page.grid), cleared());
+    EXPECT_TRUE(page.isNothingRead());
 }
 
 TEST_F(DevicePatternTest, FactoryPatternsAreReadAsTheFileSays)
