@@ -147,6 +147,14 @@ juce::String CorvantaCloud::getlatestVersion() const
     return m_strLatestVersion;
 }
 
+bool CorvantaCloud::hasAnswerFor(const juce::String& family, const juce::String& model) const
+{
+    if (!m_bVersionCodeReady)
+        return false;
+    const juce::ScopedLock lock(m_lock);
+    return m_strAnsweredFamily == family && m_strAnsweredModel == model;
+}
+
 juce::String CorvantaCloud::getReleaseNote() const
 {
     const juce::ScopedLock lock(m_lock);
@@ -351,6 +359,8 @@ void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, j
         if (object->hasProperty("version"))
         {
             m_strLatestVersion = versionText(object->getProperty("version"));
+            m_strAnsweredFamily = family;
+            m_strAnsweredModel = model;
             versionKnown = true;
         }
         stillWanted = m_nActionType == ACTION_GET_FIRMWARE_DETAIL;
@@ -595,6 +605,8 @@ void CorvantaCloud::countFailure(bool forDescription)
         if (forDescription)
         {
             m_strLatestVersion = {};
+            m_strAnsweredFamily = m_strFamily;
+            m_strAnsweredModel = m_strModel;
             m_strReleaseNote = m_settings.makerUrl;
             gaveUp = true;
         }

@@ -58,6 +58,9 @@ public:
     void setNeedDownFW(bool needed);
     bool isGotToken() const { return m_bGotToken; }
     bool isVersionCodeReady() const { return m_bVersionCodeReady; }
+    // Whether the latest version known is the service's answer for this family and model: a
+    // late answer for another model is not one for this one.
+    bool hasAnswerFor(const juce::String& family, const juce::String& model) const;
 
     // The steps the thread runs.
     void getTokenFristStep();
@@ -104,6 +107,8 @@ private:
     juce::String m_strFamily;
     juce::String m_strModel;
     juce::String m_strLatestVersion;
+    juce::String m_strAnsweredFamily; // whose look-up the latest version answers
+    juce::String m_strAnsweredModel;
     juce::String m_strReleaseNote;
     juce::String m_strServerProof;
     juce::String m_strClientProof;

@@ -53,6 +53,10 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
 
     general.setDevice(device);
     update.setDevice(device);
+    footer.cloudFamily = device->cloudfamily;
+    footer.cloudModel = device->cloudmodel;
+    firmwareVersion = {};
+    footer.setFirmwareVersion({});
 
     // The previous pedal's pattern page never stays on top of this one.
     showPage(updateMode ? static_cast<juce::Component&>(update) : general);

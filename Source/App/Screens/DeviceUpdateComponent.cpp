@@ -48,7 +48,23 @@ juce::String DeviceUpdateComponent::makerUrl() const
 void DeviceUpdateComponent::setDevice(Device* d)
 {
     device = d;
+    // Nothing of the previous pedal's verdict stays: the page waits for this model's answer.
+    closeWaitingWindow();
+    firmwareVersion = {};
+    versionLabel.setText("Obtaining the firmware version", juce::dontSendNotification);
+    updateLabel.setText("An update is available", juce::dontSendNotification);
+    updateLabel.setVisible(false);
+    updateButton.setVisible(false);
+    releaseNote.setButtonText("Release Note");
+    releaseNote.setURL(juce::URL(makerUrl()));
     resized();
+}
+
+bool DeviceUpdateComponent::cloudAnswered() const
+{
+    auto* client = cloud();
+    return client != nullptr && device != nullptr &&
+           client->hasAnswerFor(device->cloudfamily, device->cloudmodel);
 }
 
 void DeviceUpdateComponent::closeWaitingWindow()
@@ -65,10 +81,10 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
     versionLabel.setText(version.isEmpty() ? juce::String("Can't get the firmware version")
                                            : "Your current version is " + version,
                          juce::dontSendNotification);
-    auto* client = cloud();
-    if (client == nullptr || !client->isVersionCodeReady())
+    if (!cloudAnswered())
         return;
 
+    auto* client = cloud();
     const auto latest = client->getlatestVersion();
     const bool noReply = device != nullptr && device->updatemodel == 1;
     const bool offered = (noReply && latest.isNotEmpty()) ||
@@ -84,20 +100,19 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
 
 bool DeviceUpdateComponent::isLastestVersion(const juce::String& current, const juce::String& latest)
 {
+    // The footer's rule, so that the page and the footer never disagree.
     const auto mine = juce::StringArray::fromTokens(current, ".", "");
     const auto theirs = juce::StringArray::fromTokens(latest, ".", "");
-    if (mine.size() != theirs.size())
-        return true;
     auto* controller = CoreController::getInstance();
-    for (int i = 0; i < mine.size(); ++i)
+    for (int i = 0; i < Stompdeck::comparedVersionParts; ++i)
     {
         const int a = mine[i].getIntValue();
         const int b = theirs[i].getIntValue();
         controller->writeToLog("arr_ver[i]:" + juce::String(a) + " arr_cloud[i]:" + juce::String(b));
         if (a != b)
-            return a > b;
+            break;
     }
-    return true;
+    return !Stompdeck::isNewerVersion(mine, theirs);
 }
 
 void DeviceUpdateComponent::buttonClicked(juce::Button* button)
@@ -137,7 +152,7 @@ void DeviceUpdateComponent::selectFile()
 void DeviceUpdateComponent::updateNow()
 {
     auto* client = cloud();
-    const auto latest = client != nullptr ? client->getlatestVersion() : juce::String();
+    const auto latest = cloudAnswered() ? client->getlatestVersion() : juce::String();
     if (device != nullptr && device->updatemodel == 1 && latest.isNotEmpty())
     {
         Stompdeck::DialogBox box;

@@ -35,6 +35,8 @@ public:
 
 private:
     juce::String makerUrl() const;
+    // Whether the cloud service has answered for this page's model.
+    bool cloudAnswered() const;
     void openWaitingWindow();
     void showTips();
     void updateNow();

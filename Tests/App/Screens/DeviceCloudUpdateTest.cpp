@@ -109,6 +109,7 @@ TEST_F(DeviceCloudUpdate, LatestVersionOffersNothingButTheMakersPage)
     EXPECT_FALSE(updatePage().updateButton.isVisible());
     EXPECT_EQ(updatePage().releaseNote.getButtonText(), "More");
     EXPECT_EQ(updatePage().releaseNote.getURL().toString(false), "https://maker.example.org");
+    EXPECT_TRUE(page().footer.uptodate.isVisible()) << "the service answered for this model";
     const auto result = compareWithGolden(renderComponent(updatePage()), "update-page-KV-20-latest");
     EXPECT_TRUE(result.matches) << result.message;
 }
@@ -193,4 +194,45 @@ TEST_F(DeviceCloudUpdate, ANewVersionTextClosesTheWaitingWindow)
     // The download goes on and still ends in the update.
     followUpdate(20000);
     EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+}
+
+// The UPDATE page and the footer speak only of this model's answer: nothing of the previous
+// pedal's verdict stays, and without an answer (the service gone) neither says anything.
+TEST_F(DeviceCloudUpdate, ANewPedalsPageKeepsNothingOfThePreviousVerdict)
+{
+    open();
+    const auto sdFuzzImage = FirmwareImage::build(*model("SD-Fuzz"), {{0x0B, 0}});
+    startService("1.3.0", sdFuzzImage, "[]", "aldmere/sd-series/sd-fuzz");
+    auto& fuzz = plug("SD-Fuzz");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+    click(page().menu.back);
+    fuzz.unplug();
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
+    const auto address = service->getBaseUrl();
+    service.reset();
+    CloudService::useControllerClientAt(address);
+
+    plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().firmwareVersion == "1.2.3"; }));
+    pumpFor(500);
+    EXPECT_FALSE(updatePage().updateButton.isVisible());
+    EXPECT_FALSE(updatePage().updateLabel.isVisible()) << updatePage().updateLabel.getText();
+    EXPECT_EQ(updatePage().releaseNote.getButtonText(), "Release Note");
+    EXPECT_FALSE(page().footer.uptodate.isVisible()) << "offline, the footer says nothing";
+}
+
+// Service "1.3" against pedal "1.2.0": the page offers it and the footer agrees.
+TEST_F(DeviceCloudUpdate, PageAndFooterAgreeOnAShorterVersionText)
+{
+    open();
+    startService("1.3", image());
+    plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.version = {0x00, 1, 2, 0}; });
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().firmwareVersion == "1.2.0"; }));
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+    EXPECT_TRUE(updatePage().updateButton.isVisible());
+    EXPECT_FALSE(page().footer.uptodate.isVisible());
 }

@@ -151,9 +151,11 @@ TEST_F(DeviceUpdatePage, VersionComparisonAndItsLogLines)
         bool latestAlready;
         int logLines; // compared pairs
     };
+    // The footer's rule: the first three numbers, a missing one counting as 0.
     const Case cases[] = {
-        {"1.2.3", "1.2.10", false, 3}, {"1.3", "1.2.9", true, 0},   {"2.0.0", "1.9.9", true, 1},
-        {"1.2.3", "1.2.3", true, 3},   {"1.2.4", "1.2.3", true, 3}, {"a.b", "0.1", false, 2},
+        {"1.2.3", "1.2.10", false, 3}, {"1.3", "1.2.9", true, 2},     {"2.0.0", "1.9.9", true, 1},
+        {"1.2.3", "1.2.3", true, 3},   {"1.2.4", "1.2.3", true, 3},   {"a.b", "0.1", false, 2},
+        {"1.2.0", "1.3", false, 2},    {"1.2.3.9", "1.2.3", true, 3},
     };
     open();
     auto& update = page().update;
@@ -163,6 +165,10 @@ TEST_F(DeviceUpdatePage, VersionComparisonAndItsLogLines)
         SCOPED_TRACE(juce::String(c.current) + " vs " + c.latest);
         const int before = comparisonLines(logFile);
         EXPECT_EQ(update.isLastestVersion(c.current, c.latest), c.latestAlready);
+        juce::String latest(c.latest);
+        page().footer.currentVersion = c.current;
+        EXPECT_EQ(page().footer.isLatestVersionThanCurrent(latest), !c.latestAlready)
+            << "page and footer agree";
         EXPECT_EQ(comparisonLines(logFile) - before, c.logLines);
     }
     const auto log = logFile.loadFileAsString();
