@@ -26,6 +26,9 @@ public:
     juce::File chooseFileToSave(const juce::String& title, const juce::File& initial,
                                 const juce::String& pattern) override;
     juce::File chooseFolder(const juce::String& title, const juce::File& initial) override;
+    // Recorded in openedLinks, never opened.
+    void openLink(const juce::String& url) override { openedLinks.add(url); }
+    juce::StringArray openedLinks;
 
     // "title|text" of every box so far.
     juce::StringArray shown() const;

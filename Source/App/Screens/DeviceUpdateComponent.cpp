@@ -13,10 +13,8 @@ CorvantaCloud* cloud()
 }
 } // namespace
 
-DeviceUpdateComponent::DeviceUpdateComponent()
-    : releaseNote("Release Note", juce::URL(CloudSettings::defaultMakerUrl))
+DeviceUpdateComponent::DeviceUpdateComponent() : releaseNote("Release Note", CloudSettings::defaultMakerUrl)
 {
-    releaseNote.setURL(juce::URL(makerUrl()));
     versionLabel.setJustificationType(juce::Justification::centred);
     updateLabel.setJustificationType(juce::Justification::centred);
     releaseNote.setColour(juce::HyperlinkButton::textColourId, StompdeckLookAndFeel::amber);
@@ -26,7 +24,8 @@ DeviceUpdateComponent::DeviceUpdateComponent()
     // Shown once the cloud service has told whether a newer version exists: before that its
     // text would promise an update nobody has offered.
     addChildComponent(updateLabel);
-    addAndMakeVisible(releaseNote);
+    addChildComponent(releaseNote);
+    releaseNote.setLink("Release Note", makerUrl());
     addChildComponent(updateButton);
     addChildComponent(fileButton);
 }
@@ -55,8 +54,7 @@ void DeviceUpdateComponent::setDevice(Device* d)
     updateLabel.setText("An update is available", juce::dontSendNotification);
     updateLabel.setVisible(false);
     updateButton.setVisible(false);
-    releaseNote.setButtonText("Release Note");
-    releaseNote.setURL(juce::URL(makerUrl()));
+    releaseNote.setLink("Release Note", makerUrl());
     resized();
 }
 
@@ -92,8 +90,7 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
     updateLabel.setText(offered ? "An update is available" : "No new version Available",
                         juce::dontSendNotification);
     updateLabel.setVisible(true);
-    releaseNote.setButtonText(offered ? "Release Note" : "More");
-    releaseNote.setURL(juce::URL(offered ? client->getReleaseNote() : makerUrl()));
+    releaseNote.setLink(offered ? "Release Note" : "More", offered ? client->getReleaseNote() : makerUrl());
     updateButton.setVisible(offered);
     resized();
 }

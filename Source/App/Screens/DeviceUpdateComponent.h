@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Catalogue/Device.h"
+#include "Screens/SafeLinkButton.h"
 
 // The UPDATE page: the pedal's version, whether the cloud offers a newer one, and the ways to
 // update it.
@@ -30,7 +31,7 @@ public:
     juce::TextButton fileButton{"Select file"};
     juce::Label versionLabel{"version", "Obtaining the firmware version"};
     juce::Label updateLabel{"update", "An update is available"};
-    juce::HyperlinkButton releaseNote;
+    SafeLinkButton releaseNote;
     juce::Component::SafePointer<juce::AlertWindow> waitingWindow;
 
 private:

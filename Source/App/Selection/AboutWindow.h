@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Screens/SafeLinkButton.h"
+
 #include <functional>
 
 namespace Stompdeck
@@ -69,7 +71,7 @@ private:
     juce::Label versionLabel{"version"};
     juce::Label copyrightLabel{"copyright"};
     juce::TextButton updateButton{"Check for update"};
-    juce::HyperlinkButton link;
+    SafeLinkButton link;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutComponent)
 };

@@ -1,6 +1,7 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
 
 #include "Firmware/CorvantaCloud.h"
+#include "Log/Common.h"
 #include "Support/CloudService.h"
 #include "Support/GoldenImage.h"
 #include "Support/TempFolder.h"
@@ -24,10 +25,12 @@ protected:
     // The service publishes the model (kv-20 unless said) at version with the image; faults as the
     // service takes them.
     void startService(const juce::String& version, const juce::MemoryBlock& image,
-                      const juce::String& faults = "[]", const juce::String& key = "aldmere/kv-series/kv-20")
+                      const juce::String& faults = "[]", const juce::String& key = "aldmere/kv-series/kv-20",
+                      const juce::String& releaseNotes = notes)
     {
-        const auto json = R"({"firmware": {")" + key + R"(": {"version": ")" + version + R"(", "notes": ")" +
-                          notes + R"(", "files": [{"name": "kv-20.syx", "hex": ")" +
+        const auto json = R"({"firmware": {")" + key + R"(": {"version": ")" + version + R"(", "notes": )" +
+                          juce::JSON::toString(releaseNotes) +
+                          R"(, "files": [{"name": "kv-20.syx", "hex": ")" +
                           juce::String::toHexString(image.getData(), static_cast<int>(image.getSize()), 0) +
                           R"("}]}}, "faults": )" + faults + "}";
         service = std::make_unique<CloudService>(folder.getChildFile("service"), juce::JSON::parse(json));
@@ -235,4 +238,44 @@ TEST_F(DeviceCloudUpdate, PageAndFooterAgreeOnAShorterVersionText)
     EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
     EXPECT_TRUE(updatePage().updateButton.isVisible());
     EXPECT_FALSE(page().footer.uptodate.isVisible());
+}
+
+// The service's release note is opened only when it is a well-formed https address, and then
+// without a shell; anything else hides the link and says so in the log.
+TEST_F(DeviceCloudUpdate, ReleaseNoteThatIsNoSafeAddressIsHiddenAndNeverRun)
+{
+    const struct
+    {
+        juce::String note;
+        bool shown;
+    } cases[] = {
+        {"https://aldmere.test/notes/$(touch " + folder.getChildFile("ran").getFullPathName() + ")", false},
+        {"http://aldmere.test/notes", false},
+        {notes, true},
+    };
+    open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.note);
+        startService("1.3.0", image(), "[]", "aldmere/kv-series/kv-20", c.note);
+        auto& pedal = plug("KV-20");
+        openUpdatePage();
+        ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+        ASSERT_EQ(updatePage().releaseNote.isVisible(), c.shown);
+        if (c.shown)
+        {
+            click(updatePage().releaseNote);
+            EXPECT_EQ(dialogs.openedLinks, juce::StringArray(c.note));
+        }
+        else
+        {
+            const auto log = Stompdeck::Log::getLogFile().loadFileAsString();
+            EXPECT_TRUE(log.contains("Link \"Release Note\" hidden")) << log.getLastCharacters(500);
+        }
+        EXPECT_FALSE(folder.getChildFile("ran").exists());
+        click(page().menu.back);
+        pedal.unplug();
+        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
+        service.reset();
+    }
 }
