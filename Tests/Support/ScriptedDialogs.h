@@ -13,6 +13,9 @@ public:
     ~ScriptedDialogs() override { install(nullptr); }
 
     std::vector<Stompdeck::DialogBox> boxes;
+    // While set, boxes shown without blocking stay open until answerHeld.
+    bool holdAsync = false;
+    void answerHeld(const Stompdeck::DialogAnswer& answer);
     std::deque<Stompdeck::DialogAnswer> answers;
     std::deque<juce::File> files;
     juce::StringArray chooserTitles;
@@ -34,5 +37,7 @@ public:
     juce::StringArray shown() const;
 
 private:
+    std::vector<std::function<void(const Stompdeck::DialogAnswer&)>> held;
+
     Stompdeck::DialogAnswer next(const Stompdeck::DialogBox& box);
 };

@@ -68,6 +68,12 @@ void MainComponent::deviceChosen(Device* device, const juce::String& identifier)
     // No model to open (an empty devices folder): nothing to do.
     if (device == nullptr)
         return;
+    // A port chosen in a box that has gone while the box was open does not open.
+    if (identifier.isNotEmpty() && !outputIdentifiers.contains(identifier))
+    {
+        midiDeviceOpenResult(false);
+        return;
+    }
     currentDevice = device;
     currentIdentifier = identifier;
     const bool bootLoader = bootLoaderPorts.contains(identifier) ? bootLoaderPorts[identifier] : false;
