@@ -130,6 +130,7 @@ void DeviceComponent::menuSelected(const juce::String& name)
 
 void DeviceComponent::leave()
 {
+    update.giveUpDownload();
     pattern.grid.clear();
     showPage(general);
     if (auto* client = cloud())
@@ -142,7 +143,8 @@ void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
     auto* client = cloud();
     if (client == nullptr || source != client)
         return;
-    if (client->m_bDownloadDone)
+    // Only the download this page asked for, for the model it still shows, reaches the engine.
+    if (client->m_bDownloadDone && update.ownsFinishedDownload())
     {
         cloudDownloadDone();
         return;
@@ -156,6 +158,7 @@ void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
 
 void DeviceComponent::cloudDownloadDone()
 {
+    update.downloadRequest.reset();
     update.closeWaitingWindow();
     auto* client = cloud();
     auto items = client != nullptr ? client->getFirmwareDatas() : juce::Array<Stompdeck::FirmwareItem>();

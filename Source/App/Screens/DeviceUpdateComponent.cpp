@@ -46,6 +46,7 @@ juce::String DeviceUpdateComponent::makerUrl() const
 
 void DeviceUpdateComponent::setDevice(Device* d)
 {
+    giveUpDownload();
     device = d;
     // Nothing of the previous pedal's verdict stays: the page waits for this model's answer.
     closeWaitingWindow();
@@ -181,8 +182,30 @@ void DeviceUpdateComponent::openWaitingWindow()
     window->addProgressBarComponent(waitingProgress);
     window->enterModalState(false, nullptr, true);
     waitingWindow = window;
+    auto* client = cloud();
+    if (client == nullptr || device == nullptr)
+        return;
+    // The download is this page's, for this model and the version offered.
+    downloadRequest = DownloadRequest{device->cloudfamily, device->cloudmodel,
+                                      cloudAnswered() ? client->getlatestVersion() : juce::String()};
+    client->setNeedDownFW(true);
+}
+
+void DeviceUpdateComponent::giveUpDownload()
+{
+    if (!downloadRequest.has_value())
+        return;
+    downloadRequest.reset();
     if (auto* client = cloud())
-        client->setNeedDownFW(true);
+        client->setNeedDownFW(false);
+}
+
+bool DeviceUpdateComponent::ownsFinishedDownload() const
+{
+    auto* client = cloud();
+    return client != nullptr && downloadRequest.has_value() && device != nullptr &&
+           downloadRequest->family == device->cloudfamily && downloadRequest->model == device->cloudmodel &&
+           client->hasDownloadFor(downloadRequest->family, downloadRequest->model, downloadRequest->version);
 }
 
 void DeviceUpdateComponent::showTips()

@@ -5,6 +5,8 @@
 #include "Catalogue/Device.h"
 #include "Screens/SafeLinkButton.h"
 
+#include <optional>
+
 // The UPDATE page: the pedal's version, whether the cloud offers a newer one, and the ways to
 // update it.
 class DeviceUpdateComponent : public juce::Component, public juce::Button::Listener
@@ -19,6 +21,11 @@ public:
     bool isLastestVersion(const juce::String& current, const juce::String& latest);
     // Ends the "Waiting" window, if one is open.
     void closeWaitingWindow();
+    // Disowns the download this page asked for, if any: it will never start an update here.
+    void giveUpDownload();
+    // Whether the cloud client's finished download is the one this page asked for, for the model
+    // it still shows.
+    bool ownsFinishedDownload() const;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -33,6 +40,12 @@ public:
     juce::Label updateLabel{"update", "An update is available"};
     SafeLinkButton releaseNote;
     juce::Component::SafePointer<juce::AlertWindow> waitingWindow;
+
+    struct DownloadRequest
+    {
+        juce::String family, model, version;
+    };
+    std::optional<DownloadRequest> downloadRequest;
 
 private:
     juce::String makerUrl() const;

@@ -26,13 +26,14 @@ protected:
     // service takes them.
     void startService(const juce::String& version, const juce::MemoryBlock& image,
                       const juce::String& faults = "[]", const juce::String& key = "aldmere/kv-series/kv-20",
-                      const juce::String& releaseNotes = notes)
+                      const juce::String& releaseNotes = notes, const juce::String& moreFirmware = {})
     {
         const auto json = R"({"firmware": {")" + key + R"(": {"version": ")" + version + R"(", "notes": )" +
                           juce::JSON::toString(releaseNotes) +
                           R"(, "files": [{"name": "kv-20.syx", "hex": ")" +
                           juce::String::toHexString(image.getData(), static_cast<int>(image.getSize()), 0) +
-                          R"("}]}}, "faults": )" + faults + "}";
+                          R"("}]})" + (moreFirmware.isEmpty() ? juce::String() : ", " + moreFirmware) +
+                          R"(}, "faults": )" + faults + "}";
         service = std::make_unique<CloudService>(folder.getChildFile("service"), juce::JSON::parse(json));
         ASSERT_TRUE(service->start());
         CloudService::useControllerClientAt(service->getBaseUrl());
@@ -278,4 +279,50 @@ TEST_F(DeviceCloudUpdate, ReleaseNoteThatIsNoSafeAddressIsHiddenAndNeverRun)
         ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
         service.reset();
     }
+}
+
+// A download belongs to the page and model that asked for it: "Update Now" on KV-20, Escape in
+// "Waiting", BACK and SD-Echo's page: the KV-20's image never reaches SD-Echo, whose own look-up
+// is still made.
+TEST_F(DeviceCloudUpdate, ADownloadNeverStartsAnUpdateOnAnotherPedalsPage)
+{
+    open();
+    const juce::String echo =
+        R"("aldmere/sd-series/sd-echo": {"version": "0.9.0", "notes": "https://aldmere.test/echo",
+            "files": [{"name": "echo.syx", "hex": "f0f7"}]})";
+    startService("1.3.0", image(), R"([{"target": "file", "mode": "slow", "seconds": 2}])",
+                 "aldmere/kv-series/kv-20", notes, echo);
+    auto& kv20 = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+    click(updatePage().updateButton);
+    ASSERT_NE(updatePage().waitingWindow, nullptr);
+    juce::Component* waiting = updatePage().waitingWindow.getComponent();
+    waiting->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    pumpFor(50);
+    ASSERT_EQ(updatePage().waitingWindow, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return service->getRequests("file").size() == 1; }));
+    click(page().menu.back);
+    kv20.unplug();
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
+
+    auto& sdEcho = plug("SD-Echo");
+    openUpdatePage();
+    auto* client = CoreController::getInstance()->cloud();
+    bool windowRan = false;
+    pumpUntil(
+        [&]
+        {
+            windowRan = windowRan || main->isProgressWindowRunning();
+            return client->m_bDownloadDone.load();
+        });
+    pumpFor(500);
+    windowRan = windowRan || main->isProgressWindowRunning();
+    EXPECT_FALSE(windowRan) << "no update starts on SD-Echo's page";
+    EXPECT_EQ(sdEcho.getFirmwarePacketCount(), 0);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.shown().joinIntoString(", ");
+    // SD-Echo's own answer shows: it was asked for, and no other model's stands in for it.
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
+    EXPECT_EQ(client->getlatestVersion(), "0.9.0");
+    EXPECT_EQ(updatePage().updateLabel.getText(), "No new version Available");
 }
