@@ -325,9 +325,14 @@ TEST_F(DevicePatternTest, PatternPageWithAFactoryPatternAndAHoveredCell)
     click(editor.resetButton);
     ASSERT_EQ(editor.getPatternNumber(), 4);
     ASSERT_NE(contentOf(editor.grid), cleared());
-    moveInWindow(editor.grid, centreOf(5, 2));
-    pumpFor(100);
-    EXPECT_EQ(editor.moveTips.getText(), "Seq:3;Step:6");
+    // The pointer is shared with test processes running beside this one: move it until the cell is
+    // hovered, then draw at once, before another event can arrive.
+    for (int attempt = 0; attempt < 10 && editor.moveTips.getText() != "Seq:3;Step:6"; ++attempt)
+    {
+        moveInWindow(editor.grid, centreOf(5, 2));
+        pumpFor(100);
+    }
+    ASSERT_EQ(editor.moveTips.getText(), "Seq:3;Step:6");
     const auto result = compareWithGolden(renderComponent(editor), "pattern-page");
     EXPECT_TRUE(result.matches) << result.message;
 }
