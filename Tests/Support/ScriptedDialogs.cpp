@@ -24,9 +24,23 @@ Stompdeck::DialogAnswer ScriptedDialogs::show(const Stompdeck::DialogBox& box)
 void ScriptedDialogs::showAsync(const Stompdeck::DialogBox& box,
                                 std::function<void(const Stompdeck::DialogAnswer&)> done)
 {
+    if (holdAsync)
+    {
+        boxes.push_back(box);
+        held.push_back(std::move(done));
+        return;
+    }
     // Answered later on the message thread, as a real box would be.
     auto answer = next(box);
     juce::MessageManager::callAsync([answer, done] { done(answer); });
+}
+
+void ScriptedDialogs::answerHeld(const Stompdeck::DialogAnswer& answer)
+{
+    auto waiting = std::move(held);
+    held.clear();
+    for (auto& done : waiting)
+        done(answer);
 }
 
 juce::File ScriptedDialogs::chooseFileToOpen(const juce::String& title, const juce::File&,

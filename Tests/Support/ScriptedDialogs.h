@@ -13,6 +13,9 @@ public:
     ~ScriptedDialogs() override { install(nullptr); }
 
     std::vector<Stompdeck::DialogBox> boxes;
+    // While set, boxes shown without blocking stay open until answerHeld.
+    bool holdAsync = false;
+    void answerHeld(const Stompdeck::DialogAnswer& answer);
     std::deque<Stompdeck::DialogAnswer> answers;
     std::deque<juce::File> files;
     juce::StringArray chooserTitles;
@@ -26,10 +29,15 @@ public:
     juce::File chooseFileToSave(const juce::String& title, const juce::File& initial,
                                 const juce::String& pattern) override;
     juce::File chooseFolder(const juce::String& title, const juce::File& initial) override;
+    // Recorded in openedLinks, never opened.
+    void openLink(const juce::String& url) override { openedLinks.add(url); }
+    juce::StringArray openedLinks;
 
     // "title|text" of every box so far.
     juce::StringArray shown() const;
 
 private:
+    std::vector<std::function<void(const Stompdeck::DialogAnswer&)>> held;
+
     Stompdeck::DialogAnswer next(const Stompdeck::DialogBox& box);
 };

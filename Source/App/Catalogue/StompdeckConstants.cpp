@@ -60,7 +60,7 @@ DeviceConfigParams makeDeviceConfigParams(const Device& device)
 
 bool isNewerVersion(const juce::StringArray& mine, const juce::StringArray& offered)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < comparedVersionParts; ++i)
         if (const int a = mine[i].getIntValue(), b = offered[i].getIntValue(); a != b)
             return a < b;
     return false;

@@ -75,4 +75,5 @@ DeviceConfigParams makeDeviceConfigParams(const Device& device);
 // Whether the offered dotted version is above mine, comparing the first three parts as numbers
 // (a missing part counts as 0).
 bool isNewerVersion(const juce::StringArray& mine, const juce::StringArray& offered);
+constexpr int comparedVersionParts = 3;
 } // namespace Stompdeck

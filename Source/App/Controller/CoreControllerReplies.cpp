@@ -150,11 +150,9 @@ void CoreController::startUpdateFirmware()
 
 void CoreController::startUpdateFirmware(const juce::File& file)
 {
-    if (auto* engine = engineForCurrentDevice())
-    {
-        engine->loadFirmwareFile2Cache(file);
+    // A file that yields nothing starts nothing: the engine would otherwise ask for a file itself.
+    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
         engine->updateFirmware();
-    }
 }
 
 void CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items)
@@ -165,11 +163,8 @@ void CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> it
 
 void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file)
 {
-    if (auto* engine = engineForCurrentDevice())
-    {
-        engine->loadFirmwareFile2Cache(file);
+    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
         engine->startNoReplyUpdate();
-    }
 }
 
 void CoreController::startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items)

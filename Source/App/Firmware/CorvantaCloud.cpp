@@ -87,7 +87,14 @@ void CorvantaCloud::run()
         }
         else if (const auto action = getActionType(); action == ACTION_DOWNLOAD_FIRMWARE)
         {
-            if (!m_bVersionCodeReady)
+            juce::String family, model;
+            {
+                const juce::ScopedLock lock(m_lock);
+                family = m_strFamily;
+                model = m_strModel;
+            }
+            // Only the description of the model asked for now may lead to a download.
+            if (!hasAnswerFor(family, model))
             {
                 setAction(ACTION_GET_FIRMWARE_DETAIL);
             }
@@ -145,6 +152,30 @@ juce::String CorvantaCloud::getlatestVersion() const
 {
     const juce::ScopedLock lock(m_lock);
     return m_strLatestVersion;
+}
+
+void CorvantaCloud::endDownloadAction()
+{
+    // A look-up asked for while the files came in is still to be made.
+    if (m_nActionType == ACTION_DOWNLOAD_FIRMWARE)
+        m_nActionType = ACTION_NONE;
+}
+
+bool CorvantaCloud::hasDownloadFor(const juce::String& family, const juce::String& model,
+                                   const juce::String& version) const
+{
+    if (!m_bDownloadDone)
+        return false;
+    const juce::ScopedLock lock(m_lock);
+    return m_strDownloadFamily == family && m_strDownloadModel == model && m_strDownloadVersion == version;
+}
+
+bool CorvantaCloud::hasAnswerFor(const juce::String& family, const juce::String& model) const
+{
+    if (!m_bVersionCodeReady)
+        return false;
+    const juce::ScopedLock lock(m_lock);
+    return m_strAnsweredFamily == family && m_strAnsweredModel == model;
 }
 
 juce::String CorvantaCloud::getReleaseNote() const
@@ -342,8 +373,12 @@ void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, j
     bool versionKnown = false, stillWanted = false, download = false;
     {
         const juce::ScopedLock lock(m_lock);
+        // A late answer for a model asked for earlier does not end the request for the model asked
+        // for now: that one is still made.
+        const bool current = family == m_strFamily && model == m_strModel;
         m_pFirmwareDetail = std::make_unique<juce::var>(detail);
-        if (object->hasProperty("bytes") && byteCount(object->getProperty("bytes")) > 0)
+        if (current && object->hasProperty("bytes") && byteCount(object->getProperty("bytes")) > 0 &&
+            m_nActionType == ACTION_GET_FIRMWARE_DETAIL)
             m_nActionType = ACTION_NONE;
         if (object->hasProperty("notes"))
             m_strReleaseNote =
@@ -351,10 +386,12 @@ void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, j
         if (object->hasProperty("version"))
         {
             m_strLatestVersion = versionText(object->getProperty("version"));
+            m_strAnsweredFamily = family;
+            m_strAnsweredModel = model;
             versionKnown = true;
         }
-        stillWanted = m_nActionType == ACTION_GET_FIRMWARE_DETAIL;
-        download = m_nActionType == ACTION_DOWNLOAD_FIRMWARE;
+        stillWanted = current && m_nActionType == ACTION_GET_FIRMWARE_DETAIL;
+        download = current && m_nActionType == ACTION_DOWNLOAD_FIRMWARE;
     }
     if (versionKnown)
     {
@@ -379,9 +416,13 @@ void CorvantaCloud::startDownloadFile()
         const juce::ScopedLock lock(m_lock);
         if (m_pFirmwareDetail != nullptr)
             detail = *m_pFirmwareDetail;
-        family = m_strFamily;
-        model = m_strModel;
+        // The files of the description held, for the model that description answers.
+        family = m_strAnsweredFamily;
+        model = m_strAnsweredModel;
         version = m_strLatestVersion;
+        m_strDownloadFamily = family;
+        m_strDownloadModel = model;
+        m_strDownloadVersion = version;
     }
     auto* object = detail.getDynamicObject();
     if (object == nullptr)
@@ -464,7 +505,7 @@ void CorvantaCloud::startDownloadFile()
         auto& item = m_arrFirmwareItems.getReference(0);
         item.data = std::make_unique<juce::MemoryBlock>(std::move(data));
         item.downloaded = 1;
-        m_nActionType = ACTION_NONE;
+        endDownloadAction();
         m_arrFileFailures.clear();
     }
     m_bDownloading = false;
@@ -487,7 +528,7 @@ void CorvantaCloud::downloadNextFWFile()
             if (!juce::isPositiveAndBelow(m_nCurrentFileIndex, m_arrFirmwareItems.size()))
             {
                 finished = true;
-                m_nActionType = ACTION_NONE;
+                endDownloadAction();
                 m_arrFileFailures.clear();
             }
             else
@@ -554,7 +595,7 @@ void CorvantaCloud::fileAttemptFailed(int index, int count, const juce::String& 
         {
             m_arrFirmwareItems.clear();
             m_nCurrentFileIndex = -1;
-            m_nActionType = ACTION_NONE;
+            endDownloadAction();
             m_arrFileFailures.clear();
         }
     }
@@ -595,6 +636,8 @@ void CorvantaCloud::countFailure(bool forDescription)
         if (forDescription)
         {
             m_strLatestVersion = {};
+            m_strAnsweredFamily = m_strFamily;
+            m_strAnsweredModel = m_strModel;
             m_strReleaseNote = m_settings.makerUrl;
             gaveUp = true;
         }

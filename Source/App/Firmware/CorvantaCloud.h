@@ -58,6 +58,13 @@ public:
     void setNeedDownFW(bool needed);
     bool isGotToken() const { return m_bGotToken; }
     bool isVersionCodeReady() const { return m_bVersionCodeReady; }
+    // Whether the latest version known is the service's answer for this family and model: a
+    // late answer for another model is not one for this one.
+    bool hasAnswerFor(const juce::String& family, const juce::String& model) const;
+    // Whether the finished download holds the files of this family, model and version: whoever
+    // did not ask for exactly those never takes them.
+    bool hasDownloadFor(const juce::String& family, const juce::String& model,
+                        const juce::String& version) const;
 
     // The steps the thread runs.
     void getTokenFristStep();
@@ -85,6 +92,8 @@ private:
     void resetFileAttempts();
     void countFailure(bool forDescription);
     void setAction(ACTION_TYPE action);
+    // Ends a download request, but never a look-up asked for meanwhile; called under the lock.
+    void endDownloadAction();
     void markStepFailed() { m_bStepFailed = true; }
     juce::String authorisedHeaders() const;
 
@@ -104,6 +113,11 @@ private:
     juce::String m_strFamily;
     juce::String m_strModel;
     juce::String m_strLatestVersion;
+    juce::String m_strAnsweredFamily; // whose look-up the latest version answers
+    juce::String m_strAnsweredModel;
+    juce::String m_strDownloadFamily; // whose files the download holds
+    juce::String m_strDownloadModel;
+    juce::String m_strDownloadVersion;
     juce::String m_strReleaseNote;
     juce::String m_strServerProof;
     juce::String m_strClientProof;

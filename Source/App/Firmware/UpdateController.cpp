@@ -110,6 +110,9 @@ bool UpdateController::fillQueueFromFileChooserIfIdle()
     if (path.isEmpty())
         return false;
     auto messages = MidiMessageBuild::getInstance()->parseSysExMessages(juce::File(path));
+    // A file with nothing to send starts nothing: an update that sends nothing cannot succeed.
+    if (messages.empty())
+        return false;
     const juce::ScopedLock guard(m_lock);
     if (m_messageQueue.empty() && !m_bUpdating.load())
     {
@@ -123,6 +126,7 @@ void UpdateController::beginIfIdle()
 {
     if (m_bUpdating.load())
         return;
+    m_nSentCount = 0;
     m_status = Stompdeck::FirmwareUpdateStatus::Updating;
     triggerAsyncUpdate();
     m_bUpdating = true;
@@ -153,7 +157,7 @@ void UpdateController::updateFirmware()
         {
             if (type == 0x0A || type == 0x0B)
             {
-                host.sendMidiMessageNow(message);
+                sendCounted(message);
                 return;
             }
             continue; // skipped until a boot-loader packet goes out
@@ -168,10 +172,12 @@ void UpdateController::updateFirmware()
         }
         if ((type == 0x03 && build->getSubPacketTypeFromMidiMessage(message) == 0x30) || type == 0x04 ||
             type == 0x06 || type == 0x08)
-            host.sendMidiMessageNow(message);
+            sendCounted(message);
         return;
     }
-    endOfUpdate();
+    // Reached on a trigger: the reply to the last message sent, or the hand-over to the boot
+    // loader finding nothing more to send.
+    endOfUpdate(true);
 }
 
 void UpdateController::updateFirmwareForNoReply()
@@ -195,7 +201,8 @@ void UpdateController::updateFirmwareForNoReply()
             beginIfIdle();
             if (m_messageQueue.empty())
             {
-                endOfUpdate();
+                // The pause after the last message is over: that is the end of a no-reply update.
+                endOfUpdate(true);
                 return;
             }
             const auto message = m_messageQueue.front();
@@ -204,7 +211,7 @@ void UpdateController::updateFirmwareForNoReply()
                 setProgressFromQueue();
             else
                 m_bSimulatedProgress = true;
-            host.sendMidiMessageNow(message);
+            sendCounted(message);
         }
         // The lock is free during the pause, so a reset need not wait for it.
         m_pauseInterrupted.wait(noReplyPauseMs);
@@ -213,7 +220,13 @@ void UpdateController::updateFirmwareForNoReply()
     }
 }
 
-void UpdateController::endOfUpdate()
+void UpdateController::sendCounted(const juce::MidiMessage& message)
+{
+    ++m_nSentCount;
+    host.sendMidiMessageNow(message);
+}
+
+void UpdateController::endOfUpdate(bool completed)
 {
     m_bNoReply = false;
     m_bSimulatedProgress = false;
@@ -222,8 +235,11 @@ void UpdateController::endOfUpdate()
     {
         {
             const juce::ScopedLock guard(m_lock);
-            m_status = m_messageQueue.empty() ? Stompdeck::FirmwareUpdateStatus::Succeeded
-                                              : Stompdeck::FirmwareUpdateStatus::Failed;
+            // Success only from evidence: everything went out, the end was reached rather than
+            // cut short, and at least one message reached the pedal.
+            const bool succeeded = completed && m_messageQueue.empty() && m_nSentCount > 0;
+            m_status = succeeded ? Stompdeck::FirmwareUpdateStatus::Succeeded
+                                 : Stompdeck::FirmwareUpdateStatus::Failed;
         }
         triggerAsyncUpdate();
     }
@@ -232,7 +248,9 @@ void UpdateController::endOfUpdate()
 
 void UpdateController::resetUpdateOriginalState()
 {
-    endOfUpdate();
+    // A reset cuts an update short, even after its last message: the final reply or the final
+    // pause had not come yet.
+    endOfUpdate(false);
     {
         const juce::ScopedLock guard(m_lock);
         m_messageQueue.clear();

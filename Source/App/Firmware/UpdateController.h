@@ -52,6 +52,7 @@ private:
     std::array<int, 4> m_firmwareVersionCode{0, 0, 0, 0};
     std::atomic<bool> m_bUpdating{false};
     int m_nTotalMessageCount = 0;
+    int m_nSentCount = 0; // messages of this update that went to the pedal
     std::atomic<Stompdeck::FirmwareUpdateStatus> m_status{Stompdeck::FirmwareUpdateStatus::Idle};
     std::atomic<float> m_fProgress{0.05f};
     std::atomic<bool> m_bSimulatedProgress{false};
@@ -62,6 +63,8 @@ private:
 
     bool fillQueueFromFileChooserIfIdle();
     void beginIfIdle();
-    void endOfUpdate();
+    void sendCounted(const juce::MidiMessage& message);
+    // Ends the update; completed is false when it was cut short.
+    void endOfUpdate(bool completed);
     void setProgressFromQueue();
 };

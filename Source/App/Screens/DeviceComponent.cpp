@@ -56,9 +56,13 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
 
     general.setDevice(device);
     update.setDevice(device);
+    footer.cloudFamily = device->cloudfamily;
+    footer.cloudModel = device->cloudmodel;
+    firmwareVersion = {};
+    footer.setFirmwareVersion({});
 
-    general.setVisible(!updateMode);
-    update.setVisible(updateMode);
+    // The previous pedal's pattern page never stays on top of this one.
+    showPage(updateMode ? static_cast<juce::Component&>(update) : general);
     startCloudLookUp();
 }
 
@@ -123,12 +127,18 @@ void DeviceComponent::menuSelected(const juce::String& name)
     {
         if (onBack)
             onBack();
-        pattern.grid.clear();
-        showPage(general);
-        if (auto* client = cloud())
-            client->removeAllChangeListeners();
-        setFirmwareVersion({});
+        leave();
     }
+}
+
+void DeviceComponent::leave()
+{
+    update.giveUpDownload();
+    pattern.grid.clear();
+    showPage(general);
+    if (auto* client = cloud())
+        client->removeAllChangeListeners();
+    setFirmwareVersion({});
 }
 
 void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -136,7 +146,8 @@ void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
     auto* client = cloud();
     if (client == nullptr || source != client)
         return;
-    if (client->m_bDownloadDone)
+    // Only the download this page asked for, for the model it still shows, reaches the engine.
+    if (client->m_bDownloadDone && update.ownsFinishedDownload())
     {
         cloudDownloadDone();
         return;
@@ -150,6 +161,7 @@ void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
 
 void DeviceComponent::cloudDownloadDone()
 {
+    update.downloadRequest.reset();
     update.closeWaitingWindow();
     auto* client = cloud();
     auto items = client != nullptr ? client->getFirmwareDatas() : juce::Array<Stompdeck::FirmwareItem>();

@@ -22,6 +22,9 @@ public:
     void setDevice(Device* device, bool updateMode);
     void setFirmwareVersion(const juce::String& version);
     void setPattern(const Stompdeck::PatterAnimationData& data);
+    // What leaving the page takes, whichever way it is left: the grid cleared, GENERAL shown, the
+    // cloud client no longer heard and the version forgotten.
+    void leave();
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void resized() override;

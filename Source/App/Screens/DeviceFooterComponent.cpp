@@ -20,13 +20,14 @@ void DeviceFooterComponent::setFirmwareVersion(const juce::String& text)
     currentVersion = text;
     version.setText("Firmware Version " + text, juce::dontSendNotification);
 
-    bool upToDate = true;
+    // Only the service's answer for this model can say the pedal is up to date; before it, or
+    // offline, the footer says nothing.
+    bool upToDate = false;
     auto* cloud = CoreController::getInstance()->cloud();
-    if (cloud != nullptr && cloud->isVersionCodeReady())
+    if (cloud != nullptr && cloud->hasAnswerFor(cloudFamily, cloudModel))
     {
         auto latest = cloud->getlatestVersion();
-        upToDate =
-            !(currentVersion.isNotEmpty() && latest.isNotEmpty() && isLatestVersionThanCurrent(latest));
+        upToDate = currentVersion.isNotEmpty() && latest.isNotEmpty() && !isLatestVersionThanCurrent(latest);
     }
     uptodate.setVisible(upToDate);
     resized();

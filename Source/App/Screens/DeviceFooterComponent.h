@@ -16,6 +16,9 @@ public:
     void resized() override;
 
     juce::String currentVersion;
+    // The cloud family and model of the open pedal, whose answer the footer waits for.
+    juce::String cloudFamily;
+    juce::String cloudModel;
     juce::Label version{"version", "Firmware Version"};
     juce::Label uptodate{"uptodate", "Up-to-date"};
 

@@ -41,10 +41,12 @@ void DeviceOptionsComponent::setDevice(Device* d)
     // Presets and links reach every page, so a lamp on another page follows its control too.
     for (auto& page : items)
     {
+        // Command by command in file order, so the pedal gets the values in the file's order.
         page->presetHandler = [this](Profile* profile)
         {
-            for (auto& each : items)
-                each->preset(profile);
+            for (const auto* command : profile->commands)
+                for (auto& each : items)
+                    each->applyCommand(*command);
         };
         page->exportHandler = [this](Profile* profile)
         {

@@ -129,53 +129,55 @@ void DeviceOptionsItemComponent::link(const Device::Option& option, int position
         linkComponent(option.linkcomponent, option.linkvalue, position);
 }
 
-void DeviceOptionsItemComponent::sliderValueChanged(juce::Slider* slider)
+void DeviceOptionsItemComponent::sendState(juce::Component& widget, const Device::Option& option)
 {
-    const auto* option = findOption(slider->getName());
-    if (option == nullptr)
+    if (option.controlvalue.isEmpty())
         return;
-    if (!option->controlvalue.isEmpty())
+    if (auto* slider = dynamic_cast<juce::Slider*>(&widget))
     {
         const double position = slider->getValue();
         double value = position;
-        if (!option->valuearray.isEmpty())
-            value = entryOrZero(option->valuearray, position);
-        else if (option->valueratio > 0.0 || option->valueconstant > 0.0)
-            value = option->valueratio * position + option->valueconstant;
-        send(*option, value);
+        if (!option.valuearray.isEmpty())
+            value = entryOrZero(option.valuearray, position);
+        else if (option.valueratio > 0.0 || option.valueconstant > 0.0)
+            value = option.valueratio * position + option.valueconstant;
+        send(option, value);
+        return;
     }
+    int position = 0;
+    if (auto* button = dynamic_cast<juce::Button*>(&widget))
+        position = button->getToggleState() ? 1 : 0;
+    else if (auto* list = dynamic_cast<juce::ComboBox*>(&widget))
+        position = list->getSelectedItemIndex();
+    else
+        return;
+    send(option, option.valuearray.isEmpty() ? position : entryOrZero(option.valuearray, position));
+    link(option, position);
+}
+
+void DeviceOptionsItemComponent::changed(juce::Component& widget)
+{
+    const auto* option = findOption(widget.getName());
+    if (option == nullptr)
+        return;
+    sendState(widget, *option);
     if (option->event.isNotEmpty())
-        dealEvent(slider);
+        dealEvent(&widget);
+}
+
+void DeviceOptionsItemComponent::sliderValueChanged(juce::Slider* slider)
+{
+    changed(*slider);
 }
 
 void DeviceOptionsItemComponent::buttonClicked(juce::Button* button)
 {
-    const auto* option = findOption(button->getName());
-    if (option == nullptr)
-        return;
-    if (!option->controlvalue.isEmpty())
-    {
-        const int position = button->getToggleState() ? 1 : 0;
-        send(*option, option->valuearray.isEmpty() ? position : entryOrZero(option->valuearray, position));
-        link(*option, position);
-    }
-    if (option->event.isNotEmpty())
-        dealEvent(button);
+    changed(*button);
 }
 
 void DeviceOptionsItemComponent::comboBoxChanged(juce::ComboBox* comboBox)
 {
-    const auto* option = findOption(comboBox->getName());
-    if (option == nullptr)
-        return;
-    if (!option->controlvalue.isEmpty())
-    {
-        const int position = comboBox->getSelectedItemIndex();
-        send(*option, option->valuearray.isEmpty() ? position : entryOrZero(option->valuearray, position));
-        link(*option, position);
-    }
-    if (option->event.isNotEmpty())
-        dealEvent(comboBox);
+    changed(*comboBox);
 }
 
 void DeviceOptionsItemComponent::linkComponent(const juce::String& linkName, const juce::Array<int>& codes,
@@ -209,12 +211,26 @@ void DeviceOptionsItemComponent::dealEvent(juce::Component* widget)
     }
 }
 
-void DeviceOptionsItemComponent::applyPreset(Profile* profile)
+bool DeviceOptionsItemComponent::applyPreset(Profile* profile)
 {
+    if (device == nullptr || profile == nullptr)
+        return false;
+    if (!profile->devicename.equalsIgnoreCase(device->devicename))
+    {
+        // Applying it would do nothing: the user is told why.
+        Stompdeck::showMessage(
+            "Error",
+            "This preset is for " +
+                (profile->devicename.isEmpty() ? juce::String("no model") : profile->devicename) +
+                ", not for " + device->devicename + ".",
+            juce::MessageBoxIconType::WarningIcon);
+        return false;
+    }
     if (presetHandler)
         presetHandler(profile);
     else
         preset(profile);
+    return true;
 }
 
 void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
@@ -226,8 +242,11 @@ void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
     std::unique_ptr<Profile> profile(Profile::loadProfile(file));
     if (profile == nullptr)
         return;
-    applyPreset(profile.get());
-    if (device == nullptr || !profile->devicename.equalsIgnoreCase(device->devicename))
+    // Nothing stays selected, so that choosing the same preset again applies it again; the list
+    // still names the preset last chosen.
+    list.setTextWhenNothingSelected(list.getText());
+    list.setSelectedId(0, juce::dontSendNotification);
+    if (!applyPreset(profile.get()))
         return;
     // The controller takes one or two control numbers; an entry without any names no control.
     for (const auto* data : profile->datas)
@@ -262,7 +281,9 @@ void DeviceOptionsItemComponent::exportPreset()
     auto profile = Profile::createForExport(*device);
     if (exportHandler)
         exportHandler(profile.get());
-    auto path = file.getFullPathName();
+    // Written with the extension the import filter looks for (a folder stays a folder, and fails).
+    const bool keep = file.hasFileExtension("json") || file.isDirectory();
+    auto path = (keep ? file : file.getSiblingFile(file.getFileName() + ".json")).getFullPathName();
     if (profile->saveProfile(path))
         Stompdeck::showMessage("Tips", "Export file successfully!", juce::MessageBoxIconType::InfoIcon);
     else
@@ -271,20 +292,30 @@ void DeviceOptionsItemComponent::exportPreset()
 
 void DeviceOptionsItemComponent::preset(Profile* profile)
 {
-    if (profile == nullptr || device == nullptr ||
-        !profile->devicename.equalsIgnoreCase(device->devicename) || profile->commands.isEmpty())
+    if (profile == nullptr || device == nullptr || !profile->devicename.equalsIgnoreCase(device->devicename))
         return;
     for (const auto* command : profile->commands)
-    {
-        // Only a widget whose state changes notifies, and its handler sends the new value.
-        auto* widget = findWidget(command->name);
-        if (auto* slider = dynamic_cast<StompdeckSliderComponent*>(widget))
-            slider->setValue(command->value, juce::sendNotificationAsync);
-        else if (auto* button = dynamic_cast<StompdeckSwitchComponent*>(widget))
-            button->setToggleState(command->value == 1.0, juce::sendNotificationSync);
-        else if (auto* list = dynamic_cast<StompdeckComboBoxComponent*>(widget))
-            list->setSelectedIndexFromValue(command->value, juce::sendNotificationAsync);
-    }
+        applyCommand(*command);
+}
+
+void DeviceOptionsItemComponent::applyCommand(const Profile::Command& command)
+{
+    // Set quietly, then sent whether or not it changed: a value equal to the editor's would
+    // otherwise never reach the pedal. The widget's event is not run (a preset never loads one).
+    auto* widget = findWidget(command.name);
+    const auto* option = widget != nullptr ? findOption(widget->getName()) : nullptr;
+    if (option == nullptr)
+        return;
+    if (auto* slider = dynamic_cast<StompdeckSliderComponent*>(widget))
+        slider->setValue(command.value, juce::dontSendNotification);
+    else if (auto* button = dynamic_cast<StompdeckSwitchComponent*>(widget))
+        button->setToggleState(command.value == 1.0, juce::dontSendNotification);
+    else if (auto* list = dynamic_cast<StompdeckComboBoxComponent*>(widget);
+             list != nullptr && !list->isPresetList())
+        list->setSelectedIndexFromValue(command.value, juce::dontSendNotification);
+    else
+        return;
+    sendState(*widget, *option);
 }
 
 void DeviceOptionsItemComponent::getParams(Profile* profile)
@@ -296,13 +327,22 @@ void DeviceOptionsItemComponent::getParams(Profile* profile)
         {
             auto* slider = dynamic_cast<StompdeckSliderComponent*>(widget.get());
             auto* button = dynamic_cast<StompdeckSwitchComponent*>(widget.get());
-            if (slider == nullptr && button == nullptr)
+            auto* list = dynamic_cast<StompdeckComboBoxComponent*>(widget.get());
+            // A list of ready-made presets is no setting of the pedal.
+            if (list != nullptr && list->isPresetList())
+                list = nullptr;
+            if (slider == nullptr && button == nullptr && list == nullptr)
                 continue;
             const auto* option = findOption(widget->getName());
             if (option == nullptr || option->ignorepreset != 0)
                 continue;
             auto* command = profile->commands.add(new Profile::Command());
-            command->value = slider != nullptr ? slider->getValue() : (button->getToggleState() ? 1.0 : 0.0);
+            if (slider != nullptr)
+                command->value = slider->getValue();
+            else if (button != nullptr)
+                command->value = button->getToggleState() ? 1.0 : 0.0;
+            else
+                command->value = list->getSelectedItemIndex();
             command->name = option->name;
             command->type = option->type;
             command->controlvalue = option->controlvalue;

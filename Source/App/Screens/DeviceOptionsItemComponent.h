@@ -3,10 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Catalogue/Device.h"
+#include "Catalogue/Profile.h"
 
 #include <functional>
-
-class Profile;
 
 // One page of the parameter editor: the item's name at the left and its rows of controls. Moving a
 // control sends the mapped value to the pedal, drives a linked lamp and runs the control's event.
@@ -38,9 +37,11 @@ public:
     // Runs the event of the widget's option: "preset", "import" or "export".
     void dealEvent(juce::Component* widget);
 
-    // Applies a preset to this page's widgets; their change handling sends the new values.
+    // Applies a preset to this page's widgets, each command in file order.
     void preset(Profile* profile);
-    // Appends this page's slider and switch values to a preset.
+    // Sets the first widget named by the command and sends its value, changed or not.
+    void applyCommand(const Profile::Command& command);
+    // Appends this page's slider, switch and list values to a preset.
     void getParams(Profile* profile);
 
     // The first option of this page's item with that name, without regard to letter case.
@@ -68,7 +69,11 @@ public:
 private:
     void send(const Device::Option& option, double value);
     void link(const Device::Option& option, int position);
-    void applyPreset(Profile* profile);
+    // False (after a box) for a preset of another model.
+    bool applyPreset(Profile* profile);
+    // Sends the widget's state as its option maps it, and drives its lamp.
+    void sendState(juce::Component& widget, const Device::Option& option);
+    void changed(juce::Component& widget);
     void choosePreset(juce::ComboBox& list);
     void importPreset();
     void exportPreset();

@@ -76,6 +76,7 @@ DevicePatternComponent::DevicePatternComponent()
             stepLabels[i]->setText(juce::String(grid.steps[i]), juce::dontSendNotification);
     };
     grid.onHover = [this](int column, int row) { showHover(column, row); };
+    grid.onEdited = [this] { nothingRead = false; };
 }
 
 DevicePatternComponent::~DevicePatternComponent()
@@ -101,13 +102,23 @@ void DevicePatternComponent::selectNumber(int number)
 void DevicePatternComponent::setPattern(int number, const unsigned char* steps,
                                         const unsigned long long* patterns)
 {
-    // A pedal that lacks the pattern answers with an empty record (no row has a step): that is
-    // no pattern, so the page keeps what it shows, as when no reply comes at all.
+    // A pedal that lacks the pattern answers with an empty record (no row has a step).
     if (std::all_of(steps, steps + DevicePatternGridComponent::rows,
                     [](unsigned char count) { return count == 0; }))
+    {
+        showNothingRead();
         return;
+    }
+    nothingRead = false;
     selectNumber(number);
     grid.setPatterns(steps, patterns);
+}
+
+void DevicePatternComponent::showNothingRead()
+{
+    grid.clear();
+    nothingRead = true;
+    moveTips.setText(nothingReadText, juce::dontSendNotification);
 }
 
 juce::var DevicePatternComponent::loadFactoryPatterns(const Device& model)
@@ -160,6 +171,7 @@ void DevicePatternComponent::resetPattern()
     unsigned char steps[DevicePatternGridComponent::rows];
     unsigned long long masks[DevicePatternGridComponent::rows];
     const auto json = device != nullptr ? loadFactoryPatterns(*device) : juce::var();
+    nothingRead = false;
     if (!findFactoryPattern(json, number, steps, masks))
     {
         grid.clear();
@@ -170,6 +182,12 @@ void DevicePatternComponent::resetPattern()
 
 void DevicePatternComponent::confirmAndSend()
 {
+    if (nothingRead)
+    {
+        Stompdeck::showMessage("Warning", juce::String(nothingReadText) + " Edit or reset it before sending.",
+                               juce::MessageBoxIconType::WarningIcon);
+        return;
+    }
     Stompdeck::DialogBox box;
     box.title = "Notice";
     box.text = "This will erase the current pattern data and reset it to the new edits.";
@@ -192,7 +210,10 @@ void DevicePatternComponent::buttonClicked(juce::Button* button)
     if (button == &resetButton)
         resetPattern();
     else if (button == &clearButton)
+    {
+        nothingRead = false;
         grid.clear();
+    }
     else if (button == &sendButton)
         confirmAndSend();
 }

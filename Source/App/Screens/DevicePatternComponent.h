@@ -15,8 +15,13 @@ public:
     DevicePatternComponent();
     ~DevicePatternComponent() override;
 
-    // Shows a pattern that came from the pedal and selects its number.
+    // Shows a pattern that came from the pedal and selects its number. An empty record (no row
+    // has a step) is a read that returned nothing: see showNothingRead.
     void setPattern(int number, const unsigned char* steps, const unsigned long long* patterns);
+    // Clears the grid and keeps SEND from writing it until the user edits, clears or resets it
+    // or a pattern arrives: an old pattern must never go out under a new number.
+    void showNothingRead();
+    bool isNothingRead() const { return nothingRead; }
     // Loads the factory pattern of the current number; clears the grid when there is none.
     void resetPattern();
     // The number chosen by the two selectors: 1 to 11 (Bass) and 13 to 23 (Mid).
@@ -55,7 +60,11 @@ public:
     DevicePatternGridComponent grid;
     Device* device = nullptr;
 
+    static constexpr const char* nothingReadText = "Nothing was read for this pattern.";
+
 private:
+    bool nothingRead = false;
+
     void selectNumber(int number);
     void confirmAndSend();
     void showHover(int column, int row);

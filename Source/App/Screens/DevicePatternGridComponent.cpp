@@ -151,6 +151,8 @@ void DevicePatternGridComponent::mouseDown(const juce::MouseEvent& e)
         steps[rows - 1 - row] = static_cast<unsigned char>(column + 1);
         if (onStepsChanged)
             onStepsChanged();
+        if (onEdited)
+            onEdited();
         // Hidden steps of the row may show again, or hide.
         repaint(0, cellBounds(0, row).getY(), getWidth(), cellSize);
         return;
@@ -159,5 +161,7 @@ void DevicePatternGridComponent::mouseDown(const juce::MouseEvent& e)
         return;
     if (!cells.erase({column, row}))
         cells.insert({column, row});
+    if (onEdited)
+        onEdited();
     repaint(cellBounds(column, row));
 }

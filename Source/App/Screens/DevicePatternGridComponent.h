@@ -32,6 +32,8 @@ public:
 
     std::function<void()> onStepsChanged;
     std::function<void(int, int)> onHover;
+    // Run when the user changes a cell or a row's length with the mouse.
+    std::function<void()> onEdited;
     int hoverColumn = -1;
     int hoverRow = -1;
     unsigned char steps[8] = {1, 1, 1, 1, 1, 1, 1, 1};

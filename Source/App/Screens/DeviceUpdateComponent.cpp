@@ -1,6 +1,7 @@
 #include "Screens/DeviceUpdateComponent.h"
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
+#include "Firmware/FirmwareFileCheck.h"
 #include "Screens/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
 
@@ -12,10 +13,8 @@ CorvantaCloud* cloud()
 }
 } // namespace
 
-DeviceUpdateComponent::DeviceUpdateComponent()
-    : releaseNote("Release Note", juce::URL(CloudSettings::defaultMakerUrl))
+DeviceUpdateComponent::DeviceUpdateComponent() : releaseNote("Release Note", CloudSettings::defaultMakerUrl)
 {
-    releaseNote.setURL(juce::URL(makerUrl()));
     versionLabel.setJustificationType(juce::Justification::centred);
     updateLabel.setJustificationType(juce::Justification::centred);
     releaseNote.setColour(juce::HyperlinkButton::textColourId, StompdeckLookAndFeel::amber);
@@ -25,7 +24,8 @@ DeviceUpdateComponent::DeviceUpdateComponent()
     // Shown once the cloud service has told whether a newer version exists: before that its
     // text would promise an update nobody has offered.
     addChildComponent(updateLabel);
-    addAndMakeVisible(releaseNote);
+    addChildComponent(releaseNote);
+    releaseNote.setLink("Release Note", makerUrl());
     addChildComponent(updateButton);
     addChildComponent(fileButton);
 }
@@ -46,8 +46,24 @@ juce::String DeviceUpdateComponent::makerUrl() const
 
 void DeviceUpdateComponent::setDevice(Device* d)
 {
+    giveUpDownload();
     device = d;
+    // Nothing of the previous pedal's verdict stays: the page waits for this model's answer.
+    closeWaitingWindow();
+    firmwareVersion = {};
+    versionLabel.setText("Obtaining the firmware version", juce::dontSendNotification);
+    updateLabel.setText("An update is available", juce::dontSendNotification);
+    updateLabel.setVisible(false);
+    updateButton.setVisible(false);
+    releaseNote.setLink("Release Note", makerUrl());
     resized();
+}
+
+bool DeviceUpdateComponent::cloudAnswered() const
+{
+    auto* client = cloud();
+    return client != nullptr && device != nullptr &&
+           client->hasAnswerFor(device->cloudfamily, device->cloudmodel);
 }
 
 void DeviceUpdateComponent::closeWaitingWindow()
@@ -64,10 +80,10 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
     versionLabel.setText(version.isEmpty() ? juce::String("Can't get the firmware version")
                                            : "Your current version is " + version,
                          juce::dontSendNotification);
-    auto* client = cloud();
-    if (client == nullptr || !client->isVersionCodeReady())
+    if (!cloudAnswered())
         return;
 
+    auto* client = cloud();
     const auto latest = client->getlatestVersion();
     const bool noReply = device != nullptr && device->updatemodel == 1;
     const bool offered = (noReply && latest.isNotEmpty()) ||
@@ -75,28 +91,26 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
     updateLabel.setText(offered ? "An update is available" : "No new version Available",
                         juce::dontSendNotification);
     updateLabel.setVisible(true);
-    releaseNote.setButtonText(offered ? "Release Note" : "More");
-    releaseNote.setURL(juce::URL(offered ? client->getReleaseNote() : makerUrl()));
+    releaseNote.setLink(offered ? "Release Note" : "More", offered ? client->getReleaseNote() : makerUrl());
     updateButton.setVisible(offered);
     resized();
 }
 
 bool DeviceUpdateComponent::isLastestVersion(const juce::String& current, const juce::String& latest)
 {
+    // The footer's rule, so that the page and the footer never disagree.
     const auto mine = juce::StringArray::fromTokens(current, ".", "");
     const auto theirs = juce::StringArray::fromTokens(latest, ".", "");
-    if (mine.size() != theirs.size())
-        return true;
     auto* controller = CoreController::getInstance();
-    for (int i = 0; i < mine.size(); ++i)
+    for (int i = 0; i < Stompdeck::comparedVersionParts; ++i)
     {
         const int a = mine[i].getIntValue();
         const int b = theirs[i].getIntValue();
         controller->writeToLog("arr_ver[i]:" + juce::String(a) + " arr_cloud[i]:" + juce::String(b));
         if (a != b)
-            return a > b;
+            break;
     }
-    return true;
+    return !Stompdeck::isNewerVersion(mine, theirs);
 }
 
 void DeviceUpdateComponent::buttonClicked(juce::Button* button)
@@ -111,8 +125,21 @@ void DeviceUpdateComponent::selectFile()
 {
     const auto file = Stompdeck::Dialogs::get().chooseFileToOpen(
         "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
-    if (!file.existsAsFile())
+    if (file == juce::File())
         return;
+    if (device != nullptr)
+    {
+        // Refused here, before the engine sees it: a file it cannot use would start an update
+        // that sends nothing, or that the pedal ignores.
+        const auto problem = Stompdeck::checkFirmwareFile(file, Stompdeck::makeDeviceConfigParams(*device));
+        if (problem != Stompdeck::FirmwareFileProblem::none)
+        {
+            Stompdeck::showMessage("Error",
+                                   Stompdeck::describeFirmwareFileProblem(problem, device->devicename),
+                                   juce::MessageBoxIconType::WarningIcon);
+            return;
+        }
+    }
     auto* controller = CoreController::getInstance();
     if (device != nullptr && device->updatemodel == 1)
         controller->startUpdateFirmwareWithNoReplyFromDevice(file);
@@ -123,7 +150,7 @@ void DeviceUpdateComponent::selectFile()
 void DeviceUpdateComponent::updateNow()
 {
     auto* client = cloud();
-    const auto latest = client != nullptr ? client->getlatestVersion() : juce::String();
+    const auto latest = cloudAnswered() ? client->getlatestVersion() : juce::String();
     if (device != nullptr && device->updatemodel == 1 && latest.isNotEmpty())
     {
         Stompdeck::DialogBox box;
@@ -155,8 +182,30 @@ void DeviceUpdateComponent::openWaitingWindow()
     window->addProgressBarComponent(waitingProgress);
     window->enterModalState(false, nullptr, true);
     waitingWindow = window;
+    auto* client = cloud();
+    if (client == nullptr || device == nullptr)
+        return;
+    // The download is this page's, for this model and the version offered.
+    downloadRequest = DownloadRequest{device->cloudfamily, device->cloudmodel,
+                                      cloudAnswered() ? client->getlatestVersion() : juce::String()};
+    client->setNeedDownFW(true);
+}
+
+void DeviceUpdateComponent::giveUpDownload()
+{
+    if (!downloadRequest.has_value())
+        return;
+    downloadRequest.reset();
     if (auto* client = cloud())
-        client->setNeedDownFW(true);
+        client->setNeedDownFW(false);
+}
+
+bool DeviceUpdateComponent::ownsFinishedDownload() const
+{
+    auto* client = cloud();
+    return client != nullptr && downloadRequest.has_value() && device != nullptr &&
+           downloadRequest->family == device->cloudfamily && downloadRequest->model == device->cloudmodel &&
+           client->hasDownloadFor(downloadRequest->family, downloadRequest->model, downloadRequest->version);
 }
 
 void DeviceUpdateComponent::showTips()

@@ -3,6 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Catalogue/Device.h"
+#include "Screens/SafeLinkButton.h"
+
+#include <optional>
 
 // The UPDATE page: the pedal's version, whether the cloud offers a newer one, and the ways to
 // update it.
@@ -18,6 +21,11 @@ public:
     bool isLastestVersion(const juce::String& current, const juce::String& latest);
     // Ends the "Waiting" window, if one is open.
     void closeWaitingWindow();
+    // Disowns the download this page asked for, if any: it will never start an update here.
+    void giveUpDownload();
+    // Whether the cloud client's finished download is the one this page asked for, for the model
+    // it still shows.
+    bool ownsFinishedDownload() const;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -30,11 +38,19 @@ public:
     juce::TextButton fileButton{"Select file"};
     juce::Label versionLabel{"version", "Obtaining the firmware version"};
     juce::Label updateLabel{"update", "An update is available"};
-    juce::HyperlinkButton releaseNote;
+    SafeLinkButton releaseNote;
     juce::Component::SafePointer<juce::AlertWindow> waitingWindow;
+
+    struct DownloadRequest
+    {
+        juce::String family, model, version;
+    };
+    std::optional<DownloadRequest> downloadRequest;
 
 private:
     juce::String makerUrl() const;
+    // Whether the cloud service has answered for this page's model.
+    bool cloudAnswered() const;
     void openWaitingWindow();
     void showTips();
     void updateNow();

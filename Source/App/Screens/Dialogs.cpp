@@ -1,6 +1,8 @@
 #include "Screens/Dialogs.h"
 #include "Log/Common.h"
 
+#include "Firmware/SafeLink.h"
+
 namespace Stompdeck
 {
 namespace
@@ -121,6 +123,19 @@ juce::File NativeDialogs::chooseFileToSave(const juce::String& title, const juce
         return chooser.getResult();
 #endif
     return {};
+}
+
+void NativeDialogs::openLink(const juce::String& url)
+{
+    // An argument vector, never a command line: nothing in the address reaches a shell. The
+    // launchers are kept until they end, so none is left behind unreaped.
+    static juce::OwnedArray<juce::ChildProcess> launchers;
+    for (int i = launchers.size(); --i >= 0;)
+        if (!launchers[i]->isRunning())
+            launchers.remove(i);
+    auto process = std::make_unique<juce::ChildProcess>();
+    if (process->start(linkOpenCommand(url), 0))
+        launchers.add(process.release());
 }
 
 juce::File NativeDialogs::chooseFolder(const juce::String& title, const juce::File& initial)

@@ -47,6 +47,8 @@ public:
                                         const juce::String& pattern) = 0;
     // A folder; a non-existent File when the user cancels.
     virtual juce::File chooseFolder(const juce::String& title, const juce::File& initial) = 0;
+    // Opens an address the link rule allowed in the system's browser, without a shell.
+    virtual void openLink(const juce::String& url) = 0;
 
     // The dialogs in use: the framework's unless a test installed others.
     static Dialogs& get();
@@ -73,6 +75,7 @@ public:
     juce::File chooseFileToSave(const juce::String& title, const juce::File& initial,
                                 const juce::String& pattern) override;
     juce::File chooseFolder(const juce::String& title, const juce::File& initial) override;
+    void openLink(const juce::String& url) override;
 
     // The alert window for a box, not yet shown; the caller owns it.
     static std::unique_ptr<juce::AlertWindow> createWindow(const DialogBox& box);

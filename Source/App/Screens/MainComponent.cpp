@@ -42,11 +42,8 @@ void MainComponent::configureDeviceComponent()
     deviceComponent->setBounds(getLocalBounds());
     deviceComponent->onBack = [this]
     {
-        swipingComponent->setVisible(true);
-        deviceComponent->setVisible(false);
         CoreController::getInstance()->disconnect();
-        currentDevice = nullptr;
-        currentIdentifier = {};
+        backToCarousel();
     };
     addChildComponent(*deviceComponent);
 }
@@ -71,14 +68,22 @@ void MainComponent::deviceChosen(Device* device, const juce::String& identifier)
     // No model to open (an empty devices folder): nothing to do.
     if (device == nullptr)
         return;
+    // A port chosen in a box that has gone while the box was open does not open.
+    if (identifier.isNotEmpty() && !outputIdentifiers.contains(identifier))
+    {
+        midiDeviceOpenResult(false);
+        return;
+    }
     currentDevice = device;
     currentIdentifier = identifier;
     const bool bootLoader = bootLoaderPorts.contains(identifier) ? bootLoaderPorts[identifier] : false;
     const auto output =
         outputIdentifiers.contains(identifier) ? outputIdentifiers[identifier] : juce::String();
-    CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(identifier, output,
-                                                                         convertToDeviceParams(device));
-    deviceComponent->setDevice(device, bootLoader);
+    // A pedal that did not open has already been left (after its "Error" box): its page is not set
+    // up behind the carousel.
+    if (CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(identifier, output,
+                                                                             convertToDeviceParams(device)))
+        deviceComponent->setDevice(device, bootLoader);
 }
 
 void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiDeviceInfo>& inputs,
@@ -136,6 +141,7 @@ void MainComponent::backToCarousel()
 {
     swipingComponent->setVisible(true);
     deviceComponent->setVisible(false);
+    deviceComponent->leave();
     currentDevice = nullptr;
     currentIdentifier = {};
 }
@@ -197,8 +203,7 @@ void MainComponent::updateFinished(bool succeeded)
         updateFirmwareWindow->stopThread(200);
     updateFirmwareWindow.reset();
     CoreController::getInstance()->disconnect();
-    swipingComponent->setVisible(true);
-    deviceComponent->setVisible(false);
+    backToCarousel();
     if (succeeded)
         Stompdeck::showMessage("Congratulations", "Upgrade successfully", juce::MessageBoxIconType::InfoIcon);
     else

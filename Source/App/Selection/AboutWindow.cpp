@@ -77,7 +77,7 @@ void CloseButton::paintButton(juce::Graphics& g, bool highlighted, bool)
 
 AboutComponent::AboutComponent() : AboutComponent(currentMakerSite()) {}
 
-AboutComponent::AboutComponent(const juce::URL& makerSite) : link("About Us", makerSite)
+AboutComponent::AboutComponent(const juce::URL& makerSite) : link("About Us", makerSite.toString(true))
 {
     const auto built = juce::Time::getCompilationDate();
 
@@ -112,7 +112,9 @@ AboutComponent::AboutComponent(const juce::URL& makerSite) : link("About Us", ma
     link.setTooltip({});
     // The framework's link blue is hard to read on the dark dialog; links elsewhere are amber.
     link.setColour(juce::HyperlinkButton::textColourId, StompdeckLookAndFeel::amber);
-    addAndMakeVisible(link);
+    // Shown only when its address may be opened.
+    addChildComponent(link);
+    link.setVisible(link.isLinkAllowed());
 }
 
 void AboutComponent::paint(juce::Graphics& g)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Screens/SafeLinkButton.h"
+
 #include <functional>
 
 namespace Stompdeck
@@ -74,7 +76,7 @@ private:
     juce::Label copyrightLabel{"copyright"};
     juce::Label licenceLabel{"licence", licenceText};
     juce::TextButton updateButton{"Check for update"};
-    juce::HyperlinkButton link;
+    SafeLinkButton link;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(AboutComponent)
 };

@@ -30,7 +30,8 @@ void SwipingDeviceComponent::SelectorItem::paintButton(juce::Graphics& g, bool, 
     if (picture.isValid())
         g.drawImage(picture, imageArea.toFloat(), juce::RectanglePlacement::centred);
     g.setFont(nameFontHeight);
-    g.setColour(juce::Colours::black);
+    // The colour carries the opacity: setting a colour replaces the opacity set above.
+    g.setColour(juce::Colours::black.withAlpha(selected ? 1.0f : 0.4f));
     g.drawText(deviceName, nameArea, juce::Justification::centred, true);
     if (!selected && picture.isValid())
     {

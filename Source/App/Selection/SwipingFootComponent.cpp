@@ -90,17 +90,17 @@ void SwipingFootComponent::showSelectBox()
     box.lists = {{"midi", unrecognizedNames}, {"device", supportDevices}};
     box.buttons = {{"Get Start", 1}, {"Cancel", 0}};
 
-    // The box may outlive the bar: it holds only a weak reference to it.
+    // The box may outlive the bar: it holds only a weak reference to it. The choice is read
+    // against the lists the box shows: a port change meanwhile rebuilds the bar's own.
     juce::WeakReference<SwipingFootComponent> self(this);
     Stompdeck::Dialogs::get().showAsync(
         box,
-        [self](const Stompdeck::DialogAnswer& answer)
+        [self, identifiers = unrecognizedIdentifiers,
+         models = supportDevices](const Stompdeck::DialogAnswer& answer)
         {
-            if (self == nullptr || answer.result == 0)
+            if (self == nullptr || answer.result == 0 || answer.chosen.size() < 2)
                 return;
-            const int i = answer.chosen[0];
-            const int j = answer.chosen[1];
             if (self->onSelectUnrecognizedDevice)
-                self->onSelectUnrecognizedDevice(self->unrecognizedIdentifiers[i], self->supportDevices[j]);
+                self->onSelectUnrecognizedDevice(identifiers[answer.chosen[0]], models[answer.chosen[1]]);
         });
 }

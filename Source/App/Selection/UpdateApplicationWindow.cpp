@@ -177,7 +177,8 @@ void UpdateComponent::pass()
             break;
 
         case waitingForVersion:
-            if (client != nullptr && client->isVersionCodeReady())
+            // Only the answer for the application, not a device page's late one.
+            if (client != nullptr && client->hasAnswerFor(cloudFamily, cloudModel))
             {
                 const auto latest = client->getlatestVersion();
                 if (isLatestVersionThanCurrent(latest))
@@ -197,7 +198,8 @@ void UpdateComponent::pass()
         case downloading:
             if (client == nullptr)
                 break;
-            if (client->m_bDownloadDone)
+            // A device's firmware finishing meanwhile is not the installer.
+            if (client->hasDownloadFor(cloudFamily, cloudModel, latestVersion))
             {
                 auto items = client->getFirmwareDatas();
                 if (items.isEmpty() || items[0].data == nullptr || items[0].downloaded == 0)

@@ -206,3 +206,22 @@ TEST_F(ControllerFixture, UnpluggingTheCurrentPedalDisconnectsAfterTheListsAreRe
     EXPECT_GT(receiver.portListChanges, before);
     EXPECT_EQ(controller->m_pMidiDeviceWrapper, nullptr);
 }
+
+// A file given by the page that yields nothing starts nothing: the engine never asks for a file of
+// its own, so a second pick can never end as a success with nothing sent.
+TEST_F(ControllerFixture, EmptyFileFromThePageStartsNothingAndAsksForNoOtherFile)
+{
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    writeImage({{0x04, 0}}); // what a second chooser would offer
+    const juce::TemporaryFile empty{".syx"};
+    empty.getFile().replaceWithText("nothing");
+    chooser->path = firmwareFile.getFile().getFullPathName();
+    controller->startUpdateFirmware(empty.getFile());
+    controller->startUpdateFirmwareWithNoReplyFromDevice(empty.getFile());
+    pumpFor(600);
+    EXPECT_EQ(chooser->asked, 0);
+    EXPECT_TRUE(receiver.statuses.isEmpty());
+    EXPECT_EQ(pedal->getFirmwarePacketCount(), 0);
+    EXPECT_FALSE(controller->m_pUpdateController->isUpdating());
+}

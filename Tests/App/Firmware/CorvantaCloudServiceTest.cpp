@@ -403,3 +403,28 @@ TEST_F(CorvantaCloudService, StalledAnswerEndsAtTheTimeOutAndIsTriedAgain)
     EXPECT_EQ(service->getRequests("token").size(), 2);
 }
 } // namespace
+
+// A late answer for the model asked for first neither ends nor stands in for the request made
+// since: the second model is still asked for, and its answer is the one kept.
+TEST_F(CorvantaCloudService, ALateAnswerForAnEarlierModelDoesNotReplaceTheNewRequest)
+{
+    ASSERT_TRUE(startService(
+        R"({"firmware": {"aldmere/kv-series/kv-20": {"version": "1.2.3", "files": [{"name": "a.syx", "hex": "f00102f7"}]},
+                         "aldmere/sd-series/sd-echo": {"version": "2.0.0", "files": [{"name": "b.syx", "hex": "f0030405f7"}]}},
+            "faults": [{"target": "latest", "mode": "slow", "seconds": 1, "times": 1}]})"));
+    startClient(settings());
+    ASSERT_TRUE(pumpUntil([&] { return service->getRequests("latest").size() == 1; }));
+    cloud->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, "sd-series",
+                                "sd-echo");
+    const auto askedForEcho = [&]
+    {
+        for (const auto& request : service->getRequests("latest"))
+            if (request["path"].toString().contains("sd-echo"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil(askedForEcho, 10000)) << "the second model's look-up is made";
+    ASSERT_TRUE(pumpUntil([&] { return cloud->getlatestVersion() == "2.0.0"; }, 10000));
+    pumpFor(300);
+    EXPECT_EQ(cloud->getlatestVersion(), "2.0.0");
+}

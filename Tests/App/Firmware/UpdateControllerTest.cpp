@@ -143,3 +143,83 @@ TEST_F(UpdateEngine, NoFileChosenEndsTheNoReplyRequest)
     EXPECT_TRUE(host.statuses.isEmpty());
     EXPECT_FALSE(engine.isUpdating());
 }
+
+// Success only from evidence: an update that sent nothing, or that was cut short after its last
+// message (before the final reply or the end of the final pause), ends as Failed.
+TEST_F(UpdateEngine, OnlyACompletedUpdateThatSentSomethingSucceeds)
+{
+    struct Case
+    {
+        const char* what;
+        const char* port;
+        std::vector<std::pair<int, int>> packets;
+        bool noReply;
+        int triggers;   // replies of the pedal (reply mode)
+        bool resetLast; // a cancel or unplug once the last message is out
+        Status last;
+    };
+    const Case cases[] = {
+        {"nothing the pedal takes, then a trigger", "KV-20", {{0x05, 0}}, false, 2, false, Status::Failed},
+        {"last packet awaits its reply",
+         "KV-20 Bootloader",
+         {{0x0A, 0}, {0x0B, 0}},
+         false,
+         2,
+         true,
+         Status::Failed},
+        {"last packet answered",
+         "KV-20 Bootloader",
+         {{0x0A, 0}, {0x0B, 0}},
+         false,
+         3,
+         false,
+         Status::Succeeded},
+        {"one-message image in its pause", "KV-20 Bootloader", {{0x0B, 0}}, true, 0, true, Status::Failed},
+        {"last pause of two cut short",
+         "KV-20 Bootloader",
+         {{0x0A, 0}, {0x0B, 0}},
+         true,
+         0,
+         true,
+         Status::Failed},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        host = FakeHost{};
+        host.portName = c.port;
+        // Long enough for the reset to land inside the pause after the last message.
+        engine.noReplyPauseMs = c.packets.size() == 1 ? 60000 : 1500;
+        ASSERT_TRUE(engine.loadFirmwareFile2Cache(writeImage(image, c.packets)));
+        if (c.noReply)
+        {
+            engine.startNoReplyUpdate();
+            ASSERT_TRUE(pumpUntil([&] { return host.sentTypes.size() == c.packets.size(); }));
+        }
+        replies(c.triggers);
+        if (c.resetLast)
+            engine.resetUpdateOriginalState();
+        pumpFor(50);
+        ASSERT_FALSE(host.statuses.isEmpty());
+        EXPECT_EQ(host.statuses.getLast(), c.last);
+        EXPECT_FALSE(engine.isUpdating());
+    }
+}
+
+TEST_F(UpdateEngine, ChosenFileWithoutMessagesStartsNothing)
+{
+    image.getFile().replaceWithText("no sysex here");
+    host.chosenFile = image.getFile().getFullPathName();
+    for (const bool noReply : {false, true})
+    {
+        SCOPED_TRACE(noReply);
+        if (noReply)
+            engine.startNoReplyUpdate();
+        else
+            engine.updateFirmware();
+        pumpFor(500);
+        EXPECT_TRUE(host.sentTypes.empty());
+        EXPECT_TRUE(host.statuses.isEmpty()) << "neither Updating nor Succeeded";
+        EXPECT_FALSE(engine.isUpdating());
+    }
+}

@@ -1,6 +1,7 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
 
 #include "Firmware/CorvantaCloud.h"
+#include "Log/Common.h"
 #include "Support/CloudService.h"
 #include "Support/GoldenImage.h"
 #include "Support/TempFolder.h"
@@ -24,12 +25,15 @@ protected:
     // The service publishes the model (kv-20 unless said) at version with the image; faults as the
     // service takes them.
     void startService(const juce::String& version, const juce::MemoryBlock& image,
-                      const juce::String& faults = "[]", const juce::String& key = "aldmere/kv-series/kv-20")
+                      const juce::String& faults = "[]", const juce::String& key = "aldmere/kv-series/kv-20",
+                      const juce::String& releaseNotes = notes, const juce::String& moreFirmware = {})
     {
-        const auto json = R"({"firmware": {")" + key + R"(": {"version": ")" + version + R"(", "notes": ")" +
-                          notes + R"(", "files": [{"name": "kv-20.syx", "hex": ")" +
+        const auto json = R"({"firmware": {")" + key + R"(": {"version": ")" + version + R"(", "notes": )" +
+                          juce::JSON::toString(releaseNotes) +
+                          R"(, "files": [{"name": "kv-20.syx", "hex": ")" +
                           juce::String::toHexString(image.getData(), static_cast<int>(image.getSize()), 0) +
-                          R"("}]}}, "faults": )" + faults + "}";
+                          R"("}]})" + (moreFirmware.isEmpty() ? juce::String() : ", " + moreFirmware) +
+                          R"(}, "faults": )" + faults + "}";
         service = std::make_unique<CloudService>(folder.getChildFile("service"), juce::JSON::parse(json));
         ASSERT_TRUE(service->start());
         CloudService::useControllerClientAt(service->getBaseUrl());
@@ -109,6 +113,7 @@ TEST_F(DeviceCloudUpdate, LatestVersionOffersNothingButTheMakersPage)
     EXPECT_FALSE(updatePage().updateButton.isVisible());
     EXPECT_EQ(updatePage().releaseNote.getButtonText(), "More");
     EXPECT_EQ(updatePage().releaseNote.getURL().toString(false), "https://maker.example.org");
+    EXPECT_TRUE(page().footer.uptodate.isVisible()) << "the service answered for this model";
     const auto result = compareWithGolden(renderComponent(updatePage()), "update-page-KV-20-latest");
     EXPECT_TRUE(result.matches) << result.message;
 }
@@ -193,4 +198,131 @@ TEST_F(DeviceCloudUpdate, ANewVersionTextClosesTheWaitingWindow)
     // The download goes on and still ends in the update.
     followUpdate(20000);
     EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+}
+
+// The UPDATE page and the footer speak only of this model's answer: nothing of the previous
+// pedal's verdict stays, and without an answer (the service gone) neither says anything.
+TEST_F(DeviceCloudUpdate, ANewPedalsPageKeepsNothingOfThePreviousVerdict)
+{
+    open();
+    const auto sdFuzzImage = FirmwareImage::build(*model("SD-Fuzz"), {{0x0B, 0}});
+    startService("1.3.0", sdFuzzImage, "[]", "aldmere/sd-series/sd-fuzz");
+    auto& fuzz = plug("SD-Fuzz");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+    click(page().menu.back);
+    fuzz.unplug();
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
+    const auto address = service->getBaseUrl();
+    service.reset();
+    CloudService::useControllerClientAt(address);
+
+    plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().firmwareVersion == "1.2.3"; }));
+    pumpFor(500);
+    EXPECT_FALSE(updatePage().updateButton.isVisible());
+    EXPECT_FALSE(updatePage().updateLabel.isVisible()) << updatePage().updateLabel.getText();
+    EXPECT_EQ(updatePage().releaseNote.getButtonText(), "Release Note");
+    EXPECT_FALSE(page().footer.uptodate.isVisible()) << "offline, the footer says nothing";
+}
+
+// Service "1.3" against pedal "1.2.0": the page offers it and the footer agrees.
+TEST_F(DeviceCloudUpdate, PageAndFooterAgreeOnAShorterVersionText)
+{
+    open();
+    startService("1.3", image());
+    plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.version = {0x00, 1, 2, 0}; });
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().firmwareVersion == "1.2.0"; }));
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+    EXPECT_TRUE(updatePage().updateButton.isVisible());
+    EXPECT_FALSE(page().footer.uptodate.isVisible());
+}
+
+// The service's release note is opened only when it is a well-formed https address, and then
+// without a shell; anything else hides the link and says so in the log.
+TEST_F(DeviceCloudUpdate, ReleaseNoteThatIsNoSafeAddressIsHiddenAndNeverRun)
+{
+    const struct
+    {
+        juce::String note;
+        bool shown;
+    } cases[] = {
+        {"https://aldmere.test/notes/$(touch " + folder.getChildFile("ran").getFullPathName() + ")", false},
+        {"http://aldmere.test/notes", false},
+        {notes, true},
+    };
+    open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.note);
+        startService("1.3.0", image(), "[]", "aldmere/kv-series/kv-20", c.note);
+        auto& pedal = plug("KV-20");
+        openUpdatePage();
+        ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+        ASSERT_EQ(updatePage().releaseNote.isVisible(), c.shown);
+        if (c.shown)
+        {
+            click(updatePage().releaseNote);
+            EXPECT_EQ(dialogs.openedLinks, juce::StringArray(c.note));
+        }
+        else
+        {
+            const auto log = Stompdeck::Log::getLogFile().loadFileAsString();
+            EXPECT_TRUE(log.contains("Link \"Release Note\" hidden")) << log.getLastCharacters(500);
+        }
+        EXPECT_FALSE(folder.getChildFile("ran").exists());
+        click(page().menu.back);
+        pedal.unplug();
+        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
+        service.reset();
+    }
+}
+
+// A download belongs to the page and model that asked for it: "Update Now" on KV-20, Escape in
+// "Waiting", BACK and SD-Echo's page: the KV-20's image never reaches SD-Echo, whose own look-up
+// is still made.
+TEST_F(DeviceCloudUpdate, ADownloadNeverStartsAnUpdateOnAnotherPedalsPage)
+{
+    open();
+    const juce::String echo =
+        R"("aldmere/sd-series/sd-echo": {"version": "0.9.0", "notes": "https://aldmere.test/echo",
+            "files": [{"name": "echo.syx", "hex": "f0f7"}]})";
+    startService("1.3.0", image(), R"([{"target": "file", "mode": "slow", "seconds": 2}])",
+                 "aldmere/kv-series/kv-20", notes, echo);
+    auto& kv20 = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+    click(updatePage().updateButton);
+    ASSERT_NE(updatePage().waitingWindow, nullptr);
+    juce::Component* waiting = updatePage().waitingWindow.getComponent();
+    waiting->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    pumpFor(50);
+    ASSERT_EQ(updatePage().waitingWindow, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return service->getRequests("file").size() == 1; }));
+    click(page().menu.back);
+    kv20.unplug();
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
+
+    auto& sdEcho = plug("SD-Echo");
+    openUpdatePage();
+    auto* client = CoreController::getInstance()->cloud();
+    bool windowRan = false;
+    pumpUntil(
+        [&]
+        {
+            windowRan = windowRan || main->isProgressWindowRunning();
+            return client->m_bDownloadDone.load();
+        });
+    pumpFor(500);
+    windowRan = windowRan || main->isProgressWindowRunning();
+    EXPECT_FALSE(windowRan) << "no update starts on SD-Echo's page";
+    EXPECT_EQ(sdEcho.getFirmwarePacketCount(), 0);
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.shown().joinIntoString(", ");
+    // SD-Echo's own answer shows: it was asked for, and no other model's stands in for it.
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
+    EXPECT_EQ(client->getlatestVersion(), "0.9.0");
+    EXPECT_EQ(updatePage().updateLabel.getText(), "No new version Available");
 }

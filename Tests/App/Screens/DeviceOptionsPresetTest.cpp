@@ -101,7 +101,7 @@ protected:
     }
 };
 
-TEST_F(DeviceOptionsEvents, ImportAppliesAPresetOfThisModelAndSendsWhatChanged)
+TEST_F(DeviceOptionsEvents, ImportAppliesAPresetOfThisModelAndSendsEveryCommandInFileOrder)
 {
     // A failure names the log file too.
     const auto failedBox = "Error|" + Stompdeck::withLogFileNote("Failed to import file!");
@@ -120,21 +120,24 @@ TEST_F(DeviceOptionsEvents, ImportAppliesAPresetOfThisModelAndSendsWhatChanged)
         {"not JSON", juce::String(R"({"devicename":"KV-20",)"), failed, {}},
         {"empty", juce::String(), failed, {}},
         {"not an object", juce::String("[1,2]"), failed, {}},
-        // The switch at once, the slider and the list through their asynchronous notifications.
         {"this model",
          presetText("KV-20",
                     command("gain", "100") + "," + command("boost", "1") + "," + command("mode", "2")),
          nullptr,
-         {{21, 127}, {20, 100}, {22, 127}}},
+         {{20, 100}, {21, 127}, {22, 127}}},
+        {"values equal to the editor's",
+         presetText("KV-20", command("mode", "0") + "," + command("boost", "0") + "," + command("gain", "0")),
+         nullptr,
+         {{22, 0}, {21, 0}, {20, 0}}},
         {"name in other case", presetText("kv-20", command("GAIN", "7")), nullptr, {{20, 7}}},
         {"another model",
          presetText("SD-Echo", command("gain", "100") + "," + command("boost", "1")),
-         nullptr,
+         "Error|This preset is for SD-Echo, not for KV-20.",
          {}},
         {"half on is off",
          presetText("KV-20", command("boost", "0.5") + "," + command("gain", "5")),
          nullptr,
-         {{20, 5}}},
+         {{21, 0}, {20, 5}}},
         {"kept out of exports only", presetText("KV-20", command("hidden", "50")), nullptr, {{24, 50}}},
         {"foot-switch, lamp and button",
          presetText("KV-20",
@@ -170,18 +173,18 @@ TEST_F(DeviceOptionsEvents, ImportAppliesAPresetOfThisModelAndSendsWhatChanged)
     }
 }
 
-TEST_F(DeviceOptionsEvents, ImportingTheSamePresetTwiceSendsNothingTheSecondTime)
+TEST_F(DeviceOptionsEvents, ImportingTheSamePresetTwiceSendsItTwice)
 {
     Page page;
     const auto file =
         writeFile("p.json", presetText("KV-20", command("gain", "64") + "," + command("boost", "1")));
     dialogs.files = {file, file};
-    int from = mark();
-    clickAndWait(page.get<juce::Button>("import"));
-    EXPECT_EQ(sentSince(from), (ControlChanges{{21, 127}, {20, 64}}));
-    from = mark();
-    clickAndWait(page.get<juce::Button>("import"));
-    EXPECT_EQ(sentSince(from), ControlChanges{});
+    for (int i = 0; i < 2; ++i)
+    {
+        const int from = mark();
+        clickAndWait(page.get<juce::Button>("import"));
+        EXPECT_EQ(sentSince(from), (ControlChanges{{20, 64}, {21, 127}})) << i;
+    }
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -216,7 +219,7 @@ TEST_F(DeviceOptionsEvents, EventsRunOnlyOnTheirWidgetTypes)
     }
 }
 
-TEST_F(DeviceOptionsEvents, ExportWritesTheSlidersAndSwitchesOfThePage)
+TEST_F(DeviceOptionsEvents, ExportWritesTheSlidersSwitchesAndListsOfThePage)
 {
     Page page(line(controls) + "," + line(buttons), R"("deviceid":"3",)");
     page.get<juce::Slider>("gain").setValue(100, juce::dontSendNotification);
@@ -225,8 +228,9 @@ TEST_F(DeviceOptionsEvents, ExportWritesTheSlidersAndSwitchesOfThePage)
     page.get<juce::ComboBox>("mode").setSelectedItemIndex(2, juce::dontSendNotification);
     page.get<juce::Button>("stomp").setToggleState(true, juce::dontSendNotification);
 
-    const auto target = uniqueTempFolder("export").getChildFile("mine.preset");
-    dialogs.files.push_back(target);
+    const auto chosen = uniqueTempFolder("export").getChildFile("mine.preset");
+    const auto target = chosen.getSiblingFile("mine.preset.json");
+    dialogs.files.push_back(chosen);
     const auto before = juce::Time::getCurrentTime().toMilliseconds() / 1000;
     clickAndWait(page.get<juce::Button>("export"));
     const auto after = juce::Time::getCurrentTime().toMilliseconds() / 1000;
@@ -250,7 +254,9 @@ TEST_F(DeviceOptionsEvents, ExportWritesTheSlidersAndSwitchesOfThePage)
                                   "{\r\n\"name\":\"gain\",\r\n\"type\":\"RotarySlider\",\r\n"
                                   "\"controlvalue\": [20],\r\n\"value\":100\r\n},\r\n"
                                   "{\r\n\"name\":\"boost\",\r\n\"type\":\"Switch\",\r\n"
-                                  "\"controlvalue\": [21],\r\n\"value\":1\r\n}\r\n"
+                                  "\"controlvalue\": [21],\r\n\"value\":1\r\n},\r\n"
+                                  "{\r\n\"name\":\"mode\",\r\n\"type\":\"ComboBox\",\r\n"
+                                  "\"controlvalue\": [22],\r\n\"value\":2\r\n}\r\n"
                                   "]\r\n"
                                   "}\r\n";
     EXPECT_EQ(written, expected);
@@ -346,7 +352,7 @@ TEST_F(DeviceOptionsEvents, TheEditorExportsAndImportsEveryPage)
     EXPECT_EQ(widgetOf<juce::Slider>(editor, "a")->getValue(), 0.0);
     const int from = mark();
     clickAndWait(*widgetOf<juce::Button>(editor, "import"));
-    EXPECT_EQ(sentSince(from), (ControlChanges{{21, 1}, {20, 3}}));
+    EXPECT_EQ(sentSince(from), (ControlChanges{{20, 3}, {21, 1}}));
     EXPECT_EQ(widgetOf<juce::Slider>(editor, "a")->getValue(), 3.0);
 }
 
@@ -364,12 +370,12 @@ TEST_F(DeviceOptionsEvents, ChoosingAReadyMadePresetAppliesItAndSendsItsData)
     {
         int entry;
         ControlChanges expected;
+        const char* box;
     } rows[] = {
-        // The switch at once, then the data in file order (the one without controls skipped),
-        // then the slider through its asynchronous notification.
-        {0, {{21, 127}, {30, 5}, {63, 44}, {31, 2}, {20, 10}}},
-        {1, {}},
-        {2, {}},
+        // The commands in file order, then the data (the one without controls skipped).
+        {0, {{20, 10}, {21, 127}, {30, 5}, {63, 44}, {31, 2}}, nullptr},
+        {1, {}, "Error|This preset is for SD-Echo, not for KV-20."},
+        {2, {}, nullptr},
     };
     for (const auto& row : rows)
     {
@@ -378,9 +384,10 @@ TEST_F(DeviceOptionsEvents, ChoosingAReadyMadePresetAppliesItAndSendsItsData)
                        presets.folder.getFileName() + R"("}},)" + controls));
         auto& list = page.get<juce::ComboBox>("presets");
         ASSERT_EQ(list.getNumItems(), 3);
+        dialogs.boxes.clear();
         const int from = mark();
         list.setSelectedItemIndex(row.entry, juce::sendNotificationSync);
         EXPECT_EQ(sentSince(from), row.expected);
-        EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(dialogs.shown(), row.box != nullptr ? juce::StringArray(row.box) : juce::StringArray());
     }
 }

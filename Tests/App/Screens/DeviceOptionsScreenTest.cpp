@@ -90,15 +90,19 @@ TEST_F(DeviceOptionsScreen, AShippedReadyMadePresetSendsItsCommandsAndData)
     auto& list = widget<juce::ComboBox>("presets");
     ASSERT_EQ(list.getNumItems(), 3);
     EXPECT_EQ(list.getItemText(0), "Slow-Sweep");
-    const int from = mark();
-    list.setSelectedItemIndex(0, juce::sendNotificationSync);
-
-    // No switch changes; the data at once; then the sliders and the list as their notifications
-    // arrive. Depth 80 × 1.27 = 101.6, resonance 6 × 12 + 7, tempo 72 on its pair.
-    EXPECT_EQ(
-        sentSince(from),
-        (ControlChanges{
-            {102, 127}, {103, 0}, {7, 100}, {12, 101}, {13, 79}, {46, 72}, {14, 0}, {16, 110}, {19, 0}}));
+    // Every command in file order, changed or not (values equal to the editor's too), then the
+    // data. Depth 80 × 1.27 = 101.6, resonance 6 × 12 + 7, tempo 72 on its pair, division entry 0.
+    const ControlChanges expected{{7, 100}, {12, 101}, {13, 79}, {46, 72}, {14, 0},    {15, 24}, {16, 110},
+                                  {17, 0},  {18, 0},   {20, 0},  {19, 0},  {102, 127}, {103, 0}};
+    for (const char* label : {"first choice", "the same preset again"})
+    {
+        SCOPED_TRACE(label);
+        const int from = mark();
+        list.setSelectedItemIndex(0, juce::sendNotificationSync);
+        pumpFor(100);
+        EXPECT_EQ(sentSince(from), expected);
+        EXPECT_EQ(list.getTextWhenNothingSelected(), "Slow-Sweep") << "the list still names it";
+    }
     EXPECT_EQ(widget<juce::Slider>("level").getValue(), 100.0);
     EXPECT_EQ(widget<StompdeckLEDComponent>("shapeled").colourCode, 3);
     EXPECT_FALSE(widget<juce::Button>("engage").getToggleState());
@@ -139,39 +143,51 @@ TEST_F(DeviceOptionsScreen, APresetRoundTripsThroughAFileOnDisk)
     ASSERT_TRUE(reference.loadFileAsData(expected)) << reference.getFullPathName();
     EXPECT_EQ(written, expected.toString());
 
-    // A fresh editor takes the values back, sending the switches at once and the sliders after.
+    // A fresh editor takes every value back, the list too, in the file's order.
     page().general.setDevice(model("KV-20"));
     EXPECT_EQ(widget<juce::Slider>("level").getValue(), 0.0);
     dialogs.files = {
         file, juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/SD-Echo/presets/Slapback.json"), file};
+    const ControlChanges everything{{7, 99},  {12, 53}, {13, 43},  {46, 5},  {14, 1},  {15, 8},
+                                    {16, 64}, {17, 20}, {18, 127}, {19, 32}, {20, 127}};
     int from = mark();
     clickAndWait(widget<juce::Button>("import"));
-    EXPECT_EQ(sentSince(from), (ControlChanges{{18, 127},
-                                               {20, 127},
-                                               {7, 99},
-                                               {12, 53},
-                                               {13, 43},
-                                               {46, 5},
-                                               {14, 1},
-                                               {15, 8},
-                                               {16, 64},
-                                               {17, 20}}));
+    EXPECT_EQ(sentSince(from), everything);
     for (const auto& [name, value] : sliders)
         EXPECT_EQ(widget<juce::Slider>(name).getValue(), value) << name;
     EXPECT_TRUE(widget<juce::Button>("sync").getToggleState());
     EXPECT_TRUE(widget<juce::Button>("envelope").getToggleState());
+    EXPECT_EQ(widget<juce::ComboBox>("shape").getSelectedItemIndex(), 1);
 
-    // Another model's preset changes nothing; the same preset again sends nothing.
-    for (const char* label : {"another model", "second import"})
+    // Another model's preset says so and changes nothing; the same preset again sends it all.
+    const struct
     {
-        SCOPED_TRACE(label);
+        const char* label;
+        ControlChanges sent;
+    } rows[] = {{"another model", {}}, {"second import", everything}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.label);
         from = mark();
         clickAndWait(widget<juce::Button>("import"));
-        EXPECT_EQ(sentSince(from), ControlChanges{});
+        EXPECT_EQ(sentSince(from), row.sent);
         for (const auto& [name, value] : sliders)
             EXPECT_EQ(widget<juce::Slider>(name).getValue(), value) << name;
     }
+    EXPECT_EQ(dialogs.shown(), juce::StringArray({"Tips|Export file successfully!",
+                                                  "Error|This preset is for SD-Echo, not for KV-20."}));
+}
+
+TEST_F(DeviceOptionsScreen, ExportAddsTheJsonExtensionTheImportLooksFor)
+{
+    open();
+    openPage("KV-20");
+    const auto folder = uniqueTempFolder("no-extension");
+    dialogs.files.push_back(folder.getChildFile("my sound"));
+    clickAndWait(widget<juce::Button>("export"));
     EXPECT_EQ(dialogs.shown(), juce::StringArray("Tips|Export file successfully!"));
+    EXPECT_TRUE(folder.getChildFile("my sound.json").existsAsFile());
+    EXPECT_FALSE(folder.getChildFile("my sound").exists());
 }
 
 // The editor's look where the device page test does not reach: the end of the KV-20 editor (its

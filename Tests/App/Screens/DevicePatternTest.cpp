@@ -105,14 +105,15 @@ TEST_F(DevicePatternTest, PatternNumbersMapToTheSelectors)
         }
     }
 
-    // The empty record of a pedal that lacks the pattern changes nothing.
+    // The empty record of a pedal that lacks the pattern keeps the number but shows nothing read.
     page.setPattern(13, steps.data(), masks.data());
     const Steps none{};
     const Masks zero{};
     page.setPattern(0, none.data(), zero.data());
     EXPECT_EQ(page.freq.getText(), "Mid");
     EXPECT_EQ(page.pattern.getText(), "2");
-    EXPECT_EQ(contentOf(page.grid), (Content{steps, masks}));
+    EXPECT_EQ(contentOf(page.grid), cleared());
+    EXPECT_TRUE(page.isNothingRead());
 }
 
 TEST_F(DevicePatternTest, FactoryPatternsAreReadAsTheFileSays)
@@ -324,9 +325,14 @@ TEST_F(DevicePatternTest, PatternPageWithAFactoryPatternAndAHoveredCell)
     click(editor.resetButton);
     ASSERT_EQ(editor.getPatternNumber(), 4);
     ASSERT_NE(contentOf(editor.grid), cleared());
-    moveInWindow(editor.grid, centreOf(5, 2));
-    pumpFor(100);
-    EXPECT_EQ(editor.moveTips.getText(), "Seq:3;Step:6");
+    // The pointer is shared with test processes running beside this one: move it until the cell is
+    // hovered, then draw at once, before another event can arrive.
+    for (int attempt = 0; attempt < 10 && editor.moveTips.getText() != "Seq:3;Step:6"; ++attempt)
+    {
+        moveInWindow(editor.grid, centreOf(5, 2));
+        pumpFor(100);
+    }
+    ASSERT_EQ(editor.moveTips.getText(), "Seq:3;Step:6");
     const auto result = compareWithGolden(renderComponent(editor), "pattern-page");
     EXPECT_TRUE(result.matches) << result.message;
 }

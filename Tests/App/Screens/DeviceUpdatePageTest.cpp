@@ -151,9 +151,11 @@ TEST_F(DeviceUpdatePage, VersionComparisonAndItsLogLines)
         bool latestAlready;
         int logLines; // compared pairs
     };
+    // The footer's rule: the first three numbers, a missing one counting as 0.
     const Case cases[] = {
-        {"1.2.3", "1.2.10", false, 3}, {"1.3", "1.2.9", true, 0},   {"2.0.0", "1.9.9", true, 1},
-        {"1.2.3", "1.2.3", true, 3},   {"1.2.4", "1.2.3", true, 3}, {"a.b", "0.1", false, 2},
+        {"1.2.3", "1.2.10", false, 3}, {"1.3", "1.2.9", true, 2},     {"2.0.0", "1.9.9", true, 1},
+        {"1.2.3", "1.2.3", true, 3},   {"1.2.4", "1.2.3", true, 3},   {"a.b", "0.1", false, 2},
+        {"1.2.0", "1.3", false, 2},    {"1.2.3.9", "1.2.3", true, 3},
     };
     open();
     auto& update = page().update;
@@ -163,6 +165,10 @@ TEST_F(DeviceUpdatePage, VersionComparisonAndItsLogLines)
         SCOPED_TRACE(juce::String(c.current) + " vs " + c.latest);
         const int before = comparisonLines(logFile);
         EXPECT_EQ(update.isLastestVersion(c.current, c.latest), c.latestAlready);
+        juce::String latest(c.latest);
+        page().footer.currentVersion = c.current;
+        EXPECT_EQ(page().footer.isLatestVersionThanCurrent(latest), !c.latestAlready)
+            << "page and footer agree";
         EXPECT_EQ(comparisonLines(logFile) - before, c.logLines);
     }
     const auto log = logFile.loadFileAsString();
@@ -241,4 +247,92 @@ TEST_F(DeviceUpdatePage, VersionTextFollowsThePedal)
         << label.getText();
     page().setFirmwareVersion({});
     EXPECT_EQ(label.getText(), "Can't get the firmware version");
+}
+
+// A file the pedal cannot use is refused on the page, with the reason, before anything starts.
+TEST_F(DeviceUpdatePage, UnusableFilesAreRefusedWithABoxThatSaysWhy)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE(folder.getFile().createDirectory());
+    const juce::TemporaryFile empty{".syx"};
+    empty.getFile().replaceWithText("no sysex in here");
+    const juce::TemporaryFile foreign{".syx"};
+    const auto echoImage = FirmwareImage::build({0x00, 0x01, 0x5A}, replyModeImage, {0x01});
+    foreign.getFile().replaceWithData(echoImage.getData(), echoImage.getSize());
+
+    struct Case
+    {
+        juce::File file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {folder.getFile(), "The file cannot be read. Nothing was sent to the device."},
+        {folder.getFile().getChildFile("missing.syx"),
+         "The file cannot be read. Nothing was sent to the device."},
+        {empty.getFile(), "The file holds no firmware messages. Nothing was sent to the device."},
+        {foreign.getFile(), "The file is not firmware for KV-20. Nothing was sent to the device."},
+    };
+    open();
+    auto& pedal = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return page().update.firmwareVersion == "1.2.3"; }));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file.getFullPathName());
+        dialogs.boxes.clear();
+        dialogs.chooserTitles.clear();
+        dialogs.files.push_back(c.file);
+        click(page().update.fileButton);
+        pumpFor(300);
+        EXPECT_EQ(dialogs.shown(), juce::StringArray(juce::String("Error|") + c.text));
+        ASSERT_FALSE(dialogs.boxes.empty());
+        EXPECT_EQ(dialogs.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ(dialogs.chooserTitles.size(), 1) << "the engine asks for no file of its own";
+        EXPECT_FALSE(main->isProgressWindowRunning());
+        EXPECT_FALSE(CoreController::getInstance()->m_pUpdateController->isUpdating());
+        EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
+        EXPECT_TRUE(onDevicePage());
+    }
+}
+
+// Cancel while the last packet awaits its reply is not a success: the update never completed.
+TEST_F(DeviceUpdatePage, CancelWhileTheLastPacketAwaitsItsReplyIsAFailure)
+{
+    open();
+    auto& pedal = plug("KV-20", {},
+                       [](SimulatedPedal::Options& o)
+                       {
+                           o.dropReplyToPacket = static_cast<int>(replyModeImage.size()) - 1;
+                           o.neverLeaveBootLoader = true;
+                       });
+    openUpdatePage();
+    dialogs.files.push_back(writeImage("KV-20", replyModeImage));
+    click(page().update.fileButton);
+    ASSERT_TRUE(
+        pumpUntil([&] { return pedal.getFirmwarePacketCount() == static_cast<int>(replyModeImage.size()); }));
+    ASSERT_TRUE(pumpUntil([&] { return progressWindow() != nullptr; }));
+    pumpFor(300);
+    EXPECT_TRUE(dialogs.boxes.empty()) << "no reply, no verdict yet";
+    auto* cancel = dynamic_cast<juce::Button*>(findByName(*progressWindow(), "Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    click(*cancel);
+    followUpdate(5000);
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_TRUE(onCarousel());
+}
+
+// An unplug in the pause after the last message of a no-reply update is not a success either.
+TEST_F(DeviceUpdatePage, UnplugInTheFinalPauseOfANoReplyUpdateIsAFailure)
+{
+    open();
+    auto& pedal = plug("SD-Fuzz", {}, [](SimulatedPedal::Options& o) { o.neverLeaveBootLoader = true; });
+    openUpdatePage();
+    CoreController::getInstance()->m_pUpdateController->noReplyPauseMs = 60000;
+    dialogs.files.push_back(writeImage("SD-Fuzz", {{0x0B, 0}}));
+    click(page().update.fileButton);
+    ASSERT_TRUE(pumpUntil([&] { return pedal.getFirmwarePacketCount() == 1; }));
+    pedal.unplug();
+    followUpdate(10000);
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_TRUE(onCarousel());
 }

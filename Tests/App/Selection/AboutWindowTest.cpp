@@ -2,6 +2,7 @@
 
 #include "Catalogue/StompdeckConstants.h"
 #include "Support/MessageLoop.h"
+#include "Support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,32 @@ TEST(AboutComponent, ShowsVersionBuildDateCopyrightAndALinkWithoutTooltip)
     EXPECT_EQ(licence->getText(), "Free software under the GNU General Public License, version 3 or later.");
     EXPECT_EQ(link->getURL().toString(false), site.toString(false));
     EXPECT_TRUE(link->getTooltip().isEmpty()) << link->getTooltip();
+}
+
+// "About Us" opens the maker's address without a shell, and only a safe one.
+TEST(AboutComponent, AboutUsOpensOnlyASafeAddressThroughTheLauncher)
+{
+    ScriptedDialogs dialogs;
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.com/about", false},
+        {"https://example.com/$(reboot)", false},
+        {"https://example.com/about", true},
+    };
+    for (const auto& [site, shown] : cases)
+    {
+        SCOPED_TRACE(site);
+        dialogs.openedLinks.clear();
+        AboutComponent about{juce::URL(site)};
+        auto* link = dynamic_cast<juce::Button*>(childNamed(about, "About Us"));
+        ASSERT_NE(link, nullptr);
+        ASSERT_EQ(link->isVisible(), shown);
+        if (shown)
+        {
+            link->triggerClick();
+            pumpFor(50);
+            EXPECT_EQ(dialogs.openedLinks, juce::StringArray(site));
+        }
+    }
 }
 
 TEST(AboutComponent, ClickingCheckForUpdateCallsTheHookWhenSet)
