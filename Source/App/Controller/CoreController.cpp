@@ -267,9 +267,21 @@ void CoreController::followCurrentPedal()
 
     // A boot loader that drops off in the middle of an update was interrupted: what it had is
     // half-written, and carrying on with the next packet would never make it whole.
-    if (updating)
+    if (updating && (m_pUpdateController == nullptr || m_pUpdateController->getQueuedMessageCount() > 0))
     {
         disconnect();
+        return;
+    }
+    // Everything went out and the pedal restarts into its new firmware (in a no-reply update, in
+    // the pause after the last message): it must come back under its normal name, or it failed.
+    if (updating)
+    {
+        followPedalTo(params.deviceName,
+                      [this](const juce::String&)
+                      {
+                          reconnect();
+                          queryFirmwareVersion();
+                      });
         return;
     }
     if (!bootLoader)

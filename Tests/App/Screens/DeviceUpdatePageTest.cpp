@@ -317,7 +317,7 @@ TEST_F(DeviceUpdatePage, CancelWhileTheLastPacketAwaitsItsReplyIsAFailure)
     ASSERT_NE(cancel, nullptr);
     click(*cancel);
     followUpdate(5000);
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
     EXPECT_TRUE(onCarousel());
 }
 
@@ -328,11 +328,12 @@ TEST_F(DeviceUpdatePage, UnplugInTheFinalPauseOfANoReplyUpdateIsAFailure)
     auto& pedal = plug("SD-Fuzz", {}, [](SimulatedPedal::Options& o) { o.neverLeaveBootLoader = true; });
     openUpdatePage();
     CoreController::getInstance()->m_pUpdateController->noReplyPauseMs = 60000;
+    CoreController::getInstance()->bootLoaderWaitMs = 2000; // for its return as a restarted pedal
     dialogs.files.push_back(writeImage("SD-Fuzz", {{0x0B, 0}}));
     click(page().update.fileButton);
     ASSERT_TRUE(pumpUntil([&] { return pedal.getFirmwarePacketCount() == 1; }));
     pedal.unplug();
     followUpdate(10000);
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|Upgrade failure"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
     EXPECT_TRUE(onCarousel());
 }

@@ -18,13 +18,15 @@ protected:
         dialogs.holdAsync = true;
         click(unrecognisedButton());
         EXPECT_FALSE(dialogs.boxes.empty());
-        return dialogs.boxes.empty() ? -1 : dialogs.boxes.back().lists[0].second.indexOf(port);
+        return dialogs.boxes.empty()
+                   ? -1
+                   : dialogs.boxes.back().lists[0].second.indexOf(VirtualPedalPorts::portName(port));
     }
 
     juce::String identifierOf(const juce::String& port)
     {
         for (juce::HashMap<juce::String, juce::String>::Iterator it(main->unrecognisedDevices); it.next();)
-            if (it.getValue() == port)
+            if (it.getValue() == VirtualPedalPorts::portName(port))
                 return it.getKey();
         return {};
     }
