@@ -25,6 +25,9 @@ juce_add_binary_data(stompdeck_images
 set_target_properties(stompdeck_images PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(stompdeck_core STATIC ${STOMPDECK_CORE_SOURCES})
+add_library(stompdeck::core ALIAS stompdeck_core)
+# Its headers need C++20, so consumers get it too, whatever standard they build with.
+target_compile_features(stompdeck_core PUBLIC cxx_std_20)
 set_source_files_properties(${STOMPDECK_CORE_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 
 set(STOMPDECK_JUCE_DEFINITIONS
@@ -52,5 +55,5 @@ endforeach()
 target_compile_definitions(stompdeck_core PUBLIC ${STOMPDECK_JUCE_DEFINITIONS})
 target_include_directories(stompdeck_core PUBLIC "${PROJECT_SOURCE_DIR}/Source/App")
 target_link_libraries(stompdeck_core
-    PUBLIC stompdeck_images CURL::libcurl ALSA::ALSA PNG::PNG JPEG::JPEG Threads::Threads X11::X11
+    PUBLIC stompdeck_images CURL::libcurl ALSA::ALSA Threads::Threads X11::X11
     PRIVATE juce::juce_recommended_config_flags)
