@@ -55,5 +55,5 @@ endforeach()
 target_compile_definitions(stompdeck_core PUBLIC ${STOMPDECK_JUCE_DEFINITIONS})
 target_include_directories(stompdeck_core PUBLIC "${PROJECT_SOURCE_DIR}/Source/App")
 target_link_libraries(stompdeck_core
-    PUBLIC stompdeck_images CURL::libcurl ALSA::ALSA Threads::Threads X11::X11
+    PUBLIC stompdeck_images CURL::libcurl ALSA::ALSA PNG::PNG JPEG::JPEG Threads::Threads X11::X11
     PRIVATE juce::juce_recommended_config_flags)
