@@ -25,6 +25,9 @@ juce_add_binary_data(stompdeck_images
 set_target_properties(stompdeck_images PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(stompdeck_core STATIC ${STOMPDECK_CORE_SOURCES})
+add_library(stompdeck::core ALIAS stompdeck_core)
+# Its headers need C++20, so consumers get it too, whatever standard they build with.
+target_compile_features(stompdeck_core PUBLIC cxx_std_20)
 set_source_files_properties(${STOMPDECK_CORE_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 
 set(STOMPDECK_JUCE_DEFINITIONS

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwctype>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -259,7 +260,13 @@ private:
             juce::var value;
             if (!parseAny(value, depth))
                 return false;
-            object->setProperty(juce::Identifier(name), value);
+            const juce::Identifier key(name);
+            auto& properties = object->getProperties();
+            // The framework looks every key up in a list, so many keys take quadratic time.
+            if (properties.size() >= Stompdeck::Json::maxObjectKeys && !properties.contains(key))
+                return fail(
+                    "More than " + juce::String(Stompdeck::Json::maxObjectKeys) + " keys in one object", at);
+            properties.set(key, std::move(value));
             skipBlanks();
             if (pos < end && *pos == ',')
                 ++pos;

@@ -4,6 +4,9 @@
 
 namespace Stompdeck::Json
 {
+// Far above any real file: the largest object of the shipped descriptions has 14 keys.
+constexpr int maxObjectKeys = 1024;
+
 // What a reading gives: the value, or why and where the text is not JSON.
 struct Reading
 {
@@ -24,7 +27,9 @@ struct Reading
 // decoded. Objects keep their key order; integers that fit become int, larger ones int64, the
 // rest double. Unlike the framework it never recurses deeper than maxDepth (deeper is refused),
 // never overflows on long numbers, refuses a minus sign without digits, and turns bytes that are
-// not UTF-8 into U+FFFD. Never throws.
+// not UTF-8 into U+FFFD. An object with more than maxObjectKeys different keys is refused: the
+// framework's objects find a key by walking the list, so such an object takes quadratic time.
+// Never throws.
 Reading read(const void* data, size_t size, int maxDepth = 256);
 
 // The value of read(), void when refused.

@@ -41,6 +41,15 @@ juce::String frameworkStyle(const Stompdeck::Json::Reading& reading)
     return juce::String(reading.line) + ":" + juce::String(reading.column) + ": error: " + reading.error;
 }
 
+// {"key0":0,"key1":1,...} with `keys` different keys, then `tail` before the closing brace.
+std::string objectOfKeys(int keys, const std::string& tail = "")
+{
+    std::string text = "{";
+    for (int i = 0; i < keys; ++i)
+        text += (i > 0 ? ",\"key" : "\"key") + std::to_string(i) + "\":" + std::to_string(i);
+    return text + tail + "}";
+}
+
 std::string utf16(bool bigEndian, const std::string& ascii)
 {
     std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
@@ -215,6 +224,8 @@ TEST(JsonTextTest, AcceptsAndRefusesWhatTheFrameworkDoes)
         "[true,false,null]",
         "[\"caf\xc3\xa9\", \"\\u00e9\"]",
         "{\"devicename\":\"KV-20\",\"general\":[{\"lines\":[{\"options\":[{\"max\":127,},],},],},],}",
+        // as many keys as an object may have, one of them given again
+        objectOfKeys(Stompdeck::Json::maxObjectKeys, ",\"key7\":-7"),
         // refused: nothing, a bare value, or no object or array first
         "",
         "   \n ",
@@ -293,18 +304,21 @@ TEST(JsonTextTest, AcceptsAndRefusesWhatTheFrameworkDoes)
 }
 
 // Where we part from the framework on purpose: it reads the character after a minus sign as a
-// digit ("-x" is -72) and has no nesting limit.
+// digit ("-x" is -72), has no nesting limit and takes quadratic time over an object's keys.
 TEST(JsonTextTest, GuardsRefuseWhatTheFrameworkMisreads)
 {
     struct Case
     {
         std::string text;
-        const char* ourError;
+        std::string ourError;
     };
+    const auto tooManyKeys = objectOfKeys(Stompdeck::Json::maxObjectKeys + 1);
+    const auto extraKeyColumn = std::to_string(tooManyKeys.find("\"key1024\"") + 1);
     const Case cases[] = {
         {"[-x]", "1:3: error: Syntax error in number"},
         {"{\"a\":- x}", "1:8: error: Syntax error in number"},
         {std::string(257, '[') + std::string(257, ']'), "1:257: error: Nested deeper than 256 levels"},
+        {tooManyKeys, "1:" + extraKeyColumn + ": error: More than 1024 keys in one object"},
     };
     for (const auto& c : cases)
     {
@@ -312,6 +326,6 @@ TEST(JsonTextTest, GuardsRefuseWhatTheFrameworkMisreads)
         EXPECT_FALSE(frameworkRead(c.text).value.isVoid());
         const auto ours = Stompdeck::Json::read(c.text.data(), c.text.size(), Device::maxJsonDepth);
         EXPECT_TRUE(ours.value.isVoid());
-        EXPECT_EQ(frameworkStyle(ours), c.ourError);
+        EXPECT_EQ(frameworkStyle(ours), c.ourError.c_str());
     }
 }
