@@ -49,6 +49,17 @@ public:
     }
 };
 
+// What the controller is given for a simulated pedal of these options.
+inline Stompdeck::DeviceConfigParams paramsOf(const SimulatedPedal::Options& options)
+{
+    Stompdeck::DeviceConfigParams p;
+    p.deviceName = options.deviceName;
+    p.dfuName = options.dfuName;
+    p.protocol = options.protocol;
+    p.modelIds = {options.address[0], options.address[1], options.address[2]};
+    return p;
+}
+
 // Stands in for the modal file dialog.
 class FakeFileChooser : public IFileChooser
 {
@@ -101,15 +112,7 @@ protected:
         pedal->plugIn();
     }
 
-    Stompdeck::DeviceConfigParams params() const
-    {
-        Stompdeck::DeviceConfigParams p;
-        p.deviceName = options.deviceName;
-        p.dfuName = options.dfuName;
-        p.protocol = options.protocol;
-        p.modelIds = {options.address[0], options.address[1], options.address[2]};
-        return p;
-    }
+    Stompdeck::DeviceConfigParams params() const { return paramsOf(options); }
 
     // Waits for the port watcher to list a pedal of that model name (or boot-loader name), then
     // chooses it.

@@ -28,3 +28,13 @@ struct ProcessRun
 };
 
 ProcessResult runProcess(const ProcessRun& run);
+
+// A tool found on the PATH, run from /.
+inline ProcessResult runOnPath(std::vector<std::string> argv, int timeoutMs = 20000)
+{
+    ProcessRun command;
+    command.argv = std::move(argv);
+    command.searchPath = true;
+    command.timeoutMs = timeoutMs;
+    return runProcess(command);
+}

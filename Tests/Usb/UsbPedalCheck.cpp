@@ -148,16 +148,7 @@ protected:
         return *pedals.back();
     }
 
-    Stompdeck::DeviceConfigParams params() const
-    {
-        const SimulatedPedal::Options options;
-        Stompdeck::DeviceConfigParams p;
-        p.deviceName = options.deviceName;
-        p.dfuName = options.dfuName;
-        p.protocol = options.protocol;
-        p.modelIds = {options.address[0], options.address[1], options.address[2]};
-        return p;
-    }
+    static Stompdeck::DeviceConfigParams params() { return paramsOf(SimulatedPedal::Options{}); }
 
     // The current pairs whose input is a port of modelName, by the carousel's rule.
     juce::Array<MidiPortMatch::Pair> pairsOf(const juce::String& modelName) const

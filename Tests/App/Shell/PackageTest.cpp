@@ -12,14 +12,9 @@ std::string path(const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-// A tool found on the PATH, run from /.
 ProcessResult run(std::vector<std::string> argv, int timeoutMs = 20000)
 {
-    ProcessRun command;
-    command.argv = std::move(argv);
-    command.searchPath = true;
-    command.timeoutMs = timeoutMs;
-    return runProcess(command);
+    return runOnPath(std::move(argv), timeoutMs);
 }
 } // namespace
 
