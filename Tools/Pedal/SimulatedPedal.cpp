@@ -123,7 +123,7 @@ SimulatedPedal::~SimulatedPedal()
 
 void SimulatedPedal::plugIn()
 {
-    restartInto(options.replyMode ? Mode::Normal : Mode::BootLoader);
+    restartInto(options.replyMode && !options.startInBootLoader ? Mode::Normal : Mode::BootLoader);
 }
 
 void SimulatedPedal::unplug()
@@ -246,6 +246,9 @@ void SimulatedPedal::reply(std::vector<std::uint8_t> body)
     if (options.protocol != 1)
         bytes.push_back(0x00);
     bytes.insert(bytes.end(), body.begin(), body.end());
+    // Every reply is at least 10 bytes: a short-form one-byte reply carries a pad byte.
+    if (bytes.size() < 9)
+        bytes.push_back(0x00);
     bytes.push_back(0xF7);
     const auto message = MidiMessageBuild::getInstance()->buildSysexMessage_Raw(bytes);
 

@@ -80,7 +80,9 @@ bool CoreController::setCurrentConnectedDeviceByIdentifier(const juce::String& i
     connectedDeviceConfigParamUpdate(std::move(params));
     if (!connectDeviceByIdentifier(inputId, outputId))
         return false;
-    queryFirmwareVersion();
+    // A boot loader gives no version: its query would wait for an answer that never comes.
+    if (!isConnectedToBootLoader())
+        queryFirmwareVersion();
     return true;
 }
 
@@ -181,6 +183,12 @@ bool CoreController::isConnectedPortOf(const juce::String& modelName) const
 {
     return m_pMidiDeviceManager != nullptr &&
            m_pMidiDeviceManager->portBelongsTo(m_strCurrentInputIdentifier, modelName);
+}
+
+bool CoreController::isConnectedToBootLoader() const
+{
+    const auto params = getCurrentConnectedDeviceConfigParam();
+    return !isConnectedPortOf(params.deviceName) && isConnectedPortOf(params.dfuName);
 }
 
 bool CoreController::findInputDeviceInfoByName(const juce::String& name,

@@ -97,6 +97,9 @@ public:
     // Whether the connected pedal's input port is a port of the model of that name (its normal
     // name or its boot-loader name), by the one matching rule.
     bool isConnectedPortOf(const juce::String& modelName) const;
+    // Whether the connected pedal is in its boot loader: on its model's boot-loader port, not on
+    // its normal one.
+    bool isConnectedToBootLoader() const;
     // Whether that input port is one of the model's, by the same rule; a port the port watcher
     // does not know is judged by its name alone.
     bool isPortOf(const juce::MidiDeviceInfo& input, const juce::String& modelName) const;

@@ -48,21 +48,21 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
         return;
     const auto* controller = CoreController::getInstance();
     const bool normal = controller->isConnectedPortOf(device->devicename);
-    const bool bootLoader = !normal && controller->isConnectedPortOf(device->dfuname);
+    // A pedal in its boot loader can only be updated: it opens on UPDATE, the only page it has.
+    const bool bootLoader = updateMode || (!normal && controller->isConnectedPortOf(device->dfuname));
     const bool showPattern = device->pattern && normal;
-    // A pedal in its boot loader can only be updated: its update page must stay reachable.
     const bool showUpdate = device->updatemodel == 1 || normal || bootLoader;
-    menu.resetMenu(updateMode, showPattern, showUpdate);
+    menu.resetMenu(bootLoader, showPattern, showUpdate);
 
     general.setDevice(device);
-    update.setDevice(device);
+    update.setDevice(device, bootLoader);
     footer.cloudFamily = device->cloudfamily;
     footer.cloudModel = device->cloudmodel;
     firmwareVersion = {};
     footer.setFirmwareVersion({});
 
     // The previous pedal's pattern page never stays on top of this one.
-    showPage(updateMode ? static_cast<juce::Component&>(update) : general);
+    showPage(bootLoader ? static_cast<juce::Component&>(update) : general);
     startCloudLookUp();
 }
 

@@ -48,10 +48,10 @@ void DeviceMenuComponent::initialButton(juce::ImageButton* button, const char* n
 
 void DeviceMenuComponent::resetMenu(bool updateMode, bool showPattern, bool showUpdate)
 {
-    pattern.setVisible(showPattern);
-    update.setVisible(showUpdate);
-    general.setEnabled(!updateMode);
-    pattern.setEnabled(!updateMode);
+    // A pedal in its boot loader can only be updated: the other pages are not offered at all.
+    general.setVisible(!updateMode);
+    pattern.setVisible(showPattern && !updateMode);
+    update.setVisible(showUpdate || updateMode);
     if (updateMode)
         update.setToggleState(true, juce::dontSendNotification);
     else

@@ -44,19 +44,27 @@ juce::String DeviceUpdateComponent::makerUrl() const
     return CloudSettings::defaultMakerUrl;
 }
 
-void DeviceUpdateComponent::setDevice(Device* d)
+void DeviceUpdateComponent::setDevice(Device* d, bool bootLoader)
 {
     giveUpDownload();
     device = d;
+    inBootLoader = bootLoader;
     // Nothing of the previous pedal's verdict stays: the page waits for this model's answer.
     closeWaitingWindow();
     firmwareVersion = {};
-    versionLabel.setText("Obtaining the firmware version", juce::dontSendNotification);
+    // A boot loader is never asked for a version: waiting for one would never end.
+    versionLabel.setText(inBootLoader ? juce::String(bootLoaderText) : "Obtaining the firmware version",
+                         juce::dontSendNotification);
     updateLabel.setText("An update is available", juce::dontSendNotification);
     updateLabel.setVisible(false);
     updateButton.setVisible(false);
     releaseNote.setLink("Release Note", makerUrl());
     resized();
+}
+
+bool DeviceUpdateComponent::offersWithoutVersion() const
+{
+    return inBootLoader || (device != nullptr && device->updatemodel == 1);
 }
 
 bool DeviceUpdateComponent::cloudAnswered() const
@@ -77,17 +85,17 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
 {
     closeWaitingWindow();
     firmwareVersion = version;
-    versionLabel.setText(version.isEmpty() ? juce::String("Can't get the firmware version")
-                                           : "Your current version is " + version,
+    const juce::String unknown = inBootLoader ? bootLoaderText : "Can't get the firmware version";
+    versionLabel.setText(version.isEmpty() ? unknown : "Your current version is " + version,
                          juce::dontSendNotification);
     if (!cloudAnswered())
         return;
 
     auto* client = cloud();
     const auto latest = client->getlatestVersion();
-    const bool noReply = device != nullptr && device->updatemodel == 1;
-    const bool offered = (noReply && latest.isNotEmpty()) ||
-                         (version.isNotEmpty() && latest.isNotEmpty() && !isLastestVersion(version, latest));
+    const bool offered =
+        latest.isNotEmpty() &&
+        (offersWithoutVersion() || (version.isNotEmpty() && !isLastestVersion(version, latest)));
     updateLabel.setText(offered ? "An update is available" : "No new version Available",
                         juce::dontSendNotification);
     updateLabel.setVisible(true);
@@ -168,7 +176,8 @@ void DeviceUpdateComponent::updateNow()
                                             });
         return;
     }
-    if (firmwareVersion.isNotEmpty() && latest.isNotEmpty() && !isLastestVersion(firmwareVersion, latest))
+    if (latest.isNotEmpty() &&
+        (inBootLoader || (firmwareVersion.isNotEmpty() && !isLastestVersion(firmwareVersion, latest))))
         openWaitingWindow();
     else
         showTips();
@@ -226,7 +235,7 @@ void DeviceUpdateComponent::resized()
     box.flexDirection = juce::FlexBox::Direction::column;
     box.justifyContent = juce::FlexBox::JustifyContent::center;
     box.alignItems = juce::FlexBox::AlignItems::center;
-    box.items.add(juce::FlexItem(versionLabel).withWidth(200).withHeight(20));
+    box.items.add(juce::FlexItem(versionLabel).withWidth(400).withHeight(20));
     box.items.add(juce::FlexItem(updateLabel).withWidth(300).withHeight(40));
     if (updateButton.isVisible())
         box.items.add(juce::FlexItem(updateButton).withWidth(140).withHeight(30).withMargin(10));

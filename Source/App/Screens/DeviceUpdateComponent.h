@@ -15,7 +15,8 @@ public:
     DeviceUpdateComponent();
     ~DeviceUpdateComponent() override;
 
-    void setDevice(Device* device);
+    // bootLoader: the pedal is in its boot loader, which gives no version.
+    void setDevice(Device* device, bool bootLoader = false);
     void setFirmwareVersion(const juce::String& version);
     // True when the pedal's version needs no update.
     bool isLastestVersion(const juce::String& current, const juce::String& latest);
@@ -33,9 +34,11 @@ public:
 
     double waitingProgress = 1.1;
     Device* device = nullptr;
+    bool inBootLoader = false;
     juce::String firmwareVersion;
     juce::TextButton updateButton{"Update Now"};
     juce::TextButton fileButton{"Select file"};
+    static constexpr const char* bootLoaderText = "The device is in bootloader mode: its version is unknown";
     juce::Label versionLabel{"version", "Obtaining the firmware version"};
     juce::Label updateLabel{"update", "An update is available"};
     SafeLinkButton releaseNote;
@@ -49,6 +52,9 @@ public:
 
 private:
     juce::String makerUrl() const;
+    // Whether the service's version is offered whatever the pedal has: a no-reply model, or a
+    // pedal in its boot loader, gives no version to compare.
+    bool offersWithoutVersion() const;
     // Whether the cloud service has answered for this page's model.
     bool cloudAnswered() const;
     void openWaitingWindow();

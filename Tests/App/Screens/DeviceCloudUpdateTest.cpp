@@ -326,3 +326,66 @@ TEST_F(DeviceCloudUpdate, ADownloadNeverStartsAnUpdateOnAnotherPedalsPage)
     EXPECT_EQ(client->getlatestVersion(), "0.9.0");
     EXPECT_EQ(updatePage().updateLabel.getText(), "No new version Available");
 }
+
+// A pedal plugged in while in its boot loader, of a no-reply and of a reply-mode model: it opens on
+// UPDATE with only UPDATE and BACK, is asked for no version it cannot give, says so, and is offered
+// the service's version and "Select file" where the model allows one.
+TEST_F(DeviceCloudUpdate, PedalInItsBootLoaderOpensOnUpdateAndIsOfferedTheServicesVersion)
+{
+    const struct
+    {
+        const char* model;
+        const char* key;
+        bool selectFile;
+    } cases[] = {
+        {"SD-Fuzz", "aldmere/sd-series/sd-fuzz", true},
+        {"SD-Echo", "aldmere/sd-series/sd-echo", false},
+    };
+    open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        startService("1.3.0", FirmwareImage::build(*model(c.model), {{0x0B, 0}}), "[]", c.key);
+        auto& pedal = plug(c.model, {}, [](SimulatedPedal::Options& o) { o.startInBootLoader = true; });
+        ASSERT_TRUE(openDevicePage());
+        const auto& menu = page().menu;
+        EXPECT_TRUE(updatePage().isVisible());
+        EXPECT_FALSE(page().general.isVisible());
+        EXPECT_FALSE(menu.general.isVisible());
+        EXPECT_FALSE(menu.pattern.isVisible());
+        EXPECT_TRUE(menu.update.isVisible());
+        EXPECT_TRUE(menu.back.isVisible());
+
+        ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }))
+            << updatePage().updateLabel.getText();
+        EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+        EXPECT_EQ(updatePage().fileButton.isVisible(), c.selectFile);
+        EXPECT_EQ(updatePage().versionLabel.getText(),
+                  "The device is in bootloader mode: its version is unknown");
+        EXPECT_TRUE(pedal.getReceived().isEmpty()) << "a boot loader is asked for no version";
+
+        click(page().menu.back);
+        pedal.unplug();
+        ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
+        service.reset();
+    }
+}
+
+// "Update Now" on a reply-mode pedal in its boot loader flashes the service's image from there.
+TEST_F(DeviceCloudUpdate, ReplyModeModelInItsBootLoaderFlashesTheServicesVersion)
+{
+    open();
+    startService("1.3.0", FirmwareImage::build(*model("SD-Echo"), FirmwareImage::replyMode), "[]",
+                 "aldmere/sd-series/sd-echo");
+    auto& pedal = plug("SD-Echo", {}, [](SimulatedPedal::Options& o) { o.startInBootLoader = true; });
+    ASSERT_TRUE(openDevicePage());
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+    click(updatePage().updateButton);
+    ASSERT_NE(updatePage().waitingWindow, nullptr);
+    const auto run = followUpdate(20000);
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_TRUE(run.windowRan);
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), 4) << "the boot-loader packets";
+    ASSERT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal; }));
+    EXPECT_EQ(pedal.getVersion(), (std::array<std::uint8_t, 4>{0x00, 1, 3, 0}));
+}

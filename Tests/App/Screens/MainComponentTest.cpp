@@ -67,8 +67,7 @@ TEST_F(MainComponentTest, BootLoaderNameInAnotherCaseOpensTheUpdatePage)
     EXPECT_TRUE(page().menu.update.getToggleState());
     EXPECT_TRUE(page().menu.update.isVisible()) << "a pedal in its boot loader can always be updated";
     EXPECT_FALSE(page().menu.pattern.isVisible());
-    EXPECT_FALSE(page().menu.general.isEnabled());
-    EXPECT_FALSE(page().menu.pattern.isEnabled());
+    EXPECT_FALSE(page().menu.general.isVisible());
 }
 
 TEST_F(MainComponentTest, UnrecognisedPortIsOfferedAndOpensAsTheChosenModel)
@@ -233,14 +232,15 @@ TEST_F(MainComponentTest, TabsFollowTheConnectedModel)
     {
         const char* model;
         bool updateMode;
-        bool pattern, update, generalEnabled;
+        bool pattern, update, general;
     };
-    // KV-20 is connected; SD-Fuzz updates without replies, so its UPDATE shows anyway.
+    // KV-20 is connected; SD-Fuzz updates without replies, so its UPDATE shows anyway. In its boot
+    // loader a pedal has UPDATE alone.
     const Case cases[] = {
         {"KV-20", false, true, true, true},
         {"SD-Echo", false, false, false, true},
         {"SD-Fuzz", false, false, true, true},
-        {"KV-20", true, true, true, false},
+        {"KV-20", true, false, true, false},
     };
     for (const auto& c : cases)
     {
@@ -248,7 +248,7 @@ TEST_F(MainComponentTest, TabsFollowTheConnectedModel)
         page().setDevice(model(c.model), c.updateMode);
         EXPECT_EQ(page().menu.pattern.isVisible(), c.pattern);
         EXPECT_EQ(page().menu.update.isVisible(), c.update);
-        EXPECT_EQ(page().menu.general.isEnabled(), c.generalEnabled);
+        EXPECT_EQ(page().menu.general.isVisible(), c.general);
         EXPECT_EQ(page().update.isVisible(), c.updateMode);
         EXPECT_EQ(page().general.isVisible(), !c.updateMode);
     }
