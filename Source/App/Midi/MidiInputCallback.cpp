@@ -7,6 +7,7 @@ MidiInputCallback::MidiInputCallback(ISysexMessageHandler& c, LogFunction logFun
 
 MidiInputCallback::~MidiInputCallback()
 {
+    alive->store(false);
     cancelPendingUpdate();
 }
 
@@ -26,19 +27,36 @@ void MidiInputCallback::handleIncomingMidiMessage(juce::MidiInput*, const juce::
 
 void MidiInputCallback::handleAsyncUpdate()
 {
-    juce::Array<juce::MidiMessage> taken;
+    // One message at a time from the shared queue, the rest announced first: a handler that runs
+    // a modal loop (a box shown for a reply) lets later messages through in arrival order while
+    // it is open, instead of handling them before the earlier ones it still holds.
+    const auto stillAlive = alive;
+    int waiting = 0;
     {
         const juce::ScopedLock guard(lock);
-        taken.swapWith(incomingMessages);
+        waiting = incomingMessages.size();
     }
+    if (waiting == 0)
+        return;
     if (log)
-        log("incomingMessages size: " + juce::String(taken.size()));
-
-    for (const auto& message : taken)
+        log("incomingMessages size: " + juce::String(waiting));
+    for (;;)
     {
+        juce::MidiMessage message;
+        {
+            const juce::ScopedLock guard(lock);
+            if (incomingMessages.isEmpty())
+                return;
+            message = incomingMessages.removeAndReturn(0);
+            if (!incomingMessages.isEmpty())
+                triggerAsyncUpdate();
+        }
         const auto* raw = message.getRawData();
         const int size = message.getRawDataSize();
         if (message.isSysEx() && size >= 2 && raw[0] == 0xF0 && raw[size - 1] == 0xF7)
             controller.handleSysexMessage(message);
+        // The connection may have been replaced meanwhile: what it had queued goes with it.
+        if (!stillAlive->load())
+            return;
     }
 }

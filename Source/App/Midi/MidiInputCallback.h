@@ -3,6 +3,9 @@
 #include "Log/Common.h"
 #include "Midi/MidiDeviceWrapper.h"
 
+#include <atomic>
+#include <memory>
+
 // Whoever interprets the pedal's SysEx replies on the message thread (the core controller).
 class ISysexMessageHandler
 {
@@ -29,4 +32,6 @@ private:
     LogFunction log;
     juce::CriticalSection lock;
     juce::Array<juce::MidiMessage> incomingMessages;
+    // Cleared when this is destroyed, which a handler may cause while this is handing on messages.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };

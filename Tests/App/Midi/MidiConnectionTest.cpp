@@ -297,3 +297,49 @@ TEST_F(Connection, ClosingWhileMessagesAreInFlightIsSafe)
     pumpFor(20);
     SUCCEED();
 }
+
+// A handler that runs a modal loop for a message (a box shown for a reply) is handed what was
+// queued behind it and what arrives meanwhile from inside that loop, in arrival order; and once
+// the callback is gone (its connection replaced meanwhile), nothing more it had queued.
+TEST(MidiInputCallbackDispatch, AHandlerInAModalLoopSeesEveryMessageInOrderUntilTheCallbackGoes)
+{
+    struct Handler : ISysexMessageHandler
+    {
+        std::vector<int> seen;
+        std::function<void(int)> during;
+        void handleSysexMessage(const juce::MidiMessage& message) override
+        {
+            seen.push_back(message.getRawData()[1]);
+            if (during)
+                during(message.getRawData()[1]);
+        }
+    };
+    const auto numbered = [](int n) { return sysex({0xF0, static_cast<std::uint8_t>(n), 0xF7}); };
+
+    Handler handler;
+    auto callback = std::make_shared<MidiInputCallback>(handler);
+    handler.during = [&](int n)
+    {
+        if (n != 1)
+            return;
+        callback->handleIncomingMidiMessage(nullptr, numbered(3));
+        pumpUntil([&] { return handler.seen.size() == 3; }, 500); // as the box's loop would
+        EXPECT_EQ(handler.seen, (std::vector<int>{1, 2, 3})) << "while the box is open";
+    };
+    callback->handleIncomingMidiMessage(nullptr, numbered(1));
+    callback->handleIncomingMidiMessage(nullptr, numbered(2));
+    pumpUntil([&] { return handler.seen.size() >= 3; }, 1000);
+    pumpFor(20);
+    EXPECT_EQ(handler.seen, (std::vector<int>{1, 2, 3}));
+
+    handler.seen.clear();
+    handler.during = [&](int n)
+    {
+        if (n == 1)
+            callback.reset();
+    };
+    callback->handleIncomingMidiMessage(nullptr, numbered(1));
+    callback->handleIncomingMidiMessage(nullptr, numbered(2));
+    pumpFor(50);
+    EXPECT_EQ(handler.seen, std::vector<int>{1});
+}
