@@ -20,7 +20,7 @@ void MidiInputCallback::handleIncomingMidiMessage(juce::MidiInput*, const juce::
     const auto status = message.getRawDataSize() > 0 ? message.getRawData()[0] : 0;
     if (status != 0xF8 && status != 0xFE) // clock and active sensing never queue
     {
-        incomingMessages.add(message);
+        incomingMessages.push_back(message);
         triggerAsyncUpdate();
     }
 }
@@ -34,21 +34,23 @@ void MidiInputCallback::handleAsyncUpdate()
     int waiting = 0;
     {
         const juce::ScopedLock guard(lock);
-        waiting = incomingMessages.size();
+        waiting = static_cast<int>(incomingMessages.size());
     }
     if (waiting == 0)
         return;
     if (log)
         log("incomingMessages size: " + juce::String(waiting));
-    for (;;)
+    // Only what was there at the start: a pedal that never stops sending never holds the loop.
+    for (int i = 0; i < waiting; ++i)
     {
         juce::MidiMessage message;
         {
             const juce::ScopedLock guard(lock);
-            if (incomingMessages.isEmpty())
+            if (incomingMessages.empty())
                 return;
-            message = incomingMessages.removeAndReturn(0);
-            if (!incomingMessages.isEmpty())
+            message = std::move(incomingMessages.front());
+            incomingMessages.pop_front();
+            if (!incomingMessages.empty())
                 triggerAsyncUpdate();
         }
         const auto* raw = message.getRawData();

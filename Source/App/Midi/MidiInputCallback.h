@@ -4,6 +4,7 @@
 #include "Midi/MidiDeviceWrapper.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 
 // Whoever interprets the pedal's SysEx replies on the message thread (the core controller).
@@ -31,7 +32,7 @@ private:
     ISysexMessageHandler& controller;
     LogFunction log;
     juce::CriticalSection lock;
-    juce::Array<juce::MidiMessage> incomingMessages;
+    std::deque<juce::MidiMessage> incomingMessages;
     // Cleared when this is destroyed, which a handler may cause while this is handing on messages.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };

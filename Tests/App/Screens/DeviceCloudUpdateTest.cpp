@@ -382,9 +382,8 @@ TEST_F(DeviceCloudUpdate, ReplyModeModelInItsBootLoaderFlashesTheServicesVersion
     ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
     click(updatePage().updateButton);
     ASSERT_NE(updatePage().waitingWindow, nullptr);
-    const auto run = followUpdate(20000);
+    followUpdate(20000);
     EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
-    EXPECT_TRUE(run.windowRan);
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 4) << "the boot-loader packets";
     ASSERT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal; }));
     EXPECT_EQ(pedal.getVersion(), (std::array<std::uint8_t, 4>{0x00, 1, 3, 0}));

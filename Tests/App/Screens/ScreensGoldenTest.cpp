@@ -13,7 +13,8 @@ protected:
         EXPECT_TRUE(result.matches) << name << ": " << result.message;
     }
 
-    // A model that updates without replies answers no version query, so its footer stays empty.
+    // A model that updates without replies sits in its boot loader, which is asked for no version:
+    // its footer stays empty.
     void openPageOf(const juce::String& modelName)
     {
         plug(modelName);
