@@ -133,3 +133,34 @@ TEST_F(ModalBoxTest, RepliesAndPortChangesWhileAReplysBoxIsOpenArriveInOrder)
     EXPECT_TRUE(page().pattern.isVisible());
     EXPECT_EQ(tileCount(), 2);
 }
+
+// The pedal unplugged while its reply's box is open: the page is left at once, the box closes on the
+// carousel, and nothing of that page comes back.
+TEST_F(ModalBoxTest, UnplugWhileAReplysBoxIsOpenLeavesThePageForGood)
+{
+    open();
+    auto& pedal = plug("KV-20");
+    ASSERT_TRUE(openDevicePage());
+    click(page().menu.pattern);
+    pumpFor(200);
+
+    modal.title = "Tips";
+    modal.steps = {{"the pedal unplugged", [&] { pedal.unplug(); }, [&] { return onCarousel(); }}};
+    auto* controller = CoreController::getInstance();
+    controller->writePatternEditData(patternOf(2));
+    controller->readPatternEditData(2);
+    ASSERT_TRUE(pumpUntil([&] { return modal.closed; }, 30000));
+    pumpFor(300);
+
+    EXPECT_TRUE(modal.notDone.isEmpty())
+        << "not while the box was open: " << modal.notDone.joinIntoString(", ");
+    EXPECT_EQ(modal.shown(), juce::StringArray("Tips|Send pattern successfully!"));
+    EXPECT_TRUE(onCarousel());
+    EXPECT_EQ(main->currentDevice, nullptr);
+    EXPECT_FALSE(page().pattern.isVisible());
+
+    pedal.plugIn();
+    ASSERT_TRUE(openDevicePage());
+    EXPECT_TRUE(page().general.isVisible());
+    EXPECT_FALSE(page().pattern.isVisible());
+}
