@@ -7,8 +7,7 @@
 #include <vector>
 
 // A record that one thread appends to while the test reads it from another.
-template <typename T>
-class LockedVector
+template <typename T> class LockedVector
 {
 public:
     LockedVector() = default;
@@ -41,8 +40,7 @@ private:
 };
 
 // For the test framework's messages.
-template <typename T>
-void PrintTo(const LockedVector<T>& record, std::ostream* out)
+template <typename T> void PrintTo(const LockedVector<T>& record, std::ostream* out)
 {
     *out << ::testing::PrintToString(record.copy());
 }
