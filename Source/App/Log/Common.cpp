@@ -49,8 +49,9 @@ juce::FileLogger* openLogger()
 
 void gLogToFile(const juce::String& message)
 {
+    // Written through its own logger, never installed as the framework's current one: other
+    // threads may be logging through that one, and swapping it under them loses their lines.
     std::unique_ptr<juce::FileLogger> logger(Stompdeck::Log::openLogger());
-    juce::Logger::setCurrentLogger(logger.get());
-    juce::Logger::writeToLog(message);
-    juce::Logger::setCurrentLogger(nullptr);
+    if (logger != nullptr)
+        logger->logMessage(message);
 }

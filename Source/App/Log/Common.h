@@ -32,7 +32,8 @@ juce::File getLogFile();
 juce::FileLogger* openLogger();
 } // namespace Stompdeck::Log
 
-// Opens a logger for this one line, writes it and closes the logger again.
+// Opens a logger for this one line, writes it and closes the logger again; the framework's current
+// logger is left as it is.
 void gLogToFile(const juce::String& message);
 
 #define STOMPDECK_LOG_PREFIX_IN(function) ::Aldmere::Common::makeLogPrefix(__FILE__, __LINE__, function)

@@ -27,8 +27,9 @@ public:
     };
 
     // Pause between passes of the check, and the passes without a token before it gives up.
-    static inline int passIntervalMs = 500;
-    static inline int passLimit = 31;
+    // Atomic: a test may change them while a check's thread reads them.
+    static inline std::atomic<int> passIntervalMs{500};
+    static inline std::atomic<int> passLimit{31};
 
     static constexpr const char* cloudFamily = "stompdeck";
 #if JUCE_MAC

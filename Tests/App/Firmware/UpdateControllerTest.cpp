@@ -3,6 +3,7 @@
 #include "Firmware/UpdateController.h"
 #include "Protocol/MidiMessageBuild.h"
 #include "Support/FirmwareImage.h"
+#include "Support/LockedVector.h"
 #include "Support/MessageLoop.h"
 
 namespace
@@ -15,7 +16,7 @@ class FakeHost : public IFirmwareHost
 public:
     juce::String portName = "KV-20";
     juce::String chosenFile;
-    std::vector<int> sentTypes;
+    LockedVector<int> sentTypes; // appended by the engine's thread in a no-reply update
     juce::Array<Status> statuses;
 
     void sendMidiMessageNow(const juce::MidiMessage& message) override

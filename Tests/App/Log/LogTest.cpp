@@ -2,7 +2,9 @@
 
 #include "Log/Common.h"
 
+#include <atomic>
 #include <regex>
+#include <thread>
 
 namespace
 {
@@ -93,4 +95,30 @@ TEST_F(LogFileTest, UnwritableLogFolderIsSilentlyIgnored)
     gLogToFile("goes nowhere");
     EXPECT_TRUE(folder.existsAsFile());
     folder.deleteFile();
+}
+
+// A start-up or quit line must not take the running logger away from the threads that use it:
+// their lines would go to standard error instead of the file.
+TEST_F(LogFileTest, StartUpLinesLeaveTheRunningLoggerInPlace)
+{
+    std::unique_ptr<juce::FileLogger> running(Stompdeck::Log::openLogger());
+    juce::Logger::setCurrentLogger(running.get());
+
+    std::atomic<bool> stop{false};
+    std::thread writer(
+        [&]
+        {
+            for (int i = 0; !stop.load(); ++i)
+                juce::Logger::writeToLog("from the cloud thread " + juce::String(i));
+        });
+    gLogToFile("received SIGTERM");
+    stop.store(true);
+    writer.join();
+
+    EXPECT_EQ(juce::Logger::getCurrentLogger(), running.get());
+    juce::Logger::writeToLog("after the quit line");
+    juce::Logger::setCurrentLogger(nullptr);
+    const auto log = readLog();
+    EXPECT_TRUE(log.contains("received SIGTERM"));
+    EXPECT_TRUE(log.contains("after the quit line"));
 }

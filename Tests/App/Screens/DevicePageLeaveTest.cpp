@@ -1,3 +1,4 @@
+#include "Firmware/CorvantaCloud.h"
 #include "Support/PatternGrid.h"
 #include "Support/ScreenFixture.h"
 
@@ -120,4 +121,42 @@ TEST_F(DevicePageLeaveTest, EmptyPatternReadLeavesANothingReadGridThatSendRefuse
     dialogs.answers.push_back({1, {}}); // "Continue"
     click(page().pattern.sendButton);
     ASSERT_TRUE(pumpUntil([&] { return pedal.hasPattern(1); }));
+}
+
+// A page left by an unplug or the end of an update hears nothing more from the cloud client: a later
+// application update check that ends with nothing must not show the firmware's "Upgrade failure".
+TEST_F(DevicePageLeaveTest, LeftPageNoLongerHearsTheCloudClient)
+{
+    open();
+    for (const bool byUnplug : {true, false})
+    {
+        SCOPED_TRACE(byUnplug ? "unplug" : "end of an update");
+        auto& pedal = plug("KV-20");
+        ASSERT_TRUE(openDevicePage());
+        pumpFor(200);
+        if (byUnplug)
+        {
+            pedal.unplug();
+            ASSERT_TRUE(pumpUntil([&] { return onCarousel(); }));
+        }
+        else
+        {
+            main->firmwareUpdateStatusChanged(Status::Updating);
+            main->firmwareUpdateStatusChanged(Status::Failed);
+            ASSERT_TRUE(onCarousel());
+        }
+        dialogs.boxes.clear();
+
+        auto* client = CoreController::getInstance()->cloud();
+        ASSERT_NE(client, nullptr);
+        client->m_bDownloadDone = true;
+        client->sendSynchronousChangeMessage();
+        pumpFor(100);
+        client->m_bDownloadDone = false;
+        EXPECT_FALSE(dialogs.shown().joinIntoString("\n").contains("Upgrade failure"))
+            << dialogs.shown().joinIntoString("\n");
+        if (!byUnplug)
+            pedal.unplug();
+        pumpFor(200);
+    }
 }

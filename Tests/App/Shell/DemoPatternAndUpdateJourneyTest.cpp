@@ -155,8 +155,10 @@ TEST(DemoJourney, PatternIsSentAndTheFirmwareUpdatedFromAFile)
     clickAt(chooser, {cancel[0].getCentreX(), cancel[0].getY() - 25});
     xdotool("type --delay 5 '" + image.getFullPathName() + "'");
     xdotool("key Return");
-    juce::Thread::sleep(300);
-    const auto chooserButtons = amberButtons(grab(chooser, "10-file-typed"));
+    // A slow build (a sanitizer's) takes a while to light "Open".
+    std::vector<juce::Rectangle<int>> chooserButtons;
+    waitFor([&] { return (chooserButtons = amberButtons(grab(chooser, "10-file-typed"))).size() == 2; },
+            5000);
     ASSERT_EQ(chooserButtons.size(), 2u) << "Open is lit once the file is chosen";
     clickAt(chooser, chooserButtons.back().getCentre());
 
