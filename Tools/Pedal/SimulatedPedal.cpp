@@ -398,11 +398,18 @@ void SimulatedPedal::receive(const juce::MidiMessage& message)
             return;
         }
         const int index = firmwarePackets++;
+        if (seen == options.failAtBootLoaderPacket)
+        {
+            // Refused: not written, and said so.
+            bootLoaderPackets.removeLast();
+            if (options.replyMode)
+                reply({0x01, 0x01});
+            return;
+        }
         const bool silent =
             options.silentFromBootLoaderPacket >= 0 && seen >= options.silentFromBootLoaderPacket;
         if (options.replyMode && index != options.dropReplyToPacket && !silent)
-            reply(seen == options.failAtBootLoaderPacket ? std::vector<std::uint8_t>{0x01, 0x01}
-                                                         : std::vector<std::uint8_t>{0x01});
+            reply({0x01});
         if (silent)
             return;       // hung: it takes nothing more either
         if (type == 0x0B) // the last packet of an image, or of a part of it
