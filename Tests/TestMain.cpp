@@ -44,6 +44,7 @@ int main(int argc, char** argv)
     ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CACHE_HOME");
 
     ::testing::InitGoogleTest(&argc, argv);
     prepareXlibAsForAnApplication();

@@ -138,6 +138,9 @@ protected:
     {
         const auto bytes = FirmwareImage::build(options.address, packets, {0x01, 0x02, 0x03});
         firmwareFile.getFile().replaceWithData(bytes.getData(), bytes.getSize());
+        options.image = bytes;
+        if (pedal != nullptr)
+            pedal->expectImage(bytes);
     }
 
     bool statusIs(Stompdeck::FirmwareUpdateStatus status)

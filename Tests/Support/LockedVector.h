@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <ostream>
 #include <vector>
@@ -31,12 +32,28 @@ public:
         return items;
     }
     size_t size() const { return copy().size(); }
+    T back() const { return copy().back(); }
+    T operator[](size_t index) const { return copy().at(index); }
     bool empty() const { return size() == 0; }
     friend bool operator==(const LockedVector& a, const std::vector<T>& b) { return a.copy() == b; }
 
 private:
     mutable std::mutex lock;
     std::vector<T> items;
+};
+
+// An atomic a fixture can copy: fixtures reset themselves by assignment.
+template <typename T> struct CopyableAtomic : std::atomic<T>
+{
+    using std::atomic<T>::operator=;
+    CopyableAtomic() = default;
+    CopyableAtomic(T value) : std::atomic<T>(value) {}
+    CopyableAtomic(const CopyableAtomic& other) : std::atomic<T>(other.load()) {}
+    CopyableAtomic& operator=(const CopyableAtomic& other)
+    {
+        this->store(other.load());
+        return *this;
+    }
 };
 
 // For the test framework's messages.

@@ -72,12 +72,20 @@ SimulatedPedal& ScreenFixture::plug(const juce::String& modelName, const juce::S
     if (portName.isNotEmpty())
         options.deviceName = portName;
     options.restartDelayMs = 300;
+    options.image = pedalImage;
     if (tweak)
         tweak(options);
     pedalPorts.push_back(std::make_unique<VirtualPedalPorts>(platform));
     pedals.push_back(std::make_unique<SimulatedPedal>(*pedalPorts.back(), options));
     pedals.back()->plugIn();
     return *pedals.back();
+}
+
+void ScreenFixture::expectImage(const juce::MemoryBlock& image)
+{
+    pedalImage = image;
+    for (auto& pedal : pedals)
+        pedal->expectImage(image);
 }
 
 void ScreenFixture::click(juce::Button& button)

@@ -41,6 +41,9 @@ protected:
     // may change its options before it starts.
     SimulatedPedal& plug(const juce::String& modelName, const juce::String& portName = {},
                          const std::function<void(SimulatedPedal::Options&)>& tweak = {});
+    // The image every pedal, plugged or to come, expects to boot from.
+    void expectImage(const juce::MemoryBlock& image);
+    juce::MemoryBlock pedalImage;
 
     SwipingComponent& carousel() { return main->getSwiping(); }
     DeviceComponent& page() { return main->getDevicePage(); }

@@ -334,7 +334,9 @@ TEST_F(UsbPedal, FlashedThroughTheBootLoaderAndBack)
     updateAndExpectNewVersion(pedal, "USB, 311-byte packets,");
 }
 
-TEST_F(UsbPedal, UnpluggedMidUpdateComesBackInItsBootLoaderAndIsUpdatedThere)
+// Off the bus mid-way through its boot loader's part and back: it is followed to its new ports and
+// its boot loader's part starts over, never with the next packet.
+TEST_F(UsbPedal, UnpluggedMidUpdateIsFollowedBackIntoItsBootLoaderAndFinished)
 {
     SimulatedPedal::Options options;
     options.unplugAtBootLoaderPacket = 20;
@@ -344,17 +346,18 @@ TEST_F(UsbPedal, UnpluggedMidUpdateComesBackInItsBootLoaderAndIsUpdatedThere)
     ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000));
 
     controller->startUpdateFirmware(image);
-    const bool failed =
-        pumpUntil([&] { return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Failed); }, 120000);
-    if (!failed)
+    const bool ended = pumpUntil(
+        [&]
+        {
+            return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Failed) ||
+                   lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded);
+        },
+        120000);
+    if (!ended || !lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded))
         printDiagnostics(pedal);
-    ASSERT_TRUE(failed) << "an update cut off in the boot loader is a failure";
-    EXPECT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::BootLoader; }, 10000));
-
-    ASSERT_TRUE(waitForPedals("KV-20 Bootloader", 1)) << "recognised as KV-20 in boot-loader mode";
-    EXPECT_TRUE(pairsOf("KV-20").isEmpty());
-    ASSERT_TRUE(open(pairsOf("KV-20 Bootloader")[0]));
-    updateAndExpectNewVersion(pedal);
+    ASSERT_TRUE(lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded));
+    EXPECT_EQ(pedal.getBootCount(), 1);
+    EXPECT_EQ(pedal.getVersion(), options.versionAfterUpdate);
 }
 
 TEST_F(UsbPedal, TwoPedalsOfOneModelEachHearOnlyTheirOwn)

@@ -4,6 +4,7 @@
 #include "Pedal/AlsaPedalPorts.h"
 #include "Pedal/GadgetPedalPorts.h"
 #include "Pedal/SimulatedPedal.h"
+#include "Protocol/MidiMessageBuild.h"
 
 #include <csignal>
 #include <iostream>
@@ -19,11 +20,13 @@ void usage()
            "         [--protocol N] [--address a,b,c] [--version a.b.c.d] [--no-reply]\n"
            "         [--restart-delay MS] [--latency MS] [--drop-reply N] [--stay-in-boot-loader]\n"
            "         [--no-boot-loader] [--wrong-address] [--flood N] [--chatter N] [--seconds S]\n"
-           "         [--bare | --usb-gadget [--udc dummy_udc.0]]\n"
+           "         [--image FILE.syx] [--bare | --usb-gadget [--udc dummy_udc.0]]\n"
            "The pedal shows as a client named after the model with the port \"<model> MIDI 1\", as Linux\n"
            "shows a USB pedal; --bare gives it one port named after the model instead.\n"
            "--usb-gadget presents the pedal as a real USB MIDI device through the kernel's USB gadget\n"
-           "(configfs, function midi) on the UDC given by --udc; its product string is the model's name.\n";
+           "(configfs, function midi) on the UDC given by --udc; its product string is the model's name.\n"
+           "--image makes its boot loader strict: it boots the new version only when exactly that image's\n"
+           "boot-loader packets arrived, each once and in order, and otherwise stays in its boot loader.\n";
 }
 
 template <size_t N>
@@ -95,6 +98,15 @@ int main(int argc, char** argv)
             options.floodMessagesPerReply = next().getIntValue();
         else if (arg == "--chatter")
             options.controlChangeChatter = next().getIntValue();
+        else if (arg == "--image")
+        {
+            const juce::File image(juce::File::getCurrentWorkingDirectory().getChildFile(next()));
+            if (!MidiMessageBuild::isImageFileSize(image) || !image.loadFileAsData(options.image))
+            {
+                std::cerr << "cannot read the image " << image.getFullPathName() << std::endl;
+                return 2;
+            }
+        }
         else if (arg == "--usb-gadget")
             usbGadget = true;
         else if (arg == "--bare")

@@ -3,6 +3,8 @@
 #include "Catalogue/Device.h"
 #include "Protocol/MidiMessageBuild.h"
 
+#include <algorithm>
+
 VirtualPedalPorts::VirtualPedalPorts(VirtualMidiPlatform& p, Naming n) : platform(p), naming(n) {}
 
 juce::String VirtualPedalPorts::portName(const juce::String& name, Naming naming)
@@ -108,9 +110,26 @@ SimulatedPedal::Options SimulatedPedal::optionsFor(const Device& description)
 }
 
 SimulatedPedal::SimulatedPedal(PedalPorts& p, Options o)
-    : juce::Thread("SimulatedPedal"), ports(p), options(std::move(o)), version(options.version)
+    : juce::Thread("SimulatedPedal"), ports(p), options(std::move(o)), version(options.version),
+      flashHalfWritten(options.halfWritten)
 {
+    expectImage(options.image);
     startThread();
+}
+
+void SimulatedPedal::expectImage(const juce::MemoryBlock& image)
+{
+    std::vector<std::vector<std::uint8_t>> packets;
+    for (const auto& m :
+         MidiMessageBuild::getInstance()->parseSysExMessages(image.getData(), image.getSize()))
+    {
+        const auto type = MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(m);
+        if (type == 0x0A || type == 0x0B)
+            packets.emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
+    }
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    options.image = image;
+    expected = std::move(packets);
 }
 
 SimulatedPedal::~SimulatedPedal()
@@ -123,7 +142,13 @@ SimulatedPedal::~SimulatedPedal()
 
 void SimulatedPedal::plugIn()
 {
-    restartInto(options.replyMode && !options.startInBootLoader ? Mode::Normal : Mode::BootLoader);
+    bool halfWrittenNow = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        halfWrittenNow = flashHalfWritten;
+    }
+    restartInto(options.replyMode && !halfWrittenNow && !options.startInBootLoader ? Mode::Normal
+                                                                                   : Mode::BootLoader);
 }
 
 void SimulatedPedal::unplug()
@@ -155,6 +180,18 @@ int SimulatedPedal::getFirmwarePacketCount() const
     return firmwarePackets;
 }
 
+int SimulatedPedal::getBootCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return boots;
+}
+
+int SimulatedPedal::getHalfWrittenCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return halfWritten;
+}
+
 std::array<std::uint8_t, 4> SimulatedPedal::getVersion() const
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
@@ -178,6 +215,10 @@ void SimulatedPedal::restartInto(Mode next)
     std::lock_guard<std::mutex> transition(portsLock);
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
+        // A restart ends a hang.
+        if (options.silentFromBootLoaderPacket >= 0 &&
+            bootLoaderPacketsSeen > options.silentFromBootLoaderPacket)
+            options.silentFromBootLoaderPacket = -1;
         mode = next;
         if (next == Mode::BootLoader)
             bootLoaderPackets.clearQuick();
@@ -189,11 +230,45 @@ void SimulatedPedal::restartInto(Mode next)
 void SimulatedPedal::restartLater(Mode next)
 {
     // The reply goes out first, then the ports go away and come back under the new name.
-    const int goneAfter = options.replyLatencyMs + 50;
+    const int goneAfter = options.replyLatencyMs + options.goneAfterMs;
     schedule(goneAfter, [this] { unplug(); });
     if (next == Mode::BootLoader && options.bootLoaderNeverAppears)
         return;
     schedule(goneAfter + options.restartDelayMs, [this, next] { restartInto(next); });
+}
+
+void SimulatedPedal::endOfBootLoaderRun()
+{
+    bool whole = expected.empty();
+    bool prefix = true;
+    if (!whole)
+    {
+        const auto count = static_cast<size_t>(bootLoaderPackets.size());
+        prefix = count <= expected.size();
+        for (size_t i = 0; prefix && i < count; ++i)
+        {
+            const auto& m = bootLoaderPackets.getReference(static_cast<int>(i));
+            prefix =
+                expected[i] == std::vector<std::uint8_t>(m.getRawData(), m.getRawData() + m.getRawDataSize());
+        }
+        whole = prefix && count == expected.size();
+    }
+    if (whole)
+    {
+        if (options.neverLeaveBootLoader)
+            return;
+        ++boots;
+        flashHalfWritten = false;
+        version = options.versionAfterUpdate;
+        restartLater(Mode::Normal);
+        return;
+    }
+    if (prefix)
+        return; // a 0x0B inside the image: more is to come
+    // A gap, a repeat or a stranger's packet: the checksum fails and the boot loader starts again,
+    // as a half-written pedal's would; nothing of it answers a version query.
+    ++halfWritten;
+    restartLater(Mode::BootLoader);
 }
 
 void SimulatedPedal::schedule(int delayMs, std::function<void()> action)
@@ -205,6 +280,25 @@ void SimulatedPedal::schedule(int delayMs, std::function<void()> action)
              std::move(action)});
     }
     wake.signal();
+}
+
+void SimulatedPedal::runScheduledNow()
+{
+    for (;;)
+    {
+        std::function<void()> action;
+        {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (scheduled.empty())
+                return;
+            auto first = std::min_element(scheduled.begin(), scheduled.end(),
+                                          [](const Scheduled& a, const Scheduled& b)
+                                          { return static_cast<juce::int32>(a.due - b.due) < 0; });
+            action = std::move(first->action);
+            scheduled.erase(first);
+        }
+        action();
+    }
 }
 
 void SimulatedPedal::run()
@@ -290,7 +384,16 @@ void SimulatedPedal::receive(const juce::MidiMessage& message)
             return;
         auto stamped = message;
         stamped.setTimeStamp(juce::Time::getMillisecondCounterHiRes()); // for the time per packet
+        // The image's first packet begins a new write, as a boot loader's first block does,
+        // unless it is the packet the write in progress expects next.
+        const std::vector<std::uint8_t> bytes(raw, raw + size);
+        const auto next = static_cast<size_t>(bootLoaderPackets.size());
+        if (!expected.empty() && bytes == expected.front() &&
+            (next >= expected.size() || expected[next] != bytes))
+            bootLoaderPackets.clearQuick();
         bootLoaderPackets.add(stamped);
+        flashHalfWritten = true;
+        const int seen = bootLoaderPacketsSeen;
         if (bootLoaderPacketsSeen++ == options.unplugAtBootLoaderPacket)
         {
             options.unplugAtBootLoaderPacket = -1; // once
@@ -299,13 +402,22 @@ void SimulatedPedal::receive(const juce::MidiMessage& message)
             return;
         }
         const int index = firmwarePackets++;
-        if (options.replyMode && index != options.dropReplyToPacket)
-            reply({0x01});
-        if (type == 0x0B && !options.neverLeaveBootLoader) // the last packet of an image
+        if (seen == options.failAtBootLoaderPacket)
         {
-            version = options.versionAfterUpdate;
-            restartLater(Mode::Normal);
+            // Refused: not written, and said so.
+            bootLoaderPackets.removeLast();
+            if (options.replyMode)
+                reply({0x01, 0x01});
+            return;
         }
+        const bool silent =
+            options.silentFromBootLoaderPacket >= 0 && seen >= options.silentFromBootLoaderPacket;
+        if (options.replyMode && index != options.dropReplyToPacket && !silent)
+            reply({0x01});
+        if (silent)
+            return;       // hung: it takes nothing more either
+        if (type == 0x0B) // the last packet of an image, or of a part of it
+            endOfBootLoaderRun();
         return;
     }
 

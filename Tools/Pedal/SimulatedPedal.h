@@ -78,6 +78,8 @@ public:
         bool replyMode = true;          // false: sits in its boot loader and answers nothing
         bool startInBootLoader = false; // plugged in while in its boot loader (an update cut short)
         int restartDelayMs = 1000;
+        bool halfWritten = false; // its boot loader was cut off writing: it starts there
+        int goneAfterMs = 50;     // from a restarting reply to the ports going away
 
         int replyLatencyMs = 0;
         int dropReplyToPacket = -1; // 0-based count of firmware packets received
@@ -90,6 +92,15 @@ public:
         // 0-based boot-loader packet at which the pedal drops off the bus unanswered, to come back
         // in its boot loader after restartDelayMs, as a pedal unplugged mid-update does.
         int unplugAtBootLoaderPacket = -1;
+        // 0-based boot-loader packet from which the pedal answers nothing more, as a hung one.
+        int silentFromBootLoaderPacket = -1;
+        // 0-based boot-loader packet the pedal answers with a failure code (0x01, then 0x01).
+        int failAtBootLoaderPacket = -1;
+        // The .syx the pedal expects: its boot loader boots the new version only when exactly
+        // this image's boot-loader packets arrived since it started or since the image's first
+        // packet last came (a new write), each once and in order.
+        // Empty: any run that ends with a 0x0B packet boots.
+        juce::MemoryBlock image;
     };
 
     static Options optionsFor(const class Device& description);
@@ -97,8 +108,12 @@ public:
     SimulatedPedal(PedalPorts& ports, Options options);
     ~SimulatedPedal() override;
 
+    // Plugs the pedal in: into its boot loader when its boot loader had started writing an
+    // image it has not booted (a half-written pedal starts there), otherwise as its mode says.
     void plugIn();
     void unplug();
+    // The image its boot loader compares what it receives with (see Options::image).
+    void expectImage(const juce::MemoryBlock& image);
 
     enum class Mode
     {
@@ -112,8 +127,15 @@ public:
     // each stamped with the millisecond counter of its arrival.
     juce::Array<juce::MidiMessage> getBootLoaderPackets() const;
     std::array<std::uint8_t, 4> getVersion() const;
+    // Times the boot loader booted a whole image, and times it found what it received was not the
+    // image and came back in its boot loader, half-written.
+    int getBootCount() const;
+    int getHalfWrittenCount() const;
     bool hasPattern(int number) const;
     juce::Array<juce::MidiMessage> getReceived() const;
+    // Runs everything scheduled (replies, restarts) at once, in order, as if its time had come:
+    // a driver with a clock of its own.
+    void runScheduledNow();
 
 private:
     PedalPorts& ports;
@@ -127,6 +149,10 @@ private:
     int firmwarePackets = 0;
     int bootLoaderPacketsSeen = 0;
     juce::Array<juce::MidiMessage> bootLoaderPackets;
+    std::vector<std::vector<std::uint8_t>> expected; // boot-loader packets of Options::image
+    int boots = 0;
+    int halfWritten = 0;
+    bool flashHalfWritten = false;
 
     struct Scheduled
     {
@@ -140,6 +166,8 @@ private:
     void reply(std::vector<std::uint8_t> body);
     void restartInto(Mode next);
     void restartLater(Mode next);
+    // At a 0x0B packet: boots, waits for more of the image, or comes back half-written.
+    void endOfBootLoaderRun();
     void schedule(int delayMs, std::function<void()> action);
     void run() override;
 };

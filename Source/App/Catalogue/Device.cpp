@@ -129,6 +129,7 @@ Device* Device::parse(juce::var& json, juce::File& folder)
     device->deviceid = toText(get(json, "deviceid"));
     device->protocol = toInt(get(json, "protocol"));
     device->updatemodel = toInt(get(json, "updatemodel"));
+    device->replytimeout = juce::jmax(0, toInt(get(json, "replytimeout")));
     device->cloudfamily = toText(get(json, "cloudfamily"));
     device->cloudmodel = toText(get(json, "cloudmodel"));
 

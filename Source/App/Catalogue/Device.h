@@ -63,6 +63,7 @@ public:
     juce::OwnedArray<Item> general;
     bool pattern = false;
     int updatemodel = 0;
+    int replytimeout = 0; // ms an update waits for each answer; 0: the default
     bool cloudupdate = true;
     bool localupdate = false;
     // The model folder the description was read from; its factory patterns are found from it.

@@ -50,6 +50,7 @@ DeviceConfigParams makeDeviceConfigParams(const Device& device)
     params.deviceName = device.devicename;
     params.dfuName = device.dfuname;
     params.protocol = device.protocol;
+    params.replyTimeoutMs = device.replytimeout;
     params.cloudFamily = device.cloudfamily;
     params.cloudModel = device.cloudmodel;
     for (const auto& id : device.modelid)

@@ -20,6 +20,7 @@ struct DeviceConfigParams
     int deviceId = 0;
     juce::String cloudFamily;
     juce::String dfuName;
+    int replyTimeoutMs = 0; // how long an update waits for an answer; 0: the engine's default
 
     // Address byte i of the SysEx header; a missing element counts as 0.
     int modelId(int index) const { return modelIds[index]; }

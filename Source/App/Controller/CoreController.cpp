@@ -1,11 +1,26 @@
 #include "Controller/CoreController.h"
 
 #include "Firmware/CorvantaCloud.h"
+#include "Firmware/KeptImage.h"
 #include "Firmware/UpdateController.h"
 #include "Midi/MidiPortMatch.h"
 #include "Log/Common.h"
 
 CoreController::~CoreController() = default;
+
+void CoreController::keepImage(const juce::MemoryBlock& image, const juce::String& label)
+{
+    keptModel = {};
+    const auto model = getCurrentConnectedDeviceConfigParam().deviceName;
+    if (m_pKeptImages == nullptr || model.isEmpty())
+        return;
+    // Without a writable cache the update still runs; it just cannot be resumed.
+    if (m_pKeptImages->keep(model, image, label))
+        keptModel = model;
+    else
+        writeToLog("CoreController::keepImage-- cannot write " +
+                   m_pKeptImages->getFolder().getFullPathName() + ": this update cannot be resumed");
+}
 
 CoreController* CoreController::getInstance()
 {
@@ -27,6 +42,7 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     juce::Logger::setCurrentLogger(logger.get());
 
     m_pUpdateController = std::make_unique<UpdateController>(*this);
+    m_pKeptImages = std::make_unique<KeptImage>();
 
     m_pMidiDeviceManager = std::make_shared<MidiDeviceManager>(midiPlatform, logFunction());
     m_pMidiDeviceManager->addChangeListener(this);
@@ -259,36 +275,20 @@ void CoreController::followCurrentPedal()
 
     const auto params = getCurrentConnectedDeviceConfigParam();
     const bool updating = m_nFirmwareUpdateStatus.load() ==
-                          static_cast<std::int32_t>(Stompdeck::FirmwareUpdateStatus::Updating);
+                              static_cast<std::int32_t>(Stompdeck::FirmwareUpdateStatus::Updating) ||
+                          (m_pUpdateController != nullptr && m_pUpdateController->isUpdating());
     const bool bootLoader = isBootLoaderModeByDeviceName(name);
-    if (updating && !bootLoader)
+    if (updating)
     {
-        followPedalTo(params.dfuName,
+        // Into or out of its boot loader, or off the bus and back: the engine decides what the
+        // pedal's new ports mean for the update; it never simply carries on.
+        followPedalTo({params.dfuName, params.deviceName},
                       [this](const juce::String& newName)
                       {
                           writeToLog("CoreController::changeListenerCallback-- switch to " + newName);
                           reconnect();
-                          startUpdateFirmware();
-                      });
-        return;
-    }
-
-    // A boot loader that drops off in the middle of an update was interrupted: what it had is
-    // half-written, and carrying on with the next packet would never make it whole.
-    if (updating && (m_pUpdateController == nullptr || m_pUpdateController->getQueuedMessageCount() > 0))
-    {
-        disconnect();
-        return;
-    }
-    // Everything went out and the pedal restarts into its new firmware (in a no-reply update, in
-    // the pause after the last message): it must come back under its normal name, or it failed.
-    if (updating)
-    {
-        followPedalTo(params.deviceName,
-                      [this](const juce::String&)
-                      {
-                          reconnect();
-                          queryFirmwareVersion();
+                          if (m_pUpdateController != nullptr)
+                              m_pUpdateController->pedalCameBack(isBootLoaderModeByDeviceName(newName));
                       });
         return;
     }
@@ -307,7 +307,7 @@ void CoreController::followCurrentPedal()
         return;
     }
     // A pedal leaving its boot loader takes as long to restart as one entering it.
-    followPedalTo(params.deviceName,
+    followPedalTo({params.deviceName},
                   [this](const juce::String&)
                   {
                       reconnect();
@@ -336,7 +336,7 @@ void CoreController::stopFollowing()
     followExcluded.clear();
 }
 
-void CoreController::followPedalTo(const juce::String& modelName,
+void CoreController::followPedalTo(const juce::StringArray& modelNames,
                                    const std::function<void(const juce::String&)>& resume)
 {
     const auto now = juce::Time::getMillisecondCounterHiRes();
@@ -349,8 +349,12 @@ void CoreController::followPedalTo(const juce::String& modelName,
     }
     for (const auto& pair : m_pMidiDeviceManager->getCurrentPairs())
     {
-        if (followExcluded.contains(pair.input.info.identifier) ||
-            !MidiPortMatch::belongsTo(pair.input, modelName))
+        if (followExcluded.contains(pair.input.info.identifier))
+            continue;
+        bool ours = false;
+        for (const auto& modelName : modelNames)
+            ours = ours || (modelName.isNotEmpty() && MidiPortMatch::belongsTo(pair.input, modelName));
+        if (!ours)
             continue;
         stopFollowing();
         adoptPorts(pair.input.info, pair.output.info);
@@ -359,8 +363,17 @@ void CoreController::followPedalTo(const juce::String& modelName,
     }
     if (now - followStartedMs >= bootLoaderWaitMs)
     {
-        writeToLog("CoreController::followPedalTo-- " + modelName + " did not appear within " +
-                   juce::String(bootLoaderWaitMs) + " ms");
+        writeToLog("CoreController::followPedalTo-- " + modelNames.joinIntoString(" or ") +
+                   " did not appear within " + juce::String(bootLoaderWaitMs) + " ms");
+        if (m_pUpdateController != nullptr)
+        {
+            const auto stage = m_pUpdateController->getStage();
+            m_pUpdateController->fail(stage == UpdateOutcome::Stage::restartingIntoBootLoader
+                                          ? UpdateOutcome::Reason::noBootLoader
+                                      : stage == UpdateOutcome::Stage::restartingIntoNewFirmware
+                                          ? UpdateOutcome::Reason::notBooted
+                                          : UpdateOutcome::Reason::unplugged);
+        }
         disconnect();
         return;
     }

@@ -12,6 +12,7 @@
 
 class UpdateController;
 class CorvantaCloud;
+class KeptImage;
 
 // The one object between the screens and the pedal. Everything that changes it runs on the
 // message thread.
@@ -82,6 +83,9 @@ public:
     std::shared_ptr<MidiDeviceWrapper> m_pMidiDeviceWrapper;
     std::shared_ptr<IFileChooser> m_pFileChooser;
     std::unique_ptr<CorvantaCloud> m_pCloud;
+    // The images of running updates, kept until they succeed; made at initialisation, from the
+    // environment of that moment.
+    std::unique_ptr<KeptImage> m_pKeptImages;
     // The cloud client in use, or null; looked up each time because it may be replaced.
     CorvantaCloud* cloud() const { return m_pCloud.get(); }
     std::atomic<std::int32_t> m_nFirmwareUpdateStatus{0};
@@ -93,6 +97,7 @@ public:
     // Boot-loader hand-over: how long to wait for the pedal's new ports before giving up. A USB
     // device re-enumerating on a busy machine can take seconds.
     int bootLoaderWaitMs = 15000;
+    int getBootLoaderWaitMs() const override { return bootLoaderWaitMs; }
 
     // Whether the connected pedal's input port is a port of the model of that name (its normal
     // name or its boot-loader name), by the one matching rule.
@@ -117,15 +122,21 @@ private:
     void adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);
     // The engine, when a device is current: every firmware start needs both.
     UpdateController* engineForCurrentDevice() const;
-    // Adopts the pedal's ports under modelName and resumes, or waits up to bootLoaderWaitMs for
+    // Adopts the pedal's ports under one of modelNames and resumes, or waits up to bootLoaderWaitMs for
     // them before it disconnects. Ports that were there before the pedal left are another pedal's.
-    void followPedalTo(const juce::String& modelName, const std::function<void(const juce::String&)>& resume);
+    void followPedalTo(const juce::StringArray& modelNames,
+                       const std::function<void(const juce::String&)>& resume);
     void stopFollowing();
     // Keeps the connection with the pedal when its ports change: into or out of its boot loader,
     // or off the bus and back; disconnects when it is gone.
     void followCurrentPedal();
     // The one pair of the model that was not there before, or null.
     const MidiPortMatch::Pair* returnedPedal(const juce::String& modelName) const;
+    // Keeps the image of the update that starts, for the connected model.
+    void keepImage(const juce::MemoryBlock& image, const juce::String& label);
+    void keepFile(const juce::File& file);
+    void keepItems(const juce::Array<Stompdeck::FirmwareItem>& items);
+    juce::String keptModel; // the model whose image the running update kept
     bool following = false;
     double followStartedMs = 0;
     juce::StringArray followExcluded;

@@ -1,6 +1,7 @@
 // Parameters, patterns, the pedal's replies and the firmware operations of the controller.
 #include "Controller/CoreController.h"
 
+#include "Firmware/KeptImage.h"
 #include "Firmware/UpdateController.h"
 #include "Protocol/MidiMessageBuild.h"
 
@@ -96,26 +97,25 @@ void CoreController::handleSysexMessage(const juce::MidiMessage& message)
     const auto at = [b, size](int index) -> int { return index < size ? b[index] : 0; };
     const int type = at(t);
     const bool updating = m_pUpdateController != nullptr && m_pUpdateController->isUpdating();
+    // A byte between the type and the end of an update reply is its result code.
+    const int code = size > t + 2 ? at(t + 1) : 0;
 
     switch (type)
     {
     case 0x01:
         if (updating && isBootLoaderModeByDeviceName(getCurrentConnectedDeviceName()))
-            m_pUpdateController->updateFirmware();
+            m_pUpdateController->replyReceived(type, message.getTimeStamp(), code);
         break;
     case 0x03:
     case 0x05:
     case 0x07:
         if (updating)
-            m_pUpdateController->updateFirmware();
+            m_pUpdateController->replyReceived(type, message.getTimeStamp(), code);
         break;
     case 0x09:
         if (m_pUpdateController != nullptr)
-        {
-            m_pUpdateController->setFirmwareVersionCode(at(t + 1), at(t + 2), at(t + 3), at(t + 4));
-            if (m_pUpdateController->isUpdating())
-                m_pUpdateController->updateFirmware();
-        }
+            m_pUpdateController->setFirmwareVersionCode(at(t + 1), at(t + 2), at(t + 3), at(t + 4),
+                                                        message.getTimeStamp());
         if (m_pNoticeReceiver != nullptr)
             m_pNoticeReceiver->firmwareVersionResponse(
                 juce::String(at(t + 2)) + "." + juce::String(at(t + 3)) + "." + juce::String(at(t + 4)));
@@ -148,29 +148,64 @@ void CoreController::startUpdateFirmware()
         engine->updateFirmware();
 }
 
+void CoreController::keepFile(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    // The kept image itself, when resuming, stays as it is.
+    if (m_pKeptImages != nullptr && file.getParentDirectory() == m_pKeptImages->getFolder())
+    {
+        keptModel = getCurrentConnectedDeviceConfigParam().deviceName;
+        return;
+    }
+    if (file.loadFileAsData(bytes))
+        keepImage(bytes, file.getFileName());
+}
+
+void CoreController::keepItems(const juce::Array<Stompdeck::FirmwareItem>& items)
+{
+    if (!items.isEmpty() && items.getReference(0).data != nullptr)
+    {
+        const auto name = juce::URL(items.getReference(0).url).getFileName();
+        keepImage(*items.getReference(0).data,
+                  name.isNotEmpty() ? name : juce::String("the downloaded firmware"));
+    }
+}
+
 void CoreController::startUpdateFirmware(const juce::File& file)
 {
     // A file that yields nothing starts nothing: the engine would otherwise ask for a file itself.
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
+    {
+        keepFile(file);
         engine->updateFirmware();
+    }
 }
 
 void CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items)
 {
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
+    {
+        keepItems(items);
         engine->updateFirmware();
+    }
 }
 
 void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file)
 {
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
+    {
+        keepFile(file);
         engine->startNoReplyUpdate();
+    }
 }
 
 void CoreController::startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items)
 {
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
+    {
+        keepItems(items);
         engine->startNoReplyUpdate();
+    }
 }
 
 juce::String CoreController::chooseSyxFile()
@@ -216,6 +251,13 @@ std::uint8_t CoreController::getSubPacketTypeFromMidiMessage(const juce::MidiMes
 void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status)
 {
     m_nFirmwareUpdateStatus = static_cast<std::int32_t>(status);
+    // Kept until the pedal is back on its new firmware; after anything else it can be resumed.
+    if (status == Stompdeck::FirmwareUpdateStatus::Succeeded && keptModel.isNotEmpty() &&
+        m_pKeptImages != nullptr)
+    {
+        m_pKeptImages->remove(keptModel);
+        keptModel = {};
+    }
     if (m_pNoticeReceiver != nullptr)
         m_pNoticeReceiver->firmwareUpdateStatusChanged(status);
 }

@@ -27,6 +27,11 @@ FirmwareFileProblem checkFirmwareMessages(const std::list<juce::MidiMessage>& me
 
 FirmwareFileProblem checkFirmwareFile(const juce::File& file, const DeviceConfigParams& params)
 {
+    // Judged before a byte is read.
+    if (file.exists() && !file.isDirectory() && !MidiMessageBuild::isPlainImageFile(file))
+        return FirmwareFileProblem::notAFile;
+    if (MidiMessageBuild::isPlainImageFile(file) && !MidiMessageBuild::isImageFileSize(file))
+        return FirmwareFileProblem::tooLarge;
     juce::MemoryBlock bytes;
     if (!file.existsAsFile() || !file.loadFileAsData(bytes))
         return FirmwareFileProblem::unreadable;
@@ -40,6 +45,10 @@ juce::String describeFirmwareFileProblem(FirmwareFileProblem problem, const juce
     {
     case FirmwareFileProblem::unreadable:
         return "The file cannot be read. Nothing was sent to the device.";
+    case FirmwareFileProblem::notAFile:
+        return "The file is not a regular file. Nothing was sent to the device.";
+    case FirmwareFileProblem::tooLarge:
+        return "The file is larger than 16 MiB, more than any firmware. Nothing was sent to the device.";
     case FirmwareFileProblem::noMessages:
         return "The file holds no firmware messages. Nothing was sent to the device.";
     case FirmwareFileProblem::otherModel:

@@ -13,6 +13,8 @@ enum class FirmwareFileProblem
 {
     none,
     unreadable, // missing, a folder, or its bytes cannot be read
+    notAFile,   // a pipe, a device or a socket: reading it could block for ever
+    tooLarge,   // more than MidiMessageBuild::maxImageFileBytes
     noMessages, // not one complete SysEx message
     otherModel  // a message not addressed to the model (maker identifier and address bytes)
 };

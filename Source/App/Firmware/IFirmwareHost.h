@@ -21,6 +21,8 @@ public:
     virtual juce::String chooseSyxFile() = 0;
     // The engine's status, delivered on the message thread.
     virtual void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) = 0;
+    // How long the pedal may take to show up on new ports after a restart.
+    virtual int getBootLoaderWaitMs() const { return 15000; }
 
     // A port of the pedal's boot loader carries this in its name.
     static bool isBootLoaderName(const juce::String& portName) { return portName.contains("Bootloader"); }

@@ -2,6 +2,21 @@
 
 #include "Protocol/MidiMessageBuild.h"
 
+#include <utility>
+
+namespace
+{
+bool isBootLoaderPacket(int type)
+{
+    return type == 0x0A || type == 0x0B;
+}
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+} // namespace
+
 UpdateController::UpdateController(IFirmwareHost& h) : juce::Thread("UpdateController"), host(h)
 {
     startThread();
@@ -21,7 +36,8 @@ void UpdateController::run()
     {
         if (m_bNoReply.load())
             updateFirmwareForNoReply();
-        wait(200);
+        checkDeadlines(nowMs());
+        wait(watchdogTickMs);
     }
 }
 
@@ -38,13 +54,22 @@ void UpdateController::queryFirmwareVersion()
         params.protocol, params.modelId(0), params.modelId(1), params.modelId(2), {0x00}, 0x08));
 }
 
-void UpdateController::setFirmwareVersionCode(int code, int major, int minor, int patch)
+void UpdateController::setFirmwareVersionCode(int code, int major, int minor, int patch, double arrivedMs)
 {
     {
         const juce::SpinLock::ScopedLockType guard(m_versionLock);
         m_firmwareVersionCode = {code, major, minor, patch};
     }
     sendChangeMessage();
+
+    const juce::ScopedLock guard(m_lock);
+    // Only an answer given after the last packet proves the new firmware runs.
+    if (m_bUpdating.load() && m_stage.load() == UpdateOutcome::Stage::restartingIntoNewFirmware &&
+        arrivedMs >= m_stageStartedMs)
+    {
+        m_outcome.version = juce::String(major) + "." + juce::String(minor) + "." + juce::String(patch);
+        endOfUpdate(true);
+    }
 }
 
 std::array<int, 4> UpdateController::getFirmwareVersionCode() const
@@ -65,9 +90,31 @@ int UpdateController::getQueuedMessageCount() const
     return static_cast<int>(m_messageQueue.size());
 }
 
+UpdateOutcome UpdateController::getOutcome() const
+{
+    const juce::ScopedLock guard(m_lock);
+    auto outcome = m_outcome;
+    if (m_bUpdating.load())
+    {
+        outcome.total = m_nTotalMessageCount;
+        outcome.packet = m_nTotalMessageCount - static_cast<int>(m_messageQueue.size());
+    }
+    return outcome;
+}
+
+void UpdateController::setExpectedVersion(const juce::String& version)
+{
+    const juce::ScopedLock guard(m_lock);
+    if (!m_bUpdating.load())
+        m_pendingExpectedVersion = version;
+}
+
 bool UpdateController::loadFirmwareFile2Cache(const juce::File& file)
 {
     const juce::ScopedLock guard(m_lock);
+    if (m_bUpdating.load())
+        return false;              // one image at a time: the running update keeps its own
+    m_pendingExpectedVersion = {}; // a file says nothing of its version
     m_messageQueue = MidiMessageBuild::getInstance()->parseSysExMessages(file);
     if (!m_messageQueue.empty())
         m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
@@ -76,6 +123,8 @@ bool UpdateController::loadFirmwareFile2Cache(const juce::File& file)
 
 bool UpdateController::setFirmwareFilesData(const juce::Array<Stompdeck::FirmwareItem>& items)
 {
+    if (isUpdating())
+        return false;
     if (items.isEmpty())
     {
         const juce::ScopedLock guard(m_lock);
@@ -90,6 +139,8 @@ bool UpdateController::setFirmwareFilesData(const juce::Array<Stompdeck::Firmwar
     auto messages =
         MidiMessageBuild::getInstance()->parseSysExMessages(first.data->getData(), first.data->getSize());
     const juce::ScopedLock guard(m_lock);
+    if (m_bUpdating.load())
+        return false;
     if (!messages.empty())
         m_messageQueue = std::move(messages);
     if (!m_messageQueue.empty())
@@ -127,9 +178,23 @@ void UpdateController::beginIfIdle()
     if (m_bUpdating.load())
         return;
     m_nSentCount = 0;
+    m_bWroteFirmware = false;
+    m_bAwaiting = false;
+    m_bootLoaderRestarts = 0;
+    m_image.assign(m_messageQueue.begin(), m_messageQueue.end());
+    m_outcome = {};
+    m_outcome.expectedVersion = std::exchange(m_pendingExpectedVersion, {});
+    setStage(UpdateOutcome::Stage::writing);
     m_status = Stompdeck::FirmwareUpdateStatus::Updating;
     triggerAsyncUpdate();
     m_bUpdating = true;
+}
+
+void UpdateController::setStage(UpdateOutcome::Stage stage)
+{
+    if (m_stage.load() != stage)
+        m_stageStartedMs = nowMs();
+    m_stage = stage;
 }
 
 void UpdateController::setProgressFromQueue()
@@ -145,39 +210,197 @@ void UpdateController::updateFirmware()
         return;
     const juce::ScopedLock guard(m_lock);
     beginIfIdle();
+    // One packet in flight at most, and nothing once the last one is out.
+    if (m_bAwaiting || m_bNoReply.load() || m_stage.load() == UpdateOutcome::Stage::restartingIntoNewFirmware)
+        return;
+    sendNext();
+}
 
+void UpdateController::sendNext()
+{
     auto* build = MidiMessageBuild::getInstance();
+    const bool bootLoader = IFirmwareHost::isBootLoaderName(host.getCurrentConnectedDeviceName());
     while (!m_messageQueue.empty())
     {
         const auto message = m_messageQueue.front();
-        m_messageQueue.pop_front();
-        setProgressFromQueue();
         const auto type = build->getPacketTypeFromMidiMessage(message);
-        if (IFirmwareHost::isBootLoaderName(host.getCurrentConnectedDeviceName()))
-        {
-            if (type == 0x0A || type == 0x0B)
-            {
-                sendCounted(message);
-                return;
-            }
-            continue; // skipped until a boot-loader packet goes out
-        }
-        if (type == 0x0A || type == 0x0B)
+        if (!bootLoader && isBootLoaderPacket(type))
         {
             // A boot-loader packet waits for the boot loader: the acknowledgement of the restart
             // command must not throw away the first packet of the new firmware.
-            m_messageQueue.push_front(message);
-            setProgressFromQueue();
+            setStage(UpdateOutcome::Stage::restartingIntoBootLoader);
             return;
         }
-        if ((type == 0x03 && build->getSubPacketTypeFromMidiMessage(message) == 0x30) || type == 0x04 ||
-            type == 0x06 || type == 0x08)
-            sendCounted(message);
+        m_messageQueue.pop_front();
+        setProgressFromQueue();
+        const bool restart =
+            !bootLoader && type == 0x03 && build->getSubPacketTypeFromMidiMessage(message) == 0x30;
+        const bool taken =
+            bootLoader ? isBootLoaderPacket(type) : (restart || type == 0x04 || type == 0x06 || type == 0x08);
+        if (!taken)
+            continue; // never reaches a pedal in this mode
+        setStage(restart ? UpdateOutcome::Stage::restartingIntoBootLoader : UpdateOutcome::Stage::writing);
+        m_bAwaiting = true;
+        m_inFlightType = type;
+        m_inFlightIsRestart = restart;
+        m_sentAtMs = nowMs(); // before it goes: the answer may come before the send returns
+        sendCounted(message);
         return;
     }
-    // Reached on a trigger: the reply to the last message sent, or the hand-over to the boot
-    // loader finding nothing more to send.
-    endOfUpdate(true);
+    if (m_nSentCount == 0)
+    {
+        m_outcome.reason = UpdateOutcome::Reason::nothingSent;
+        endOfUpdate(false);
+        return;
+    }
+    awaitNewFirmware();
+}
+
+void UpdateController::replyReceived(int type, double arrivedMs, int code)
+{
+    const juce::ScopedLock guard(m_lock);
+    if (!m_bUpdating.load() || m_bNoReply.load() || !m_bAwaiting)
+        return;
+    // A reply that came before the packet left, or of the wrong kind, answers something else.
+    if (arrivedMs <= m_sentAtMs)
+        return;
+    const bool expected =
+        isBootLoaderPacket(m_inFlightType) ? type == 0x01 : (type == 0x03 || type == 0x05 || type == 0x07);
+    if (!expected)
+        return;
+    m_bAwaiting = false;
+    if (code != 0)
+    {
+        m_outcome.reason = UpdateOutcome::Reason::refused;
+        endOfUpdate(false);
+        return;
+    }
+    sendNext();
+}
+
+void UpdateController::awaitNewFirmware()
+{
+    setStage(UpdateOutcome::Stage::restartingIntoNewFirmware);
+    // A pedal that stays on its ports is asked at once; one in its boot loader restarts first
+    // and is asked when it is back (the controller follows it).
+    if (!IFirmwareHost::isBootLoaderName(host.getCurrentConnectedDeviceName()))
+        queryFirmwareVersion();
+}
+
+void UpdateController::pedalCameBack(bool bootLoader)
+{
+    const juce::ScopedLock guard(m_lock);
+    if (!m_bUpdating.load())
+        return;
+    const auto stage = m_stage.load();
+    if (stage == UpdateOutcome::Stage::restartingIntoNewFirmware)
+    {
+        if (bootLoader)
+        {
+            m_outcome.reason = UpdateOutcome::Reason::notBooted;
+            endOfUpdate(false);
+            return;
+        }
+        m_stageStartedMs = nowMs();
+        queryFirmwareVersion();
+        return;
+    }
+    if (m_bNoReply.load())
+    {
+        // Packets sent while it was away are lost, and a no-reply pedal cannot say which.
+        m_outcome.reason = UpdateOutcome::Reason::pedalLeft;
+        endOfUpdate(false);
+        return;
+    }
+    if (stage == UpdateOutcome::Stage::restartingIntoBootLoader && (!m_bAwaiting || m_inFlightIsRestart))
+    {
+        if (!bootLoader)
+        {
+            m_outcome.reason = UpdateOutcome::Reason::noBootLoader;
+            endOfUpdate(false);
+            return;
+        }
+        m_bAwaiting = false; // its restart is the answer to the restart command
+        sendNext();
+        return;
+    }
+    if (bootLoader)
+    {
+        // What the boot loader had is half-written: it starts over from its first packet.
+        restartBootLoaderPart();
+        return;
+    }
+    if (m_bAwaiting && !isBootLoaderPacket(m_inFlightType))
+    {
+        // Back on its normal ports before the restart: the packet in flight goes again.
+        const auto position =
+            static_cast<size_t>(m_nTotalMessageCount - static_cast<int>(m_messageQueue.size()));
+        if (position >= 1 && position <= m_image.size())
+        {
+            m_sentAtMs = nowMs();
+            sendCounted(m_image[position - 1]);
+            return;
+        }
+    }
+    // Back on its normal ports while a boot-loader packet awaited its answer: that answer never
+    // came, whatever the pedal now runs.
+    m_outcome.reason = m_bAwaiting ? UpdateOutcome::Reason::noAnswer : UpdateOutcome::Reason::unplugged;
+    endOfUpdate(false);
+}
+
+void UpdateController::restartBootLoaderPart()
+{
+    if (++m_bootLoaderRestarts > maxBootLoaderRestarts)
+    {
+        m_outcome.reason = UpdateOutcome::Reason::tooManyRestarts;
+        endOfUpdate(false);
+        return;
+    }
+    auto* build = MidiMessageBuild::getInstance();
+    m_messageQueue.clear();
+    for (const auto& message : m_image)
+        if (isBootLoaderPacket(build->getPacketTypeFromMidiMessage(message)))
+            m_messageQueue.push_back(message);
+    m_bAwaiting = false;
+    setStage(UpdateOutcome::Stage::writing);
+    sendNext();
+}
+
+void UpdateController::fail(UpdateOutcome::Reason reason)
+{
+    const juce::ScopedLock guard(m_lock);
+    if (!m_bUpdating.load())
+        return;
+    if (m_outcome.reason == UpdateOutcome::Reason::none)
+        m_outcome.reason = reason;
+    endOfUpdate(false);
+}
+
+int UpdateController::replyTimeout() const
+{
+    const auto fromModel = host.getCurrentConnectedDeviceConfigParam().replyTimeoutMs;
+    return fromModel > 0 ? fromModel : replyTimeoutMs;
+}
+
+void UpdateController::checkDeadlines(double now)
+{
+    const juce::ScopedLock guard(m_lock);
+    if (!m_bUpdating.load())
+        return;
+    const auto stage = m_stage.load();
+    const double restartWait = host.getBootLoaderWaitMs() + replyTimeout();
+    if (!m_bNoReply.load() && m_bAwaiting && now - m_sentAtMs > replyTimeout())
+        m_outcome.reason = UpdateOutcome::Reason::noAnswer;
+    else if (stage == UpdateOutcome::Stage::restartingIntoBootLoader && !m_bAwaiting &&
+             now - m_stageStartedMs > restartWait)
+        m_outcome.reason = UpdateOutcome::Reason::noBootLoader;
+    else if (stage == UpdateOutcome::Stage::restartingIntoNewFirmware &&
+             now - m_stageStartedMs > restartWait + (m_bNoReply.load() ? noReplyPauseMs : 0))
+        m_outcome.reason = UpdateOutcome::Reason::notBooted;
+    else
+        return;
+    // Nothing more goes out: the update is over and the box says why.
+    endOfUpdate(false);
 }
 
 void UpdateController::updateFirmwareForNoReply()
@@ -194,24 +417,26 @@ void UpdateController::updateFirmwareForNoReply()
             if (!m_bNoReply.load())
             {
                 // Reset while the chooser was open: the file chosen meanwhile is not sent.
-                m_messageQueue.clear();
-                m_nTotalMessageCount = 0;
+                if (!m_bUpdating.load())
+                {
+                    m_messageQueue.clear();
+                    m_nTotalMessageCount = 0;
+                }
                 return;
             }
             beginIfIdle();
             if (m_messageQueue.empty())
-            {
-                // The pause after the last message is over: that is the end of a no-reply update.
-                endOfUpdate(true);
-                return;
-            }
+                return; // the last pause is over: the pedal's version ends the update
             const auto message = m_messageQueue.front();
             m_messageQueue.pop_front();
             if (!m_messageQueue.empty() || m_nTotalMessageCount != 1)
                 setProgressFromQueue();
             else
                 m_bSimulatedProgress = true;
+            setStage(UpdateOutcome::Stage::writing);
             sendCounted(message);
+            if (m_messageQueue.empty())
+                awaitNewFirmware();
         }
         // The lock is free during the pause, so a reset need not wait for it.
         m_pauseInterrupted.wait(noReplyPauseMs);
@@ -223,27 +448,35 @@ void UpdateController::updateFirmwareForNoReply()
 void UpdateController::sendCounted(const juce::MidiMessage& message)
 {
     ++m_nSentCount;
+    if (m_bNoReply.load() ||
+        isBootLoaderPacket(MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message)))
+        m_bWroteFirmware = true;
     host.sendMidiMessageNow(message);
 }
 
 void UpdateController::endOfUpdate(bool completed)
 {
+    const juce::ScopedLock guard(m_lock);
     m_bNoReply = false;
     m_bSimulatedProgress = false;
     m_fProgress = 0.0f;
     if (m_bUpdating.load())
     {
-        {
-            const juce::ScopedLock guard(m_lock);
-            // Success only from evidence: everything went out, the end was reached rather than
-            // cut short, and at least one message reached the pedal.
-            const bool succeeded = completed && m_messageQueue.empty() && m_nSentCount > 0;
-            m_status = succeeded ? Stompdeck::FirmwareUpdateStatus::Succeeded
-                                 : Stompdeck::FirmwareUpdateStatus::Failed;
-        }
+        m_outcome.total = m_nTotalMessageCount;
+        m_outcome.packet = m_nTotalMessageCount - static_cast<int>(m_messageQueue.size());
+        // Success only from evidence: everything went out, the end was reached rather than cut
+        // short, and at least one message reached the pedal.
+        const bool succeeded = completed && m_messageQueue.empty() && m_nSentCount > 0;
+        if (!succeeded && m_outcome.reason == UpdateOutcome::Reason::none)
+            m_outcome.reason = UpdateOutcome::Reason::unplugged;
+        m_status =
+            succeeded ? Stompdeck::FirmwareUpdateStatus::Succeeded : Stompdeck::FirmwareUpdateStatus::Failed;
         triggerAsyncUpdate();
     }
+    m_bAwaiting = false;
+    m_stage = UpdateOutcome::Stage::idle;
     m_bUpdating = false;
+    m_pauseInterrupted.signal();
 }
 
 void UpdateController::resetUpdateOriginalState()

@@ -2,6 +2,7 @@
 
 #include "Catalogue/StompdeckConstants.h"
 #include "Firmware/IFirmwareHost.h"
+#include "Firmware/UpdateOutcome.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -9,9 +10,11 @@
 #include <array>
 #include <atomic>
 #include <list>
+#include <vector>
 
 // Puts a firmware image into the connected pedal, one SysEx message at a time: on each reply of
-// the pedal (reply mode) or every noReplyPauseMs from its own thread (no-reply mode).
+// the pedal (reply mode) or every noReplyPauseMs from its own thread (no-reply mode). One packet
+// at most is in flight; an update succeeds only once the pedal is back with its new version.
 class UpdateController : public juce::ChangeBroadcaster, public juce::Thread, public juce::AsyncUpdater
 {
 public:
@@ -22,14 +25,28 @@ public:
     void handleAsyncUpdate() override;
 
     void queryFirmwareVersion();
-    void setFirmwareVersionCode(int code, int major, int minor, int patch);
+    // The pedal's version reply; arrivedMs is when it reached this computer.
+    void setFirmwareVersionCode(int code, int major, int minor, int patch, double arrivedMs = 0);
     std::array<int, 4> getFirmwareVersionCode() const;
 
+    // Fill the queue; refused (false) while an update runs.
     bool loadFirmwareFile2Cache(const juce::File& file);
     bool setFirmwareFilesData(const juce::Array<Stompdeck::FirmwareItem>& items);
+    // Starts an update, or goes on with it when nothing is in flight.
     void updateFirmware();
+    // A reply of that packet type that reached this computer at arrivedMs (the millisecond
+    // counter): it releases the next packet only when it answers the one in flight. A nonzero
+    // code (the byte after the type, when there is one) is the pedal refusing the packet.
+    void replyReceived(int type, double arrivedMs, int code = 0);
+    // The pedal is on new ports again during an update (its boot loader's when bootLoader).
+    void pedalCameBack(bool bootLoader);
+    // Ends a running update as Failed for that reason (kept when one was already given).
+    void fail(UpdateOutcome::Reason reason);
     void updateFirmwareForNoReply();
     void resetUpdateOriginalState();
+    // Ends the update when what it waits for is overdue at nowMs (the millisecond counter); the
+    // engine's thread calls it with the time, a test driver with a clock of its own.
+    void checkDeadlines(double nowMs);
     float getProgress();
 
     // The no-reply flag: the engine's thread then drives the update.
@@ -40,30 +57,65 @@ public:
     }
     bool isUpdating() const { return m_bUpdating.load(); }
     Stompdeck::FirmwareUpdateStatus getStatus() const { return m_status.load(); }
+    UpdateOutcome::Stage getStage() const { return m_stage.load(); }
+    // Whether a packet that writes firmware (a boot-loader packet, or any of a no-reply update)
+    // went out in the running update.
+    bool hasWrittenFirmware() const { return m_bWroteFirmware.load(); }
     int getTotalMessageCount() const;
     int getQueuedMessageCount() const;
+    // How the last update ended (or how the running one stands).
+    UpdateOutcome getOutcome() const;
+    // The version the running update should leave on the pedal, when known (a cloud update).
+    void setExpectedVersion(const juce::String& version);
 
     // The pause after each message of a no-reply update.
     int noReplyPauseMs = 25000;
+    // How long a packet waits for its answer when the model's description sets no time.
+    int replyTimeoutMs = 10000;
+    // How often the engine's thread looks at the clock.
+    int watchdogTickMs = 100;
+    // Times the boot-loader part may start over after the pedal dropped off mid-way.
+    int maxBootLoaderRestarts = 3;
 
 private:
     IFirmwareHost& host;
     std::list<juce::MidiMessage> m_messageQueue;
+    std::vector<juce::MidiMessage> m_image; // the whole image of the running update
     std::array<int, 4> m_firmwareVersionCode{0, 0, 0, 0};
     std::atomic<bool> m_bUpdating{false};
     int m_nTotalMessageCount = 0;
     int m_nSentCount = 0; // messages of this update that went to the pedal
     std::atomic<Stompdeck::FirmwareUpdateStatus> m_status{Stompdeck::FirmwareUpdateStatus::Idle};
+    std::atomic<UpdateOutcome::Stage> m_stage{UpdateOutcome::Stage::idle};
     std::atomic<float> m_fProgress{0.05f};
     std::atomic<bool> m_bSimulatedProgress{false};
     std::atomic<bool> m_bNoReply{false};
+    std::atomic<bool> m_bWroteFirmware{false};
     juce::CriticalSection m_lock;
     juce::WaitableEvent m_pauseInterrupted;
     mutable juce::SpinLock m_versionLock;
 
+    // The packet in flight (reply mode), under the lock.
+    bool m_bAwaiting = false;
+    int m_inFlightType = 0;
+    bool m_inFlightIsRestart = false;
+    double m_sentAtMs = 0;
+    double m_stageStartedMs = 0;
+    int m_bootLoaderRestarts = 0;
+    UpdateOutcome m_outcome;
+    juce::String m_pendingExpectedVersion; // for the next update to start
+
     bool fillQueueFromFileChooserIfIdle();
     void beginIfIdle();
+    // Sends the next packet the port takes (lock held).
+    void sendNext();
     void sendCounted(const juce::MidiMessage& message);
+    void setStage(UpdateOutcome::Stage stage);
+    // The last packet is out and answered (or its pause is over): the pedal must come back with
+    // its new version.
+    void awaitNewFirmware();
+    void restartBootLoaderPart();
+    int replyTimeout() const;
     // Ends the update; completed is false when it was cut short.
     void endOfUpdate(bool completed);
     void setProgressFromQueue();

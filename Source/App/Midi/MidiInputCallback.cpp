@@ -20,7 +20,10 @@ void MidiInputCallback::handleIncomingMidiMessage(juce::MidiInput*, const juce::
     const auto status = message.getRawDataSize() > 0 ? message.getRawData()[0] : 0;
     if (status != 0xF8 && status != 0xFE) // clock and active sensing never queue
     {
-        incomingMessages.push_back(message);
+        // Stamped on arrival: a reply that came before a packet left cannot answer it.
+        auto stamped = message;
+        stamped.setTimeStamp(juce::Time::getMillisecondCounterHiRes());
+        incomingMessages.push_back(stamped);
         triggerAsyncUpdate();
     }
 }

@@ -46,8 +46,14 @@ public:
     std::vector<std::uint8_t> transform8bitTo7BitData(const std::vector<std::uint8_t>& data) const;
     std::vector<std::uint8_t> transform7bitTo8BitData(const std::vector<std::uint8_t>& data) const;
 
-    // The complete F0 ... F7 messages of a .syx file, in file order.
+    // The complete F0 ... F7 messages of a .syx file, in file order; nothing from a file that
+    // isImageFileSize refuses.
     std::list<juce::MidiMessage> parseSysExMessages(const juce::File& file) const;
+    // Whether the path names a regular file (after links) of at most maxImageFileBytes: a pipe or
+    // a device would block the reader, and no firmware is that large.
+    static bool isPlainImageFile(const juce::File& file);
+    static bool isImageFileSize(const juce::File& file);
+    static constexpr std::int64_t maxImageFileBytes = 16 * 1024 * 1024;
     std::list<juce::MidiMessage> parseSysExMessages(const void* data, size_t size) const;
 
     static constexpr size_t patternFlatSize = 80;

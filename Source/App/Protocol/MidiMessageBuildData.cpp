@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -114,9 +115,20 @@ MidiMessageBuild::transformSysExFormatToFilterAnimationData(const std::vector<st
     return record;
 }
 
+bool MidiMessageBuild::isPlainImageFile(const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(file.getFullPathName().toStdString(), error) && !error;
+}
+
+bool MidiMessageBuild::isImageFileSize(const juce::File& file)
+{
+    return isPlainImageFile(file) && file.getSize() <= maxImageFileBytes;
+}
+
 std::list<juce::MidiMessage> MidiMessageBuild::parseSysExMessages(const juce::File& file) const
 {
-    if (!file.existsAsFile())
+    if (!isPlainImageFile(file) || !isImageFileSize(file))
         return {};
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData(bytes))

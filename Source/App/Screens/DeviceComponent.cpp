@@ -1,4 +1,5 @@
 #include "Screens/DeviceComponent.h"
+#include "Firmware/UpdateController.h"
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
 #include "Screens/Dialogs.h"
@@ -161,6 +162,8 @@ void DeviceComponent::changeListenerCallback(juce::ChangeBroadcaster* source)
 
 void DeviceComponent::cloudDownloadDone()
 {
+    const auto expected =
+        update.downloadRequest.has_value() ? update.downloadRequest->version : juce::String();
     update.downloadRequest.reset();
     update.closeWaitingWindow();
     auto* client = cloud();
@@ -171,6 +174,8 @@ void DeviceComponent::cloudDownloadDone()
         return;
     }
     auto* controller = CoreController::getInstance();
+    if (controller->m_pUpdateController != nullptr)
+        controller->m_pUpdateController->setExpectedVersion(expected);
     if (device != nullptr && device->updatemodel == 1)
         controller->startUpdateFirmwareWithNoReplyFromDevice(items);
     else

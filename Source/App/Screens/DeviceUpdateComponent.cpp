@@ -2,6 +2,7 @@
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/FirmwareFileCheck.h"
+#include "Firmware/KeptImage.h"
 #include "Screens/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
 
@@ -20,6 +21,7 @@ DeviceUpdateComponent::DeviceUpdateComponent() : releaseNote("Release Note", Clo
     releaseNote.setColour(juce::HyperlinkButton::textColourId, StompdeckLookAndFeel::amber);
     updateButton.addListener(this);
     fileButton.addListener(this);
+    resumeButton.addListener(this);
     addAndMakeVisible(versionLabel);
     // Shown once the cloud service has told whether a newer version exists: before that its
     // text would promise an update nobody has offered.
@@ -28,6 +30,7 @@ DeviceUpdateComponent::DeviceUpdateComponent() : releaseNote("Release Note", Clo
     releaseNote.setLink("Release Note", makerUrl());
     addChildComponent(updateButton);
     addChildComponent(fileButton);
+    addChildComponent(resumeButton);
 }
 
 DeviceUpdateComponent::~DeviceUpdateComponent()
@@ -35,6 +38,7 @@ DeviceUpdateComponent::~DeviceUpdateComponent()
     closeWaitingWindow();
     updateButton.removeListener(this);
     fileButton.removeListener(this);
+    resumeButton.removeListener(this);
 }
 
 juce::String DeviceUpdateComponent::makerUrl() const
@@ -59,12 +63,54 @@ void DeviceUpdateComponent::setDevice(Device* d, bool bootLoader)
     updateLabel.setVisible(false);
     updateButton.setVisible(false);
     releaseNote.setLink("Release Note", makerUrl());
+    lookForKeptImage();
     resized();
 }
 
 bool DeviceUpdateComponent::offersWithoutVersion() const
 {
     return inBootLoader || (device != nullptr && device->updatemodel == 1);
+}
+
+void DeviceUpdateComponent::lookForKeptImage()
+{
+    resumeButton.setVisible(false);
+    resumeImage = juce::File();
+    auto* controller = CoreController::getInstance();
+    // Only the pedal on its boot-loader ports: another of the model in its normal firmware is not
+    // the one that was interrupted.
+    if (device == nullptr || controller->m_pKeptImages == nullptr ||
+        !controller->isConnectedPortOf(device->dfuname) || controller->isConnectedPortOf(device->devicename))
+        return;
+    KeptImage::Found found;
+    switch (controller->m_pKeptImages->find(device->devicename, found))
+    {
+    case KeptImage::Look::found:
+        resumeImage = found.image;
+        updateLabel.setText("An interrupted update can be finished: " + found.label,
+                            juce::dontSendNotification);
+        updateLabel.setVisible(true);
+        resumeButton.setVisible(true);
+        break;
+    case KeptImage::Look::deleted:
+        updateLabel.setText("The kept firmware image failed its check and was deleted.",
+                            juce::dontSendNotification);
+        updateLabel.setVisible(true);
+        break;
+    case KeptImage::Look::none:
+        break;
+    }
+}
+
+void DeviceUpdateComponent::resume()
+{
+    if (device == nullptr || !resumeImage.existsAsFile())
+        return;
+    auto* controller = CoreController::getInstance();
+    if (device->updatemodel == 1)
+        controller->startUpdateFirmwareWithNoReplyFromDevice(resumeImage);
+    else
+        controller->startUpdateFirmware(resumeImage);
 }
 
 bool DeviceUpdateComponent::cloudAnswered() const
@@ -123,7 +169,9 @@ bool DeviceUpdateComponent::isLastestVersion(const juce::String& current, const 
 
 void DeviceUpdateComponent::buttonClicked(juce::Button* button)
 {
-    if (button == &fileButton)
+    if (button == &resumeButton)
+        resume();
+    else if (button == &fileButton)
         selectFile();
     else if (button == &updateButton)
         updateNow();
@@ -157,6 +205,8 @@ void DeviceUpdateComponent::selectFile()
 
 void DeviceUpdateComponent::updateNow()
 {
+    if (downloadRequest.has_value())
+        return; // one download at a time
     auto* client = cloud();
     const auto latest = cloudAnswered() ? client->getlatestVersion() : juce::String();
     if (device != nullptr && device->updatemodel == 1 && latest.isNotEmpty())
@@ -189,8 +239,28 @@ void DeviceUpdateComponent::openWaitingWindow()
     auto* window =
         new juce::AlertWindow("Waiting", "Downloading firmware...", juce::MessageBoxIconType::NoIcon);
     window->addProgressBarComponent(waitingProgress);
-    window->enterModalState(false, nullptr, true);
+    constexpr int cancelled = 2;
+    window->addButton("Cancel", cancelled);
+    juce::Component::SafePointer<DeviceUpdateComponent> self(this);
+    window->enterModalState(false,
+                            juce::ModalCallbackFunction::create(
+                                [self](int result)
+                                {
+                                    if (result == cancelled && self != nullptr)
+                                    {
+                                        self->giveUpDownload();
+                                        self->waitingWindow = nullptr;
+                                    }
+                                }),
+                            true);
     waitingWindow = window;
+    const int generation = ++waitingGeneration;
+    juce::Timer::callAfterDelay(waitingLimitMs,
+                                [self, generation]
+                                {
+                                    if (self != nullptr)
+                                        self->waitingTimedOut(generation);
+                                });
     auto* client = cloud();
     if (client == nullptr || device == nullptr)
         return;
@@ -198,6 +268,18 @@ void DeviceUpdateComponent::openWaitingWindow()
     downloadRequest = DownloadRequest{device->cloudfamily, device->cloudmodel,
                                       cloudAnswered() ? client->getlatestVersion() : juce::String()};
     client->setNeedDownFW(true);
+}
+
+void DeviceUpdateComponent::waitingTimedOut(int generation)
+{
+    // The download still runs (its window may have closed when a version text came).
+    if (generation != waitingGeneration || !downloadRequest.has_value())
+        return;
+    giveUpDownload();
+    closeWaitingWindow();
+    Stompdeck::showFailure("Warning", "The download did not finish within " +
+                                          juce::String((waitingLimitMs + 999) / 1000) +
+                                          " s. Check the network connection and try again.");
 }
 
 void DeviceUpdateComponent::giveUpDownload()
@@ -237,6 +319,8 @@ void DeviceUpdateComponent::resized()
     box.alignItems = juce::FlexBox::AlignItems::center;
     box.items.add(juce::FlexItem(versionLabel).withWidth(400).withHeight(20));
     box.items.add(juce::FlexItem(updateLabel).withWidth(300).withHeight(40));
+    if (resumeButton.isVisible())
+        box.items.add(juce::FlexItem(resumeButton).withWidth(140).withHeight(30).withMargin(10));
     if (updateButton.isVisible())
         box.items.add(juce::FlexItem(updateButton).withWidth(140).withHeight(30).withMargin(10));
     if (local)

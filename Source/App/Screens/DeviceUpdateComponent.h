@@ -39,10 +39,15 @@ public:
     juce::TextButton updateButton{"Update Now"};
     juce::TextButton fileButton{"Select file"};
     static constexpr const char* bootLoaderText = "The device is in bootloader mode: its version is unknown";
+    // Offered for a pedal in its boot loader when an interrupted update's image was kept.
+    juce::TextButton resumeButton{"Resume update"};
+    juce::File resumeImage;
     juce::Label versionLabel{"version", "Obtaining the firmware version"};
     juce::Label updateLabel{"update", "An update is available"};
     SafeLinkButton releaseNote;
     juce::Component::SafePointer<juce::AlertWindow> waitingWindow;
+    // How long the "Waiting" window waits for the download before it gives up.
+    static inline int waitingLimitMs = 120000;
 
     struct DownloadRequest
     {
@@ -58,9 +63,14 @@ private:
     // Whether the cloud service has answered for this page's model.
     bool cloudAnswered() const;
     void openWaitingWindow();
+    int waitingGeneration = 0; // which opening of the window a time limit belongs to
+    void waitingTimedOut(int generation);
     void showTips();
     void updateNow();
     void selectFile();
+    // Looks for a kept image of the model when the connected pedal is in its boot loader.
+    void lookForKeptImage();
+    void resume();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceUpdateComponent)
 };

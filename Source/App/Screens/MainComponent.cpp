@@ -2,6 +2,7 @@
 #include "Controller/CoreController.h"
 #include "Screens/DeviceComponent.h"
 #include "Screens/Dialogs.h"
+#include "Firmware/UpdateController.h"
 #include "Screens/UpdateFirmwareWindow.h"
 #include "Selection/SwipingComponent.h"
 
@@ -16,6 +17,7 @@ MainComponent::MainComponent(int width, int height, juce::Array<Device*>& device
 
 MainComponent::~MainComponent()
 {
+    *alive = false;
     // Nothing may reach this component once it is gone.
     CoreController::getInstance()->setNoticeReceiver(nullptr);
     updateFirmwareWindow.reset();
@@ -179,7 +181,7 @@ void MainComponent::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateS
             updateFirmwareWindow = std::make_shared<UpdateFirmwareWindow>();
         if (auto* window = updateFirmwareWindow->getAlertWindow())
             window->setCentrePosition(getScreenBounds().getCentre());
-        updateFirmwareWindow->launchThread();
+        updateFirmwareWindow->launch();
         break;
     case Stompdeck::FirmwareUpdateStatus::Succeeded:
         updateFinished(true);
@@ -192,6 +194,42 @@ void MainComponent::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateS
     }
 }
 
+void MainComponent::stopUpdateForQuit()
+{
+    if (auto* engine = CoreController::getInstance()->m_pUpdateController.get())
+        engine->fail(UpdateOutcome::Reason::cancelled);
+}
+
+void MainComponent::requestQuit(std::function<void()> quit)
+{
+    auto* engine = CoreController::getInstance()->m_pUpdateController.get();
+    if (engine == nullptr || !engine->isUpdating())
+    {
+        quit();
+        return;
+    }
+    if (!engine->hasWrittenFirmware())
+    {
+        stopUpdateForQuit();
+        quit();
+        return;
+    }
+    if (askingToQuit)
+        return; // one question at a time
+    askingToQuit = true;
+    UpdateFirmwareWindow::askToStop(
+        [this, alive = alive, quit = std::move(quit)](bool stop)
+        {
+            if (!*alive)
+                return;
+            askingToQuit = false;
+            if (!stop)
+                return;
+            stopUpdateForQuit();
+            quit();
+        });
+}
+
 bool MainComponent::isProgressWindowRunning() const
 {
     return updateFirmwareWindow != nullptr && updateFirmwareWindow->isThreadRunning();
@@ -202,12 +240,18 @@ void MainComponent::updateFinished(bool succeeded)
     if (updateFirmwareWindow != nullptr)
         updateFirmwareWindow->stopThread(200);
     updateFirmwareWindow.reset();
-    CoreController::getInstance()->disconnect();
+    auto* controller = CoreController::getInstance();
+    const auto outcome = controller->m_pUpdateController != nullptr
+                             ? controller->m_pUpdateController->getOutcome()
+                             : UpdateOutcome{};
+    controller->disconnect();
     backToCarousel();
-    if (succeeded)
-        Stompdeck::showMessage("Congratulations", "Upgrade successfully", juce::MessageBoxIconType::InfoIcon);
+    if (succeeded && outcome.versionDiffers())
+        Stompdeck::showMessage("Warning", outcome.successText(), juce::MessageBoxIconType::WarningIcon);
+    else if (succeeded)
+        Stompdeck::showMessage("Congratulations", outcome.successText(), juce::MessageBoxIconType::InfoIcon);
     else
-        Stompdeck::showFailure("Warning", "Upgrade failure");
+        Stompdeck::showFailure("Warning", "Upgrade failure\n" + outcome.failureText());
 }
 
 void MainComponent::writePatternDeviceReply(std::uint8_t status)

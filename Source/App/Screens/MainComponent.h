@@ -42,11 +42,19 @@ public:
     DeviceComponent& getDevicePage() { return *deviceComponent; }
     // Whether the firmware progress window is up (its thread runs while it shows).
     bool isProgressWindowRunning() const;
+    UpdateFirmwareWindow* getUpdateFirmwareWindow() const { return updateFirmwareWindow.get(); }
+    // A request to quit (the close button, SIGTERM, SIGINT): during an update that has written
+    // firmware the user is asked as for Cancel; quit runs once it may go ahead.
+    void requestQuit(std::function<void()> quit);
+    // Ends a running update before the application goes: nothing is sent after this.
+    static void stopUpdateForQuit();
 
 private:
     std::unique_ptr<SwipingComponent> swipingComponent;
     std::unique_ptr<DeviceComponent> deviceComponent;
     std::shared_ptr<UpdateFirmwareWindow> updateFirmwareWindow;
+    bool askingToQuit = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     void configureSwipingImageComponent();
     void configureDeviceComponent();

@@ -1,14 +1,33 @@
 #include "Screens/UpdateFirmwareWindow.h"
+
 #include "Controller/CoreController.h"
+#include "Firmware/UpdateController.h"
+#include "Screens/Dialogs.h"
 
 UpdateFirmwareWindow::UpdateFirmwareWindow()
     : juce::ThreadWithProgressWindow("Bootloader Mode...", true, true, 10000, {}, nullptr)
 {
+    show(UpdateProgressText::describe(UpdateOutcome::Stage::idle, 0, 0, std::nullopt));
+    poller.tick = [this] { follow(); };
+    if (auto* window = getAlertWindow())
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child);
+                button != nullptr && button->getName() == "Cancel")
+                button->onClick = [this] { cancelPressed(); };
 }
 
 UpdateFirmwareWindow::~UpdateFirmwareWindow()
 {
+    *alive = false;
+    poller.stopTimer();
     stopThread(2000);
+}
+
+void UpdateFirmwareWindow::launch()
+{
+    launchThread();
+    follow();
+    poller.startTimer(pollMs);
 }
 
 double UpdateFirmwareWindow::shownProgress(float engineProgress)
@@ -18,15 +37,73 @@ double UpdateFirmwareWindow::shownProgress(float engineProgress)
 
 void UpdateFirmwareWindow::run()
 {
+    // The thread only keeps the window up until the update ends or the user cancels.
     while (!threadShouldExit())
-    {
         wait(pollMs);
-        setProgress(shownProgress(CoreController::getInstance()->getFirmwareUpdateProgress()));
-    }
 }
 
-void UpdateFirmwareWindow::threadComplete(bool)
+void UpdateFirmwareWindow::show(const juce::String& message)
 {
+    if (message == shownText)
+        return;
+    shownText = message;
+    setStatusMessage(message);
+}
+
+void UpdateFirmwareWindow::follow()
+{
+    auto* controller = CoreController::getInstance();
+    setProgress(shownProgress(controller->getFirmwareUpdateProgress()));
+    auto* engine = controller->m_pUpdateController.get();
+    if (engine == nullptr || !engine->isUpdating())
+        return;
+    const auto outcome = engine->getOutcome();
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    text.sample(outcome.packet, now);
+    show(UpdateProgressText::describe(engine->getStage(), outcome.packet, outcome.total,
+                                      text.secondsLeft(outcome.packet, outcome.total, now)));
+}
+
+void UpdateFirmwareWindow::askToStop(std::function<void(bool)> answer)
+{
+    Stompdeck::DialogBox box;
+    box.title = "Stop the update?";
+    box.text = "The pedal will stay in its boot loader. The update can be finished later from its "
+               "UPDATE page.";
+    box.icon = juce::MessageBoxIconType::WarningIcon;
+    box.buttons = {{"Stop the update", 1}, {"Continue", 0}}; // the last one is the safe answer
+    Stompdeck::Dialogs::get().showAsync(box, [answer = std::move(answer)](const Stompdeck::DialogAnswer& a)
+                                        { answer(a.result == 1); });
+}
+
+void UpdateFirmwareWindow::cancelPressed()
+{
+    auto* engine = CoreController::getInstance()->m_pUpdateController.get();
+    if (engine == nullptr || !engine->hasWrittenFirmware())
+    {
+        stopNow();
+        return;
+    }
+    askToStop(
+        [this, alive = alive](bool stop)
+        {
+            if (stop && *alive)
+                stopNow();
+        });
+}
+
+void UpdateFirmwareWindow::stopNow()
+{
+    // The framework's own timer sees the window leave its modal state and ends the thread.
+    if (auto* window = getAlertWindow())
+        window->exitModalState(0);
+}
+
+void UpdateFirmwareWindow::threadComplete(bool userPressedCancel)
+{
+    poller.stopTimer();
+    if (auto* engine = CoreController::getInstance()->m_pUpdateController.get(); userPressedCancel && engine)
+        engine->fail(UpdateOutcome::Reason::cancelled);
     CoreController::getInstance()->disconnect();
     signalThreadShouldExit();
 }

@@ -205,5 +205,14 @@ void StompdeckApplication::anotherInstanceStarted(const juce::String&) {}
 
 void StompdeckApplication::systemRequestedQuit()
 {
+    // During an update the window asks first; without one the update stops where it is (the
+    // packet in flight has gone whole) and the application goes.
+    if (auto* main =
+            mainWindow != nullptr ? dynamic_cast<MainComponent*>(mainWindow->getContentComponent()) : nullptr)
+    {
+        main->requestQuit([] { JUCEApplicationBase::quit(); });
+        return;
+    }
+    MainComponent::stopUpdateForQuit();
     JUCEApplicationBase::quit();
 }

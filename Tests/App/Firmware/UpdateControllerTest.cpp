@@ -1,67 +1,4 @@
-#include <gtest/gtest.h>
-
-#include "Firmware/UpdateController.h"
-#include "Protocol/MidiMessageBuild.h"
-#include "Support/FirmwareImage.h"
-#include "Support/LockedVector.h"
-#include "Support/MessageLoop.h"
-
-namespace
-{
-using Status = Stompdeck::FirmwareUpdateStatus;
-
-// Stands in for the controller: records what the engine sends and reports.
-class FakeHost : public IFirmwareHost
-{
-public:
-    juce::String portName = "KV-20";
-    juce::String chosenFile;
-    LockedVector<int> sentTypes; // appended by the engine's thread in a no-reply update
-    juce::Array<Status> statuses;
-
-    void sendMidiMessageNow(const juce::MidiMessage& message) override
-    {
-        sentTypes.push_back(MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message));
-    }
-    Stompdeck::DeviceConfigParams getCurrentConnectedDeviceConfigParam() const override
-    {
-        Stompdeck::DeviceConfigParams params;
-        params.deviceName = "KV-20";
-        params.modelIds = {0x00, 0x01, 0x57};
-        return params;
-    }
-    juce::String getCurrentConnectedDeviceName() const override { return portName; }
-    juce::String chooseSyxFile() override { return chosenFile; }
-    void firmwareUpdateStatusChanged(const Status& status) override { statuses.add(status); }
-};
-
-// An image of packets (type, sub type).
-juce::File writeImage(const juce::TemporaryFile& file, const std::vector<std::pair<int, int>>& packets)
-{
-    const auto bytes = FirmwareImage::build({0x00, 0x01, 0x57}, packets, {0x01, 0x02});
-    file.getFile().replaceWithData(bytes.getData(), bytes.getSize());
-    return file.getFile();
-}
-} // namespace
-
-class UpdateEngine : public ::testing::Test
-{
-protected:
-    FakeHost host;
-    UpdateController engine{host};
-    juce::TemporaryFile image{".syx"};
-
-    // One reply of the pedal after another, each on its own turn of the message loop as replies
-    // arrive (the engine's status is delivered asynchronously, the last one winning).
-    void replies(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            engine.updateFirmware();
-            pumpFor(5);
-        }
-    }
-};
+#include "App/Firmware/UpdateEngineFixture.h"
 
 TEST_F(UpdateEngine, WhatGoesOutDependsOnThePort)
 {
@@ -83,7 +20,9 @@ TEST_F(UpdateEngine, WhatGoesOutDependsOnThePort)
         host = FakeHost{};
         host.portName = c.port;
         ASSERT_TRUE(engine.loadFirmwareFile2Cache(writeImage(image, c.packets)));
-        replies(static_cast<int>(c.packets.size()) + 1);
+        engine.updateFirmware();
+        replies(static_cast<int>(c.packets.size()));
+        newVersionAnswers();
         EXPECT_EQ(host.sentTypes, c.sent);
         ASSERT_FALSE(host.statuses.isEmpty());
         EXPECT_EQ(host.statuses.getFirst(), Status::Updating);
@@ -102,7 +41,10 @@ TEST_F(UpdateEngine, ProgressRisesWithEachPacketToSucceeded)
     replies(9);
     EXPECT_FLOAT_EQ(engine.getProgress(), 1.0f);
     replies(1);
+    EXPECT_EQ(host.statuses.getLast(), Status::Updating) << "not before the pedal is back";
+    newVersionAnswers();
     EXPECT_EQ(host.statuses.getLast(), Status::Succeeded);
+    EXPECT_EQ(engine.getOutcome().version, "1.3.0");
     EXPECT_EQ(host.sentTypes.size(), 10u);
 }
 
@@ -111,7 +53,8 @@ TEST_F(UpdateEngine, ResetWithPacketsLeftFailsAndEmptiesTheQueue)
     host.portName = "KV-20 Bootloader";
     ASSERT_TRUE(
         engine.loadFirmwareFile2Cache(writeImage(image, std::vector<std::pair<int, int>>(5, {0x0A, 0}))));
-    replies(2);
+    engine.updateFirmware();
+    replies(1);
     EXPECT_EQ(engine.getQueuedMessageCount(), 3);
     engine.resetUpdateOriginalState();
     pumpFor(20);
@@ -132,6 +75,7 @@ TEST_F(UpdateEngine, SingleMessageNoReplyUpdateSimulatesProgress)
     const float second = engine.getProgress();
     EXPECT_GT(second, first);
     EXPECT_LT(second, 1.0f);
+    newVersionAnswers();
     ASSERT_TRUE(
         pumpUntil([&] { return !host.statuses.isEmpty() && host.statuses.getLast() == Status::Succeeded; }));
 }
@@ -145,8 +89,9 @@ TEST_F(UpdateEngine, NoFileChosenEndsTheNoReplyRequest)
     EXPECT_FALSE(engine.isUpdating());
 }
 
-// Success only from evidence: an update that sent nothing, or that was cut short after its last
-// message (before the final reply or the end of the final pause), ends as Failed.
+// Success only from evidence: an update that sent nothing, that was cut short after its last
+// message (before the final reply or the end of the final pause), or whose pedal has not yet
+// answered with its new version, ends as Failed.
 TEST_F(UpdateEngine, OnlyACompletedUpdateThatSentSomethingSucceeds)
 {
     struct Case
@@ -155,34 +100,61 @@ TEST_F(UpdateEngine, OnlyACompletedUpdateThatSentSomethingSucceeds)
         const char* port;
         std::vector<std::pair<int, int>> packets;
         bool noReply;
-        int triggers;   // replies of the pedal (reply mode)
-        bool resetLast; // a cancel or unplug once the last message is out
+        int replies;    // of the pedal (reply mode), after the start
+        bool version;   // the pedal answers with its new version
+        bool resetLast; // a cancel or unplug at the end
         Status last;
     };
     const Case cases[] = {
-        {"nothing the pedal takes, then a trigger", "KV-20", {{0x05, 0}}, false, 2, false, Status::Failed},
+        {"nothing the pedal takes", "KV-20", {{0x05, 0}}, false, 1, false, false, Status::Failed},
         {"last packet awaits its reply",
+         "KV-20 Bootloader",
+         {{0x0A, 0}, {0x0B, 0}},
+         false,
+         1,
+         false,
+         true,
+         Status::Failed},
+        {"last packet answered, no version yet",
+         "KV-20 Bootloader",
+         {{0x0A, 0}, {0x0B, 0}},
+         false,
+         2,
+         false,
+         true,
+         Status::Failed},
+        {"last packet answered and the new version read",
          "KV-20 Bootloader",
          {{0x0A, 0}, {0x0B, 0}},
          false,
          2,
          true,
-         Status::Failed},
-        {"last packet answered",
-         "KV-20 Bootloader",
-         {{0x0A, 0}, {0x0B, 0}},
-         false,
-         3,
          false,
          Status::Succeeded},
-        {"one-message image in its pause", "KV-20 Bootloader", {{0x0B, 0}}, true, 0, true, Status::Failed},
+        {"one-message image in its pause",
+         "KV-20 Bootloader",
+         {{0x0B, 0}},
+         true,
+         0,
+         false,
+         true,
+         Status::Failed},
         {"last pause of two cut short",
          "KV-20 Bootloader",
          {{0x0A, 0}, {0x0B, 0}},
          true,
          0,
+         false,
          true,
          Status::Failed},
+        {"no-reply image and the new version read",
+         "KV-20 Bootloader",
+         {{0x0A, 0}, {0x0B, 0}},
+         true,
+         0,
+         true,
+         false,
+         Status::Succeeded},
     };
     for (const auto& c : cases)
     {
@@ -197,7 +169,13 @@ TEST_F(UpdateEngine, OnlyACompletedUpdateThatSentSomethingSucceeds)
             engine.startNoReplyUpdate();
             ASSERT_TRUE(pumpUntil([&] { return host.sentTypes.size() == c.packets.size(); }));
         }
-        replies(c.triggers);
+        else
+        {
+            engine.updateFirmware();
+        }
+        replies(c.replies);
+        if (c.version)
+            newVersionAnswers();
         if (c.resetLast)
             engine.resetUpdateOriginalState();
         pumpFor(50);

@@ -516,10 +516,11 @@ TEST(SyxFileTest, TenMegabytesOfF0AreScannedInOnePass)
     EXPECT_EQ(static_cast<size_t>(messages.front().getRawDataSize()), flood.size());
 }
 
-TEST(SyxFileTest, HundredMegabyteFileSplitsIntoAllItsMessages)
+// The largest file taken, 16 MiB, splits into all its messages; one byte more is refused unread.
+TEST(SyxFileTest, SixteenMebibyteFileSplitsIntoAllItsMessagesAndALargerOneIsRefused)
 {
     constexpr size_t messageSize = 256;
-    constexpr size_t messageCount = 100 * 1024 * 1024 / messageSize;
+    constexpr size_t messageCount = MidiMessageBuild::maxImageFileBytes / messageSize;
     const auto message = [](size_t index)
     {
         Bytes bytes(messageSize, static_cast<std::uint8_t>(index % 0x80));
@@ -555,4 +556,11 @@ TEST(SyxFileTest, HundredMegabyteFileSplitsIntoAllItsMessages)
     EXPECT_EQ(bytesOf(messages.front()), message(0));
     EXPECT_EQ(bytesOf(*std::next(messages.begin(), 12345)), message(12345));
     EXPECT_EQ(bytesOf(messages.back()), message(messageCount - 1));
+
+    {
+        juce::FileOutputStream stream(temporary.getFile());
+        ASSERT_TRUE(stream.setPosition(temporary.getFile().getSize()));
+        ASSERT_TRUE(stream.writeByte(0x00));
+    }
+    EXPECT_TRUE(build().parseSysExMessages(temporary.getFile()).empty());
 }

@@ -34,6 +34,7 @@ protected:
                           juce::String::toHexString(image.getData(), static_cast<int>(image.getSize()), 0) +
                           R"("}]})" + (moreFirmware.isEmpty() ? juce::String() : ", " + moreFirmware) +
                           R"(}, "faults": )" + faults + "}";
+        expectImage(image);
         service = std::make_unique<CloudService>(folder.getChildFile("service"), juce::JSON::parse(json));
         ASSERT_TRUE(service->start());
         CloudService::useControllerClientAt(service->getBaseUrl());
@@ -63,7 +64,7 @@ TEST_F(DeviceCloudUpdate, UpdateNowDownloadsVerifiesAndFlashesTheNewerVersion)
     EXPECT_EQ(waiting->getName(), "Waiting");
     const auto run = followUpdate(20000);
 
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray(successBox("1.3.0")));
     EXPECT_TRUE(run.windowRan);
     EXPECT_GT(run.highest, 0.0f);
     EXPECT_EQ(updatePage().waitingWindow, nullptr);
@@ -136,7 +137,7 @@ TEST_F(DeviceCloudUpdate, ServiceThatIsDownLeavesSelectFileWorking)
     dialogs.files.push_back(writeImage("KV-20", FirmwareImage::replyMode));
     click(updatePage().fileButton);
     followUpdate(15000);
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray(successBox("1.3.0")));
     EXPECT_EQ(pedal.getFirmwarePacketCount(), static_cast<int>(FirmwareImage::replyMode.size()));
 }
 
@@ -172,9 +173,9 @@ TEST_F(DeviceCloudUpdate, NoReplyModelAsksForItsBootLoaderThenFlashesTheDownload
     click(updatePage().updateButton);
     const auto run = followUpdate(20000, 3);
     EXPECT_EQ(dialogs.shown(),
-              juce::StringArray({"Attention|Ensure that the device is currently in bootloader mode.",
-                                 "Attention|Ensure that the device is currently in bootloader mode.",
-                                 "Congratulations|Upgrade successfully"}))
+              juce::StringArray("Attention|Ensure that the device is currently in bootloader mode.",
+                                "Attention|Ensure that the device is currently in bootloader mode.",
+                                successBox("1.3.0")))
         << dialogs.shown().joinIntoString(", ");
     EXPECT_TRUE(run.windowRan);
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 3);
@@ -197,7 +198,7 @@ TEST_F(DeviceCloudUpdate, ANewVersionTextClosesTheWaitingWindow)
 
     // The download goes on and still ends in the update.
     followUpdate(20000);
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray(successBox("1.3.0")));
 }
 
 // The UPDATE page and the footer speak only of this model's answer: nothing of the previous
@@ -387,4 +388,45 @@ TEST_F(DeviceCloudUpdate, ReplyModeModelInItsBootLoaderFlashesTheServicesVersion
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 4) << "the boot-loader packets";
     ASSERT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal; }));
     EXPECT_EQ(pedal.getVersion(), (std::array<std::uint8_t, 4>{0x00, 1, 3, 0}));
+}
+
+// "Waiting" can be left: its Cancel stops the download and nothing reaches the pedal; it gives up
+// after its time limit with a box; a second "Update Now" while a download runs starts nothing.
+TEST_F(DeviceCloudUpdate, TheWaitingWindowCanBeLeft)
+{
+    open();
+    startService("1.3.0", image(), R"([{"target": "file", "mode": "slow", "seconds": 2}])");
+    auto& pedal = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+
+    click(updatePage().updateButton);
+    ASSERT_NE(updatePage().waitingWindow, nullptr);
+    auto* waiting = updatePage().waitingWindow.getComponent();
+    click(updatePage().updateButton); // a second request while the first runs
+    EXPECT_EQ(updatePage().waitingWindow.getComponent(), waiting) << "nothing new started";
+    auto* cancel = dynamic_cast<juce::Button*>(findByName(*waiting, "Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    click(*cancel);
+    pumpFor(50);
+    EXPECT_EQ(updatePage().waitingWindow, nullptr);
+    EXPECT_FALSE(updatePage().downloadRequest.has_value());
+    pumpFor(3000); // the download would have finished by now
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
+
+    // The time limit.
+    const int savedLimit = DeviceUpdateComponent::waitingLimitMs;
+    DeviceUpdateComponent::waitingLimitMs = 500;
+    click(updatePage().updateButton);
+    ASSERT_NE(updatePage().waitingWindow, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs.boxes.empty(); }, 5000));
+    DeviceUpdateComponent::waitingLimitMs = savedLimit;
+    EXPECT_EQ(dialogs.shown(),
+              juce::StringArray("Warning|" +
+                                Stompdeck::withLogFileNote("The download did not finish within 1 s. Check "
+                                                           "the network connection and try again.")));
+    EXPECT_EQ(updatePage().waitingWindow, nullptr);
+    pumpFor(3000);
+    EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
 }

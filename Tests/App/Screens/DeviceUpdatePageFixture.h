@@ -4,6 +4,7 @@
 #include "Support/ScreenFixture.h"
 
 #include "Firmware/UpdateController.h"
+#include "Screens/Dialogs.h"
 
 using FirmwareImage::Packets;
 
@@ -18,6 +19,7 @@ protected:
     {
         const auto bytes = FirmwareImage::build(*model(modelName), packets);
         image.getFile().replaceWithData(bytes.getData(), bytes.getSize());
+        expectImage(bytes);
         return image.getFile();
     }
 
@@ -50,6 +52,23 @@ protected:
             },
             timeoutMs);
         return run;
+    }
+
+    // The final boxes as dialogs.shown() lists them.
+    static juce::String successBox(const juce::String& version)
+    {
+        UpdateOutcome outcome;
+        outcome.version = version;
+        return "Congratulations|" + outcome.successText();
+    }
+    // The failure box for how the engine says the last update ended.
+    static juce::String failureBox()
+    {
+        return "Warning|" + Stompdeck::withLogFileNote("Upgrade failure\n" + outcome().failureText());
+    }
+    static UpdateOutcome outcome()
+    {
+        return CoreController::getInstance()->m_pUpdateController->getOutcome();
     }
 
     static juce::AlertWindow* progressWindow()

@@ -4,6 +4,9 @@
 #include "Screens/UpdateFirmwareWindow.h"
 #include "Support/GoldenImage.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 const Packets& replyModeImage = FirmwareImage::replyMode;
@@ -23,7 +26,7 @@ TEST_F(DeviceUpdatePage, SelectFileUpdatesThePedalThroughItsBootLoaderAndBack)
     EXPECT_EQ(dialogs.chooserTitles, juce::StringArray("Select the .syx file..."));
     const auto run = followUpdate(15000);
 
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray(successBox("1.3.0")));
     EXPECT_TRUE(run.windowRan);
     EXPECT_GT(run.highest, 0.0f);
     EXPECT_FALSE(main->isProgressWindowRunning());
@@ -58,7 +61,7 @@ TEST_F(DeviceUpdatePage, NoReplyModelUpdatesFromAFileWithoutAnswers)
     click(page().update.fileButton);
     const auto run = followUpdate(10000);
 
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray(successBox("1.3.0")));
     EXPECT_TRUE(run.windowRan);
     EXPECT_TRUE(onCarousel());
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 3);
@@ -107,7 +110,8 @@ TEST_F(DeviceUpdatePage, BootLoaderThatNeverAppearsEndsInUpgradeFailure)
     click(page().update.fileButton);
     const auto run = followUpdate(20000);
 
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray(failureBox()));
+    EXPECT_EQ(outcome().reason, UpdateOutcome::Reason::noBootLoader);
     EXPECT_TRUE(run.windowRan);
     EXPECT_FALSE(main->isProgressWindowRunning());
     EXPECT_TRUE(onCarousel());
@@ -127,7 +131,8 @@ TEST_F(DeviceUpdatePage, CancelInTheProgressWindowFailsAndSendsNothingMore)
     click(*cancel);
     followUpdate(5000);
 
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray(failureBox()));
+    EXPECT_EQ(outcome().reason, UpdateOutcome::Reason::cancelled);
     EXPECT_TRUE(onCarousel());
     const int sent = pedal.getFirmwarePacketCount();
     EXPECT_LT(sent, 6);
@@ -216,6 +221,7 @@ TEST_F(DeviceUpdatePage, GoldenOfTheProgressWindowHalfWay)
         UpdateFirmwareWindow window;
         window.launchThread();
         window.setProgress(0.5);
+        window.setStatusMessage(UpdateProgressText::describe(UpdateOutcome::Stage::writing, 4, 8, 12.0));
         pumpFor(1200); // the bar moves towards its value over a few hundred milliseconds
         auto* alert = window.getAlertWindow();
         ASSERT_NE(alert, nullptr);
@@ -254,11 +260,27 @@ TEST_F(DeviceUpdatePage, UnusableFilesAreRefusedWithABoxThatSaysWhy)
 {
     const juce::TemporaryFile folder;
     ASSERT_TRUE(folder.getFile().createDirectory());
+    struct RemoveFolder
+    {
+        juce::File f;
+        ~RemoveFolder() { f.deleteRecursively(); }
+    } removeFolder{folder.getFile()};
     const juce::TemporaryFile empty{".syx"};
     empty.getFile().replaceWithText("no sysex in here");
     const juce::TemporaryFile foreign{".syx"};
     const auto echoImage = FirmwareImage::build({0x00, 0x01, 0x5A}, replyModeImage, {0x01});
     foreign.getFile().replaceWithData(echoImage.getData(), echoImage.getSize());
+    // A named pipe nobody writes to would block its reader for ever.
+    const auto pipe = folder.getFile().getChildFile("x.syx");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    // Firmware images are far smaller: one byte over 16 MiB, sparse.
+    const auto huge = folder.getFile().getChildFile("huge.syx");
+    {
+        juce::FileOutputStream out(huge);
+        ASSERT_TRUE(out.openedOk());
+        ASSERT_TRUE(out.write(echoImage.getData(), echoImage.getSize()));
+    }
+    ASSERT_EQ(::truncate(huge.getFullPathName().toRawUTF8(), 16 * 1024 * 1024 + 1), 0);
 
     struct Case
     {
@@ -271,6 +293,8 @@ TEST_F(DeviceUpdatePage, UnusableFilesAreRefusedWithABoxThatSaysWhy)
          "The file cannot be read. Nothing was sent to the device."},
         {empty.getFile(), "The file holds no firmware messages. Nothing was sent to the device."},
         {foreign.getFile(), "The file is not firmware for KV-20. Nothing was sent to the device."},
+        {pipe, "The file is not a regular file. Nothing was sent to the device."},
+        {huge, "The file is larger than 16 MiB, more than any firmware. Nothing was sent to the device."},
     };
     open();
     auto& pedal = plug("KV-20");
@@ -315,9 +339,13 @@ TEST_F(DeviceUpdatePage, CancelWhileTheLastPacketAwaitsItsReplyIsAFailure)
     EXPECT_TRUE(dialogs.boxes.empty()) << "no reply, no verdict yet";
     auto* cancel = dynamic_cast<juce::Button*>(findByName(*progressWindow(), "Cancel"));
     ASSERT_NE(cancel, nullptr);
+    dialogs.answers.push_back({1, {}}); // firmware was written: the cancel is confirmed
     click(*cancel);
-    followUpdate(5000);
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
+    followUpdate(5000, 2);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Stop the update?");
+    EXPECT_EQ(dialogs.shown()[1], failureBox());
+    EXPECT_EQ(outcome().reason, UpdateOutcome::Reason::cancelled);
     EXPECT_TRUE(onCarousel());
 }
 
@@ -334,6 +362,7 @@ TEST_F(DeviceUpdatePage, UnplugInTheFinalPauseOfANoReplyUpdateIsAFailure)
     ASSERT_TRUE(pumpUntil([&] { return pedal.getFirmwarePacketCount() == 1; }));
     pedal.unplug();
     followUpdate(10000);
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray(failureBox()));
+    EXPECT_EQ(outcome().reason, UpdateOutcome::Reason::notBooted);
     EXPECT_TRUE(onCarousel());
 }

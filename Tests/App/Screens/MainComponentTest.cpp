@@ -186,7 +186,8 @@ TEST_F(MainComponentTest, FinalUpdateStatusShowsItsBoxAndReturnsToCarousel)
     };
     const Case cases[] = {
         {Status::Succeeded, "Congratulations", "Upgrade successfully", juce::MessageBoxIconType::InfoIcon},
-        {Status::Failed, "Warning", Stompdeck::withLogFileNote("Upgrade failure"),
+        {Status::Failed, "Warning",
+         Stompdeck::withLogFileNote("Upgrade failure\n" + UpdateOutcome{}.failureText()),
          juce::MessageBoxIconType::WarningIcon},
     };
     open();

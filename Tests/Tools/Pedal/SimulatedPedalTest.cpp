@@ -218,6 +218,11 @@ TEST_F(SimulatedPedalOnVirtualPorts, MalformedPatternWriteFailsAndStoresNothing)
 TEST_F(SimulatedPedalOnVirtualPorts, ReplyModeUpdateRestartsIntoTheBootLoaderAndBackWithTheNewVersion)
 {
     options.restartDelayMs = 200;
+    juce::MemoryOutputStream image;
+    for (const auto& m :
+         {firmwarePacket(0x0A), firmwarePacket(0x0A), firmwarePacket(0x0A), firmwarePacket(0x0B)})
+        image.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
+    options.image = image.getMemoryBlock();
     startAndConnect();
 
     // Normal mode: every firmware packet releases the next one with a reply of type 3, 5 or 7.
@@ -268,6 +273,61 @@ TEST_F(SimulatedPedalOnVirtualPorts, ReplyModeUpdateRestartsIntoTheBootLoaderAnd
     EXPECT_EQ(
         std::vector<std::uint8_t>(reply.begin() + 9, reply.begin() + 13),
         std::vector<std::uint8_t>(options.versionAfterUpdate.begin(), options.versionAfterUpdate.end()));
+}
+
+// Its boot loader boots the new version only when the image it was given arrived whole, each
+// packet once and in order; anything else leaves it half-written in its boot loader, silent.
+TEST_F(SimulatedPedalOnVirtualPorts, BootLoaderBootsOnlyTheWholeImageEachPacketOnceAndInOrder)
+{
+    const auto packet = [this](int index, int type = 0x0A) {
+        return withSubtype(type, 0x10, {static_cast<std::uint8_t>(index), 0x02});
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<int> sent; // indexes into the image; 3 is the last (0x0B) packet
+        bool boots;
+    };
+    const Case cases[] = {
+        {"whole", {0, 1, 2, 3}, true},
+        {"a gap", {0, 2, 3}, false},
+        {"a repeat", {0, 1, 1, 2, 3}, false},
+        {"out of order", {0, 2, 1, 3}, false},
+        {"started over from the first packet", {0, 1, 0, 1, 2, 3}, true},
+        {"started over from the second", {0, 1, 2, 1, 2, 3}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        juce::MemoryOutputStream image;
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto m = packet(i, i == 3 ? 0x0B : 0x0A);
+            image.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
+        }
+        options.replyMode = false;
+        options.restartDelayMs = 100;
+        options.image = image.getMemoryBlock();
+        startAndConnect();
+        for (const int i : c.sent)
+            send(packet(i, i == 3 ? 0x0B : 0x0A));
+        platform.flush();
+        ASSERT_TRUE(pumpUntil([&] { return pedal->getBootCount() + pedal->getHalfWrittenCount() == 1; }));
+        EXPECT_EQ(pedal->getBootCount(), c.boots ? 1 : 0);
+        const auto back = c.boots ? options.deviceName : options.dfuName;
+        pumpFor(options.restartDelayMs + 300); // off the bus, and back
+        ASSERT_TRUE(hasPortsNamed(back));
+        EXPECT_EQ(pedal->getMode(),
+                  c.boots ? SimulatedPedal::Mode::Normal : SimulatedPedal::Mode::BootLoader);
+        EXPECT_EQ(pedal->getVersion(), c.boots ? options.versionAfterUpdate : options.version);
+        connectTo(back);
+        handler.messages.clear();
+        send(versionQuery());
+        platform.flush();
+        pumpFor(100);
+        EXPECT_EQ(handler.messages.size(), c.boots ? 1 : 0)
+            << "a half-written pedal answers no version query";
+    }
 }
 
 TEST_F(SimulatedPedalOnVirtualPorts, NoReplyModeSitsInTheBootLoaderAndAnswersNothing)

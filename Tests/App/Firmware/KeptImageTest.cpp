@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "Firmware/KeptImage.h"
+#include "Support/TempFolder.h"
+
+namespace
+{
+juce::MemoryBlock sampleImage()
+{
+    const std::uint8_t bytes[] = {0xF0, 0x00, 0x66, 0x0D, 0x00, 0x01, 0x57, 0x00, 0x0A, 0x01, 0xF7,
+                                  0xF0, 0x00, 0x66, 0x0D, 0x00, 0x01, 0x57, 0x00, 0x0B, 0x02, 0xF7};
+    return {bytes, sizeof(bytes)};
+}
+} // namespace
+
+TEST(KeptImage, KeptUntilRemovedAndFoundOnlyForItsModel)
+{
+    KeptImage kept(uniqueTempFolder("kept").getChildFile("Stompdeck"));
+    KeptImage::Found found;
+    EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none);
+    ASSERT_TRUE(kept.keep("KV-20", sampleImage(), "KV-20-1.3.0.syx"));
+    EXPECT_EQ(kept.find("SD-Echo", found), KeptImage::Look::none);
+    ASSERT_EQ(kept.find("KV-20", found), KeptImage::Look::found);
+    EXPECT_EQ(found.label, "KV-20-1.3.0.syx");
+    juce::MemoryBlock read;
+    ASSERT_TRUE(found.image.loadFileAsData(read));
+    EXPECT_EQ(read, sampleImage());
+    kept.remove("KV-20");
+    EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none);
+}
+
+// A kept image that is truncated, altered, for another model or unreadable is never offered: it
+// is deleted and reported.
+TEST(KeptImage, ADamagedImageIsDeletedAndNeverOffered)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const juce::File& image, const juce::File& record)> damage;
+    };
+    const Case cases[] = {
+        {"truncated", [](const juce::File& image, const juce::File&)
+         { ASSERT_TRUE(image.replaceWithData(sampleImage().getData(), 5)); }},
+        {"altered",
+         [](const juce::File& image, const juce::File&)
+         {
+             auto bytes = sampleImage();
+             static_cast<std::uint8_t*>(bytes.getData())[9] ^= 0x01;
+             ASSERT_TRUE(image.replaceWithData(bytes.getData(), bytes.getSize()));
+         }},
+        {"for another model", [](const juce::File&, const juce::File& record)
+         { ASSERT_TRUE(record.replaceWithText(record.loadFileAsString().replace("KV-20", "SD-Echo"))); }},
+        {"unreadable",
+         [](const juce::File& image, const juce::File&)
+         {
+             ASSERT_TRUE(image.deleteFile());
+             ASSERT_TRUE(image.createDirectory());
+         }},
+        {"its record missing",
+         [](const juce::File&, const juce::File& record) { ASSERT_TRUE(record.deleteFile()); }},
+        {"its record not JSON",
+         [](const juce::File&, const juce::File& record) { ASSERT_TRUE(record.replaceWithText("{")); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto folder = uniqueTempFolder("kept");
+        KeptImage kept(folder);
+        ASSERT_TRUE(kept.keep("KV-20", sampleImage(), "x.syx"));
+        c.damage(folder.getChildFile("KV-20.syx"), folder.getChildFile("KV-20.json"));
+        KeptImage::Found found;
+        EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::deleted);
+        EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none) << "gone after the first look";
+    }
+}
+
+TEST(KeptImage, AFolderThatCannotBeWrittenKeepsNothing)
+{
+    const auto blocker = uniqueTempFolder("kept").getChildFile("a-file");
+    ASSERT_TRUE(blocker.replaceWithText("not a folder"));
+    KeptImage kept(blocker.getChildFile("Stompdeck"));
+    EXPECT_FALSE(kept.keep("KV-20", sampleImage(), "x.syx"));
+    KeptImage::Found found;
+    EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none);
+}
+
+TEST(KeptImage, TheCacheFolderFollowsXdgCacheHome)
+{
+    const auto saved = juce::SystemStats::getEnvironmentVariable("XDG_CACHE_HOME", {});
+    ::setenv("XDG_CACHE_HOME", "/tmp/somewhere", 1);
+    EXPECT_EQ(KeptImage::defaultFolder().getFullPathName(), "/tmp/somewhere/Stompdeck");
+    ::setenv("XDG_CACHE_HOME", "relative/path", 1);
+    EXPECT_EQ(KeptImage::defaultFolder(),
+              juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".cache/Stompdeck"));
+    if (saved.isEmpty())
+        ::unsetenv("XDG_CACHE_HOME");
+    else
+        ::setenv("XDG_CACHE_HOME", saved.toRawUTF8(), 1);
+}
