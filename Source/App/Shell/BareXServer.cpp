@@ -5,6 +5,13 @@
 #include <cstdlib>
 #include <initializer_list>
 
+namespace
+{
+// Kept open for the whole run: a bare server resets when its last client leaves, and the atoms go
+// with it. Volatile so that the compiler keeps the store and a leak checker sees it held.
+Display* volatile keptOpen = nullptr;
+} // namespace
+
 namespace Stompdeck
 {
 bool createWindowManagerAtoms()
@@ -19,9 +26,7 @@ bool createWindowManagerAtoms()
     for (const char* atom : {"WM_STATE", "WM_CHANGE_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
                              "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"})
         XInternAtom(display, atom, False);
-    // Kept open: a bare server resets when its last client leaves, and the atoms go with it.
-    static Display* const keepAlive = display;
-    (void)keepAlive;
+    keptOpen = display;
     return true;
 }
 
