@@ -123,7 +123,7 @@ SimulatedPedal::~SimulatedPedal()
 
 void SimulatedPedal::plugIn()
 {
-    restartInto(options.replyMode ? Mode::Normal : Mode::BootLoader);
+    restartInto(options.replyMode && !options.startInBootLoader ? Mode::Normal : Mode::BootLoader);
 }
 
 void SimulatedPedal::unplug()

@@ -75,7 +75,8 @@ public:
         std::array<std::uint8_t, 3> address{0x00, 0x01, 0x57};
         std::array<std::uint8_t, 4> version{0x00, 1, 2, 3};
         std::array<std::uint8_t, 4> versionAfterUpdate{0x00, 1, 3, 0};
-        bool replyMode = true; // false: sits in its boot loader and answers nothing
+        bool replyMode = true;          // false: sits in its boot loader and answers nothing
+        bool startInBootLoader = false; // plugged in in its boot loader, as after a cut-short update
         int restartDelayMs = 1000;
 
         int replyLatencyMs = 0;
