@@ -110,6 +110,8 @@ SimulatedPedal::Options SimulatedPedal::optionsFor(const Device& description)
 SimulatedPedal::SimulatedPedal(PedalPorts& p, Options o)
     : juce::Thread("SimulatedPedal"), ports(p), options(std::move(o)), version(options.version)
 {
+    for (const auto& pattern : options.storedPatterns)
+        patterns[static_cast<int>(pattern.number)] = pattern;
     startThread();
 }
 

@@ -77,6 +77,7 @@ public:
         std::array<std::uint8_t, 4> versionAfterUpdate{0x00, 1, 3, 0};
         bool replyMode = true;          // false: sits in its boot loader and answers nothing
         bool startInBootLoader = false; // plugged in in its boot loader, as after a cut-short update
+        std::vector<Stompdeck::PatterAnimationData> storedPatterns; // held from the start
         int restartDelayMs = 1000;
 
         int replyLatencyMs = 0;

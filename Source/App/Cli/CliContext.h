@@ -64,4 +64,5 @@ int versionCommand(Context& context);
 int updateCommand(Context& context);
 int checkCommand(Context& context);
 int cloudUpdateCommand(Context& context);
+int patternCommand(Context& context);
 } // namespace Stompdeck::Cli

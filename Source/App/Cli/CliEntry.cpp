@@ -6,6 +6,7 @@
 
 #if STOMPDECK_CLI_SIMULATION
 #include "Catalogue/ModelFolders.h"
+#include "Catalogue/PatternEntry.h"
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/UpdateController.h"
@@ -40,7 +41,8 @@ public:
 };
 
 // STOMPDECK_CLI_SIMULATE: pedals "MODEL[:option...]" separated by commas; options bootloader,
-// version=A.B.C.D, latency=MS, drop=N, unplugAt=N, noBootLoader. STOMPDECK_CLI_SIMULATE_REPORT:
+// version=A.B.C.D, latency=MS, drop=N, unplugAt=N, noBootLoader, pattern=N (the factory
+// pattern N stored). STOMPDECK_CLI_SIMULATE_REPORT:
 // a file that receives, at the end, what each pedal was sent and where it ended up.
 class Simulation
 {
@@ -118,6 +120,14 @@ private:
                 options.unplugAtBootLoaderPacket = value.getIntValue();
             else if (key == "noBootLoader")
                 options.bootLoaderNeverAppears = true;
+            else if (key == "pattern")
+            {
+                // The model's factory pattern of that number, stored in the pedal.
+                Stompdeck::PatterAnimationData pattern;
+                if (Stompdeck::Patterns::findFactoryPattern(Stompdeck::Patterns::loadFactoryPatterns(device),
+                                                            value.getIntValue(), pattern))
+                    options.storedPatterns.push_back(pattern);
+            }
         }
         names.add(device.devicename);
         ports.push_back(std::make_unique<StampedPorts>(platform));
@@ -144,6 +154,11 @@ private:
             entry->setProperty("received", pedal.getReceived().size());
             entry->setProperty("firmwarePackets", pedal.getFirmwarePacketCount());
             entry->setProperty("firstReceivedMs", ports[i]->firstReceivedMs.load());
+            juce::Array<juce::var> stored;
+            for (int number = 1; number <= 23; ++number)
+                if (pedal.hasPattern(number))
+                    stored.add(number);
+            entry->setProperty("patterns", stored);
             list.add(entry);
         }
         juce::File(path).replaceWithText(juce::JSON::toString(list, false));

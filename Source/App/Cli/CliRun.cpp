@@ -28,6 +28,10 @@ const CommandHelp commandHelp[] = {
      "reads the new version. A pedal found in its boot loader is updated there. A file for another model is "
      "refused before anything is sent. --all updates every plugged-in pedal of the file's model, one after "
      "another."},
+    {"pattern get N [--out FILE]", "Reads step pattern N (1 to 11: Bass, 13 to 23: Mid) from the pedal and "
+                                   "writes it as JSON in the shape of "
+                                   "an entry of the model's patterns.json, to standard output or FILE."},
+    {"pattern put N FILE", "Sends the pattern in FILE (a patterns.json entry) to the pedal as pattern N."},
     {"update --cloud [--json]",
      "Downloads the newest firmware the cloud service offers for the pedal, checks it against its SHA-256 "
      "checksum and updates the pedal with it when it is newer than the version it runs."},
@@ -105,6 +109,7 @@ juce::String helpText()
             "identifier as \"list\" shows them.\n"
          << "  --json\n      Machine-readable results on standard output.\n"
          << "  --all\n      With \"update\": every plugged-in pedal of the file's model.\n"
+         << "  --out FILE\n      With \"pattern get\": the file to write instead of standard output.\n"
          << "  --cloud\n      With \"update\": the firmware from the cloud service instead of a file.\n"
          << "  -h, --help\n      Show this help and exit.\n"
          << "  --version\n      Show the program's version and exit.\n\n"
@@ -146,6 +151,8 @@ int run(const juce::ArgumentList& arguments, const Environment& environment)
                 return updateCommand(context);
             if (command == "check")
                 return checkCommand(context);
+            if (command == "pattern")
+                return patternCommand(context);
             fail("Unknown command: " + command + "\nRun \"stompdeck-cli --help\" for the commands.",
                  Exit::usage);
         });

@@ -16,10 +16,11 @@ protected:
     {
         const auto model = shippedModel("KV-20");
         const auto image = firmwareFor("KV-20");
-        const auto config = juce::JSON::parse(R"({"firmware": {"aldmere/)" + model->cloudfamily + "/" +
-                                              model->cloudmodel + R"(": {"version": "1.3.0",
+        const auto config =
+            juce::JSON::parse(R"({"firmware": {"aldmere/)" + model->cloudfamily + "/" + model->cloudmodel +
+                              R"(": {"version": "1.3.0",
             "files": [{"name": "KV-20-1.3.0.syx", "path": ")" +
-                                              image.getFullPathName() + R"("}]}}, "faults": )" + faults + "}");
+                              image.getFullPathName() + R"("}]}}, "faults": )" + faults + "}");
         ASSERT_TRUE(config.isObject());
         service = std::make_unique<CloudService>(folder.getChildFile("service"), config);
         ASSERT_TRUE(service->start());
@@ -71,7 +72,8 @@ TEST_F(CliCloud, AChecksumMismatchIsRefusedBeforeAnythingIsSent)
 TEST_F(CliCloud, NoServiceOrNoSecretIsUnreachable)
 {
     startService();
-    const auto noSecret = runCli({"check"}, "KV-20", {{"STOMPDECK_CLOUD_BASE_URL", service->getBaseUrl().toStdString()}});
+    const auto noSecret =
+        runCli({"check"}, "KV-20", {{"STOMPDECK_CLOUD_BASE_URL", service->getBaseUrl().toStdString()}});
     EXPECT_EQ(noSecret.status(), Exit::cloudUnreachable);
     EXPECT_TRUE(noSecret.err().contains("no client secret")) << noSecret.err();
 
