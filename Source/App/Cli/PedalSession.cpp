@@ -4,6 +4,12 @@
 #include "Controller/ModelRecognition.h"
 #include "Firmware/UpdateController.h"
 
+namespace juce
+{
+// The framework's wait for the next message, as the application's own loop uses it.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace Stompdeck::Cli
 {
 PedalSession::PedalSession(MidiPlatform& platform, const juce::Array<Device*>& deviceList)
@@ -27,7 +33,9 @@ bool PedalSession::pumpUntil(const std::function<bool()>& condition, int timeout
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return condition();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        // Waits for the next message as the application does (the port watcher posts one every
+        // tick, so the time is looked at again soon): polling would add a sleep to every reply.
+        juce::dispatchNextMessageOnSystemQueue(false);
     }
     return true;
 }
