@@ -105,8 +105,8 @@ juce::var Context::describe(const PortPair& pair)
 void printResult(const Options& options, const juce::var& json, const juce::String& text)
 {
     if (options.json)
-        std::cout << juce::JSON::toString(json, false) << std::endl;
+        results() << juce::JSON::toString(json, false) << std::endl;
     else
-        std::cout << text << std::flush;
+        results() << text << std::flush;
 }
 } // namespace Stompdeck::Cli

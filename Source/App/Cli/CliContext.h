@@ -4,6 +4,7 @@
 #include "Cli/ExitCodes.h"
 
 #include <memory>
+#include <ostream>
 
 namespace Stompdeck::Cli
 {
@@ -48,6 +49,10 @@ private:
     std::unique_ptr<PedalSession> pedals;
 };
 
+// Standard output, for results only: while a command runs, whatever else the program writes to
+// std::cout goes to standard error.
+std::ostream& results();
+
 // Writes one result to standard output: the JSON text, or the plain text.
 void printResult(const Options& options, const juce::var& json, const juce::String& text);
 
@@ -65,4 +70,5 @@ int updateCommand(Context& context);
 int checkCommand(Context& context);
 int cloudUpdateCommand(Context& context);
 int patternCommand(Context& context);
+int settingsCommand(Context& context);
 } // namespace Stompdeck::Cli

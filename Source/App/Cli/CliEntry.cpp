@@ -154,6 +154,12 @@ private:
             entry->setProperty("received", pedal.getReceived().size());
             entry->setProperty("firmwarePackets", pedal.getFirmwarePacketCount());
             entry->setProperty("firstReceivedMs", ports[i]->firstReceivedMs.load());
+            juce::Array<juce::var> controls;
+            for (const auto& message : pedal.getReceived())
+                if (message.isController())
+                    controls.add(
+                        juce::Array<juce::var>{message.getControllerNumber(), message.getControllerValue()});
+            entry->setProperty("controlChanges", controls);
             juce::Array<juce::var> stored;
             for (int number = 1; number <= 23; ++number)
                 if (pedal.hasPattern(number))

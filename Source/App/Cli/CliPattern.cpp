@@ -62,7 +62,7 @@ int getPattern(Context& context)
     const auto text = juce::JSON::toString(Patterns::toEntry(pattern), true) + "\n";
     if (out == juce::File())
     {
-        std::cout << text << std::flush;
+        results() << text << std::flush;
         return Exit::ok;
     }
     // Written whole beside the target first, so a failed write leaves no half file.

@@ -32,6 +32,12 @@ const CommandHelp commandHelp[] = {
                                    "writes it as JSON in the shape of "
                                    "an entry of the model's patterns.json, to standard output or FILE."},
     {"pattern put N FILE", "Sends the pattern in FILE (a patterns.json entry) to the pedal as pattern N."},
+    {"set NAME VALUE",
+     "Sets one control of the pedal, by the name it has in the model's description, to a value in its range "
+     "or one of its value names, sent with the description's value mapping."},
+    {"preset apply FILE",
+     "Applies a preset file (as the editor's import reads and its export writes them) to the pedal; every "
+     "value is checked before the first is sent."},
     {"update --cloud [--json]",
      "Downloads the newest firmware the cloud service offers for the pedal, checks it against its SHA-256 "
      "checksum and updates the pedal with it when it is newer than the version it runs."},
@@ -47,6 +53,22 @@ const char* const exitHelp = "Exit status:\n"
                              "  6  the cloud service cannot be reached or is not configured\n"
                              "  7  a file that is missing, unreadable, of the wrong shape or for another "
                              "model\n";
+
+bool isNumber(const juce::String& text)
+{
+    return text.length() > 1 && text.substring(1).containsOnly("0123456789.") &&
+           text.containsAnyOf("0123456789");
+}
+
+// Exactly one of these words; "-1" is no short option of "-h".
+bool has(const juce::ArgumentList& arguments, std::initializer_list<const char*> words)
+{
+    for (const auto& argument : arguments.arguments)
+        for (const auto* word : words)
+            if (argument.text == word)
+                return true;
+    return false;
+}
 
 juce::String takeValue(juce::ArgumentList& args, const juce::String& option)
 {
@@ -78,15 +100,41 @@ Options parseOptions(juce::ArgumentList args)
     options.out = takeValue(args, "--out");
     for (const auto& argument : args.arguments)
     {
-        // A lone "-" is a word (standard input or output), not an option.
-        if (argument.isOption())
+        // A negative number is a value, not an option.
+        if (argument.isOption() && !isNumber(argument.text))
             fail("Unknown option: " + argument.text + "\nRun \"stompdeck-cli --help\" for the options.",
                  Exit::usage);
         options.words.add(argument.text);
     }
     return options;
 }
+std::ostream* resultStream = &std::cout;
+
+// Gives standard output to the results alone for the run.
+class ResultsOnly
+{
+public:
+    ResultsOnly() : stream(std::cout.rdbuf()), previous(std::cout.rdbuf(std::cerr.rdbuf()))
+    {
+        resultStream = &stream;
+    }
+    ~ResultsOnly()
+    {
+        stream.flush();
+        std::cout.rdbuf(previous);
+        resultStream = &std::cout;
+    }
+
+private:
+    std::ostream stream;
+    std::streambuf* previous;
+};
 } // namespace
+
+std::ostream& results()
+{
+    return *resultStream;
+}
 
 void fail(const juce::String& message, int status)
 {
@@ -124,17 +172,18 @@ juce::String helpText()
 
 int run(const juce::ArgumentList& arguments, const Environment& environment)
 {
+    const ResultsOnly resultsOnly;
     return juce::ConsoleApplication::invokeCatchingFailures(
         [&]
         {
-            if (arguments.containsOption("--help|-h"))
+            if (has(arguments, {"--help", "-h"}))
             {
-                std::cout << helpText() << std::flush;
+                results() << helpText() << std::flush;
                 return Exit::ok;
             }
-            if (arguments.containsOption("--version"))
+            if (has(arguments, {"--version"}))
             {
-                std::cout << "stompdeck-cli " << Stompdeck::appVersion << std::endl;
+                results() << "stompdeck-cli " << Stompdeck::appVersion << std::endl;
                 return Exit::ok;
             }
             auto options = parseOptions(arguments);
@@ -153,6 +202,8 @@ int run(const juce::ArgumentList& arguments, const Environment& environment)
                 return checkCommand(context);
             if (command == "pattern")
                 return patternCommand(context);
+            if (command == "set" || command == "preset")
+                return settingsCommand(context);
             fail("Unknown command: " + command + "\nRun \"stompdeck-cli --help\" for the commands.",
                  Exit::usage);
         });
