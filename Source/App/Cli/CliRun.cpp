@@ -52,7 +52,9 @@ const char* const exitHelp = "Exit status:\n"
                              "  5  checksum refusal: a download that does not match its checksum\n"
                              "  6  the cloud service cannot be reached or is not configured\n"
                              "  7  a file that is missing, unreadable, of the wrong shape or for another "
-                             "model\n";
+                             "model\n"
+                             "  130  interrupted (Ctrl-C): an update cut short leaves the pedal in its boot "
+                             "loader, where the same update finishes it\n";
 
 bool isNumber(const juce::String& text)
 {
@@ -190,6 +192,7 @@ int run(const juce::ArgumentList& arguments, const Environment& environment)
             if (options.words.isEmpty())
                 fail("No command given.\nRun \"stompdeck-cli --help\" for the commands.", Exit::usage);
 
+            PedalSession::catchInterrupts();
             Context context(environment, options);
             const auto& command = options.words[0];
             if (command == "list")

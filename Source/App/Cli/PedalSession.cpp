@@ -1,8 +1,12 @@
 #include "Cli/PedalSession.h"
 
+#include "Cli/CliContext.h"
+
 #include "Controller/CoreController.h"
 #include "Controller/ModelRecognition.h"
 #include "Firmware/UpdateController.h"
+
+#include <csignal>
 
 namespace juce
 {
@@ -26,11 +30,30 @@ PedalSession::~PedalSession()
     controller.releaseInstance();
 }
 
+std::atomic<bool> PedalSession::interrupted{false};
+
+void PedalSession::catchInterrupts()
+{
+    const auto handler = [](int) { interrupted = true; };
+    std::signal(SIGINT, handler);
+    std::signal(SIGTERM, handler);
+}
+
 bool PedalSession::pumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
     while (!condition())
     {
+        if (interrupted.load())
+        {
+            const bool updating =
+                controller.m_pUpdateController != nullptr && controller.m_pUpdateController->isUpdating();
+            fail(updating
+                     ? juce::String("interrupted during an update: the pedal may be left in its boot loader; "
+                                    "run the same update again to finish it")
+                     : juce::String("interrupted"),
+                 Exit::interrupted);
+        }
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return condition();
         // Waits for the next message as the application does (the port watcher posts one every

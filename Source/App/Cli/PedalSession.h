@@ -4,6 +4,7 @@
 #include "Controller/IInvokeNoticeFromBLL.h"
 #include "Midi/MidiPlatform.h"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -63,8 +64,14 @@ public:
     using Progress = std::function<void(int sent, int total, double seconds)>;
     UpdateOutcome update(const std::function<bool()>& start, const Progress& progress);
 
-    // Runs the message loop until condition holds or the time is up; returns the condition.
+    // Runs the message loop until condition holds or the time is up; returns the condition. Ends
+    // the command when the user interrupts it (the session's end then lets go of the pedal as
+    // quitting the application does, an update cut short included).
     bool pumpUntil(const std::function<bool()>& condition, int timeoutMs);
+
+    // Set by SIGINT and SIGTERM once catchInterrupts has run.
+    static std::atomic<bool> interrupted;
+    static void catchInterrupts();
 
     CoreController& controller;
     const juce::Array<Device*>& devices;

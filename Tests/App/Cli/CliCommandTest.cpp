@@ -47,8 +47,11 @@ TEST(Cli, HelpDocumentsEveryExitStatus)
     ProcessRun run;
     run.argv = {STOMPDECK_CLI_BINARY, "--help"};
     const auto out = juce::String(runProcess(run).out);
-    for (int status = 0; status <= 7; ++status)
+    for (const int status : {0, 1, 2, 3, 4, 5, 6, 7, 130})
         EXPECT_TRUE(out.contains("\n  " + juce::String(status) + "  ")) << status;
+    for (const auto* command : {"list", "version", "check", "update FILE.syx", "update --cloud",
+                                "pattern get N", "pattern put N FILE", "set NAME VALUE", "preset apply FILE"})
+        EXPECT_TRUE(out.contains("\n  " + juce::String(command))) << command;
 }
 
 TEST(Cli, ListShowsPortsModelsAndModesAsJson)

@@ -3,7 +3,11 @@
 #include "Cli/ExitCodes.h"
 #include "Cli/ProgressPrinter.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace Exit = Stompdeck::Cli::Exit;
 
@@ -88,4 +92,49 @@ TEST(CliUpdate, ProgressOnATerminalIsOneLineRewrittenWithTimeLeft)
     for (int sent = 0; sent <= 40; ++sent)
         lines.show(sent, 40, sent * 0.1);
     EXPECT_EQ(juce::StringArray::fromLines(juce::String(plain.str()).trimEnd()).size(), 11);
+}
+
+// Ctrl-C in the middle of an update: the status says so, the pedal is left in its boot loader
+// (not half-way in its normal mode), and the same update run again finishes it there.
+TEST(CliUpdate, AnInterruptedUpdateEndsWith130AndASecondUpdateRecoversThePedal)
+{
+    FirmwareImage::Packets packets{{0x04, 0}, {0x06, 0}, {0x03, 0x30}};
+    for (int i = 0; i < 300; ++i)
+        packets.push_back({0x0A, 0});
+    packets.push_back({0x0B, 0});
+    const auto image = firmwareFor("KV-20", packets);
+    const auto folder = uniqueTempFolder("cli-interrupt");
+    const auto report = folder.getChildFile("pedals.json");
+    const auto errors = folder.getChildFile("stderr.txt");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::setenv("STOMPDECK_CLI_SIMULATE", "KV-20:latency=20", 1);
+        ::setenv("STOMPDECK_CLI_SIMULATE_REPORT", report.getFullPathName().toRawUTF8(), 1);
+        const auto fd = ::creat(errors.getFullPathName().toRawUTF8(), 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::execl(STOMPDECK_CLI_SIM_BINARY, STOMPDECK_CLI_SIM_BINARY, "update",
+                image.getFullPathName().toRawUTF8(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Interrupted once it is well into its boot loader.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (!errors.loadFileAsString().contains("/304 packets, 10%") &&
+           juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep(20);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << errors.loadFileAsString();
+    EXPECT_EQ(WEXITSTATUS(status), Exit::interrupted) << errors.loadFileAsString();
+    EXPECT_TRUE(errors.loadFileAsString().contains("run the same update again")) << errors.loadFileAsString();
+    const auto left = juce::JSON::parse(report)[0];
+    EXPECT_EQ(left["mode"].toString(), "bootloader");
+    EXPECT_EQ(left["version"].toString(), "0.1.2.3");
+
+    const auto again = runCli({"update", path(image)}, "KV-20:bootloader");
+    EXPECT_EQ(again.status(), Exit::ok) << again.err();
+    EXPECT_EQ(again.pedal(0)["version"].toString(), "0.1.3.0");
 }
