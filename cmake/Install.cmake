@@ -9,6 +9,22 @@ set(STOMPDECK_APP_ID com.aldmere.Stompdeck)
 set(STOMPDECK_LINUX "${PROJECT_SOURCE_DIR}/Resources/linux")
 
 install(PROGRAMS "$<TARGET_FILE:Stompdeck>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME stompdeck)
+install(PROGRAMS "$<TARGET_FILE:stompdeck-cli>" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The command line's manual page, made from its --help and --version by Debian's help2man.
+find_program(HELP2MAN_PROGRAM help2man)
+if(HELP2MAN_PROGRAM)
+    set(STOMPDECK_CLI_MAN "${PROJECT_BINARY_DIR}/stompdeck-cli.1")
+    add_custom_command(OUTPUT "${STOMPDECK_CLI_MAN}"
+        COMMAND "${HELP2MAN_PROGRAM}" --no-info --section=1
+                "--name=every Stompdeck pedal task from a terminal" --output "${STOMPDECK_CLI_MAN}"
+                "$<TARGET_FILE:stompdeck-cli>"
+        DEPENDS stompdeck-cli
+        VERBATIM)
+    add_custom_target(stompdeck-cli-man ALL DEPENDS "${STOMPDECK_CLI_MAN}")
+    install(FILES "${STOMPDECK_CLI_MAN}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+else()
+    message(WARNING "help2man not found: stompdeck-cli's manual page is not made (Tools/setup-deps installs it)")
+endif()
 install(DIRECTORY devices/ DESTINATION "${CMAKE_INSTALL_DATADIR}/stompdeck/devices")
 install(FILES "${STOMPDECK_LINUX}/${STOMPDECK_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 configure_file("${STOMPDECK_LINUX}/${STOMPDECK_APP_ID}.metainfo.xml.in"

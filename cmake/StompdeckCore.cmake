@@ -11,7 +11,7 @@ endfunction()
 
 file(GLOB_RECURSE STOMPDECK_CORE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/App/*.cpp")
-list(FILTER STOMPDECK_CORE_SOURCES EXCLUDE REGEX "/Shell/AppEntry\\.cpp$")
+list(FILTER STOMPDECK_CORE_SOURCES EXCLUDE REGEX "/Shell/AppEntry\\.cpp$|/Cli/CliEntry\\.cpp$")
 
 file(GLOB STOMPDECK_IMAGES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Resources/images/*.png")
 # The fonts are embedded so that text looks the same whatever fonts the system has.

@@ -114,6 +114,8 @@ SimulatedPedal::SimulatedPedal(PedalPorts& p, Options o)
       flashHalfWritten(options.halfWritten)
 {
     expectImage(options.image);
+    for (const auto& pattern : options.storedPatterns)
+        patterns[static_cast<int>(pattern.number)] = pattern;
     startThread();
 }
 

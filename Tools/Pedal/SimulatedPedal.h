@@ -77,6 +77,7 @@ public:
         std::array<std::uint8_t, 4> versionAfterUpdate{0x00, 1, 3, 0};
         bool replyMode = true;          // false: sits in its boot loader and answers nothing
         bool startInBootLoader = false; // plugged in while in its boot loader (an update cut short)
+        std::vector<Stompdeck::PatterAnimationData> storedPatterns; // held from the start
         int restartDelayMs = 1000;
         bool halfWritten = false; // its boot loader was cut off writing: it starts there
         int goneAfterMs = 50;     // from a restarting reply to the ports going away

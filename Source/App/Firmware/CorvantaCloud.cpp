@@ -194,10 +194,20 @@ void CorvantaCloud::setNeedDownFW(bool needed)
 {
     // Asking again after a download was given up starts with a fresh count of attempts.
     if (needed)
+    {
         resetFileAttempts();
+        const juce::ScopedLock lock(m_lock);
+        m_strLastFileRefusal = {};
+    }
     m_bNeedDownFW = needed;
     if (needed)
         notify();
+}
+
+juce::String CorvantaCloud::getLastFileRefusal() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_strLastFileRefusal;
 }
 
 CorvantaCloud::ACTION_TYPE CorvantaCloud::getActionType() const
@@ -591,6 +601,7 @@ void CorvantaCloud::fileAttemptFailed(int index, int count, const juce::String& 
         if (m_arrFileFailures.size() <= index)
             m_arrFileFailures.resize(index + 1);
         attempts = ++m_arrFileFailures.getReference(index);
+        m_strLastFileRefusal = reason;
         if (attempts >= fileAttemptLimit)
         {
             m_arrFirmwareItems.clear();

@@ -75,6 +75,10 @@ public:
     // SHA-256 of the bytes that the hexadecimal text stands for, as 64 lower-case digits.
     static juce::String computeSHA256(const juce::String& hexText);
 
+    // Why the last firmware file was refused ("it fails its SHA-256 check", "no answer", ...);
+    // empty when none was since the download was asked for.
+    juce::String getLastFileRefusal() const;
+
     ACTION_TYPE getActionType() const;
     int getFailureCount() const;
     const CloudSettings& getSettings() const { return m_settings; }
@@ -119,6 +123,7 @@ private:
     juce::String m_strDownloadModel;
     juce::String m_strDownloadVersion;
     juce::String m_strReleaseNote;
+    juce::String m_strLastFileRefusal;
     juce::String m_strServerProof;
     juce::String m_strClientProof;
     juce::String m_strSalt;

@@ -1,4 +1,5 @@
 #include "Screens/DeviceOptionsItemComponent.h"
+#include "Catalogue/OptionValue.h"
 #include "Catalogue/Profile.h"
 #include "Controller/CoreController.h"
 #include "Screens/Dialogs.h"
@@ -17,20 +18,10 @@ const juce::String DeviceOptionsItemComponent::chooserPattern = "*.json";
 
 namespace
 {
-// The entry at position truncated toward zero, or 0 when that is outside the list (NaN too).
-double entryOrZero(const juce::Array<int>& values, double position)
-{
-    const double index = std::trunc(position);
-    if (!(index >= 0.0 && index < static_cast<double>(values.size())))
-        return 0.0;
-    return values[static_cast<int>(index)];
-}
-
 juce::File presetChooserStart()
 {
     return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
 }
-
 } // namespace
 
 DeviceOptionsItemComponent::DeviceOptionsItemComponent(Device* d, Device::Item* i)
@@ -135,13 +126,7 @@ void DeviceOptionsItemComponent::sendState(juce::Component& widget, const Device
         return;
     if (auto* slider = dynamic_cast<juce::Slider*>(&widget))
     {
-        const double position = slider->getValue();
-        double value = position;
-        if (!option.valuearray.isEmpty())
-            value = entryOrZero(option.valuearray, position);
-        else if (option.valueratio > 0.0 || option.valueconstant > 0.0)
-            value = option.valueratio * position + option.valueconstant;
-        send(option, value);
+        send(option, Stompdeck::OptionValue::sentValue(option, slider->getValue()));
         return;
     }
     int position = 0;
@@ -151,7 +136,7 @@ void DeviceOptionsItemComponent::sendState(juce::Component& widget, const Device
         position = list->getSelectedItemIndex();
     else
         return;
-    send(option, option.valuearray.isEmpty() ? position : entryOrZero(option.valuearray, position));
+    send(option, Stompdeck::OptionValue::sentValue(option, position));
     link(option, position);
 }
 

@@ -1,5 +1,5 @@
 #include "Screens/DevicePatternComponent.h"
-#include "Catalogue/JsonReader.h"
+#include "Catalogue/PatternEntry.h"
 #include "Controller/CoreController.h"
 #include "Screens/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
@@ -123,46 +123,18 @@ void DevicePatternComponent::showNothingRead()
 
 juce::var DevicePatternComponent::loadFactoryPatterns(const Device& model)
 {
-    // Beside the folder the model was read from, so a model of the user's folder brings its own.
-    const auto devices = devicesFolder != juce::File() ? devicesFolder : model.folder.getParentDirectory();
-    const auto file = devices.getChildFile(model.devicename).getChildFile("patterns.json");
-    if (!file.existsAsFile())
-        return {};
-    juce::MemoryBlock bytes;
-    if (!Stompdeck::Json::readFileUpTo(file, maxPatternsFileBytes, bytes))
-        return {};
-    return Device::parseJsonText(bytes);
+    return Stompdeck::Patterns::loadFactoryPatterns(model, devicesFolder);
 }
 
 bool DevicePatternComponent::findFactoryPattern(const juce::var& json, int number, unsigned char* steps,
                                                 unsigned long long* patterns)
 {
-    const auto* entries = json.getArray();
-    if (entries == nullptr)
+    Stompdeck::PatterAnimationData found;
+    if (!Stompdeck::Patterns::findFactoryPattern(json, number, found))
         return false;
-    for (const auto& entry : *entries)
-    {
-        const auto* object = entry.getDynamicObject();
-        if (object == nullptr)
-            continue;
-        const int id = object->hasProperty("id") ? Stompdeck::Convert::toInt(object->getProperty("id")) : -1;
-        if (id != number)
-            continue;
-        const auto* data = object->getProperty("data").getArray();
-        const auto* counts = object->getProperty("step").getArray();
-        if (data == nullptr || counts == nullptr || data->size() != DevicePatternGridComponent::rows ||
-            counts->size() != DevicePatternGridComponent::rows)
-            continue;
-        for (int i = 0; i < DevicePatternGridComponent::rows; ++i)
-        {
-            patterns[i] =
-                Stompdeck::Convert::hexTextToUint64(Stompdeck::Convert::toText(data->getReference(i)));
-            const int count = Stompdeck::Convert::toInt(Stompdeck::Convert::toText(counts->getReference(i)));
-            steps[i] = static_cast<unsigned char>(count & 0xFF);
-        }
-        return true;
-    }
-    return false;
+    std::copy(found.steps.begin(), found.steps.end(), steps);
+    std::copy(found.patterns.begin(), found.patterns.end(), patterns);
+    return true;
 }
 
 void DevicePatternComponent::resetPattern()

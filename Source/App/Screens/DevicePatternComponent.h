@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Catalogue/Device.h"
+#include "Catalogue/PatternEntry.h"
 #include "Screens/DevicePatternGridComponent.h"
 
 // The PATTERN page: chooses a pattern by bank and number, reads it from the pedal, edits it on
@@ -42,7 +43,7 @@ public:
     // When set, the folder of model folders searched instead of the one the model came from.
     static juce::File devicesFolder;
     // A real patterns.json is a few kilobytes; anything far bigger is not one.
-    static constexpr juce::int64 maxPatternsFileBytes = 4 * 1024 * 1024;
+    static constexpr juce::int64 maxPatternsFileBytes = Stompdeck::Patterns::maxFileBytes;
 
     juce::OwnedArray<juce::Label> bandLabels;
     juce::Label freqLabel{"Freq", "Freq"};

@@ -1,5 +1,6 @@
 #include "Screens/MainComponent.h"
 #include "Controller/CoreController.h"
+#include "Controller/ModelRecognition.h"
 #include "Screens/DeviceComponent.h"
 #include "Screens/Dialogs.h"
 #include "Firmware/UpdateController.h"
@@ -111,19 +112,15 @@ void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiD
         if (currentIdentifier.isNotEmpty() && currentIdentifier.equalsIgnoreCase(key))
             currentPresent = true;
 
-        bool matched = false;
-        const auto* controller = CoreController::getInstance();
-        for (auto* device : *devices)
+        const auto recognised =
+            Stompdeck::recogniseModel(*CoreController::getInstance(), inputs.getReference(i), *devices);
+        if (recognised.device != nullptr)
         {
-            const bool normal = controller->isPortOf(inputs.getReference(i), device->devicename);
-            if (!normal && !controller->isPortOf(inputs.getReference(i), device->dfuname))
-                continue;
-            recognisedDevices.set(key, device);
+            recognisedDevices.set(key, recognised.device);
             outputIdentifiers.set(key, output);
-            bootLoaderPorts.set(key, !normal);
-            matched = true;
+            bootLoaderPorts.set(key, recognised.bootLoader);
         }
-        if (!matched)
+        else
         {
             unrecognisedDevices.set(key, name);
             outputIdentifiers.set(key, output);

@@ -48,6 +48,12 @@ TEST_F(Install, GivesTheLinuxTreeWithValidMenuEntryIconsMetainfoAndLicences)
 {
     const auto bin = prefix.getChildFile("bin/stompdeck");
     EXPECT_EQ(::access(bin.getFullPathName().toRawUTF8(), X_OK), 0);
+    const auto cli = prefix.getChildFile("bin/stompdeck-cli");
+    EXPECT_EQ(::access(cli.getFullPathName().toRawUTF8(), X_OK), 0);
+    // The manual page is made from --help, so it documents every command.
+    const auto manual = prefix.getChildFile("share/man/man1/stompdeck-cli.1").loadFileAsString();
+    for (const auto* command : {"list", "version", "update FILE.syx", "\\-\\-pedal", "Exit status"})
+        EXPECT_TRUE(manual.contains(command)) << command << "\n" << manual;
     for (const auto* model : {"KV-20", "SD-Echo", "SD-Fuzz"})
         EXPECT_TRUE(prefix.getChildFile("share/stompdeck/devices")
                         .getChildFile(model)

@@ -36,8 +36,8 @@ TEST(Package, DebAndTgzHoldTheInstalledTreeAndTheDebDeclaresItsLibraries)
     const auto listing = run({"dpkg-deb", "-c", deb});
     ASSERT_EQ(listing.status, 0) << listing.err;
     for (const auto* file :
-         {"./usr/bin/stompdeck", "./usr/share/stompdeck/devices/KV-20/config.json",
-          "./usr/share/stompdeck/devices/KV-20/presets/",
+         {"./usr/bin/stompdeck", "./usr/bin/stompdeck-cli", "./usr/share/man/man1/stompdeck-cli.1",
+          "./usr/share/stompdeck/devices/KV-20/config.json", "./usr/share/stompdeck/devices/KV-20/presets/",
           "./usr/share/applications/com.aldmere.Stompdeck.desktop",
           "./usr/share/metainfo/com.aldmere.Stompdeck.metainfo.xml",
           "./usr/share/icons/hicolor/16x16/apps/stompdeck.png",
@@ -76,8 +76,9 @@ TEST(Package, DebAndTgzHoldTheInstalledTreeAndTheDebDeclaresItsLibraries)
 
     const auto archive = run({"tar", "-tzf", path(tgz)});
     ASSERT_EQ(archive.status, 0) << archive.err;
-    for (const auto* file : {"Stompdeck-1.0.4-linux/bin/stompdeck\n",
-                             "Stompdeck-1.0.4-linux/share/stompdeck/devices/SD-Fuzz/config.json\n",
-                             "Stompdeck-1.0.4-linux/share/doc/stompdeck/LICENSE\n"})
+    for (const auto* file :
+         {"Stompdeck-1.0.4-linux/bin/stompdeck\n", "Stompdeck-1.0.4-linux/bin/stompdeck-cli\n",
+          "Stompdeck-1.0.4-linux/share/stompdeck/devices/SD-Fuzz/config.json\n",
+          "Stompdeck-1.0.4-linux/share/doc/stompdeck/LICENSE\n"})
         EXPECT_NE(archive.out.find(file), std::string::npos) << file << archive.out;
 }

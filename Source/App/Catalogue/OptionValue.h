@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Catalogue/Device.h"
+
+namespace Stompdeck::OptionValue
+{
+// How a control of the description is set: a slider's position, a switch's off/on, a list's entry.
+enum class Kind
+{
+    slider,
+    toggle,
+    list,
+    none // not a setting of the pedal (a lamp, a button, a list of ready-made presets)
+};
+Kind kindOf(const Device::Option& option);
+
+// The value sent to the pedal for a control at this position: the position's entry of "valuearray"
+// (0 past its end), else for a slider "valueratio" * position + "valueconstant" when either is set,
+// else the position itself.
+double sentValue(const Device::Option& option, double position);
+
+// The position text stands for: a number, or one of the control's names ("keyarray"; a switch
+// without two names has "Off" and "On"), checked against its range and steps. Empty problem when
+// it is valid.
+double parsePosition(const Device::Option& option, const juce::String& text, juce::String& problem);
+
+// The settable control of that name (its "name", or its "alias"), ignoring case; null when none.
+const Device::Option* findSetting(const Device& device, const juce::String& name);
+} // namespace Stompdeck::OptionValue

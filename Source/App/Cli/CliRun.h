@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Cli/PedalSession.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace Stompdeck::Cli
+{
+// What the entry point hands in: which MIDI system, and (in the test build) shorter waits.
+struct Environment
+{
+    MidiPlatform* platform = nullptr; // null: the framework's
+    std::function<void(PedalSession&)> tune;
+    bool progressOnTerminal = false; // standard error is a terminal
+};
+
+// Runs one command line of stompdeck-cli: results on standard output, messages on standard
+// error. Returns the exit status (see Cli/ExitCodes.h).
+int run(const juce::ArgumentList& arguments, const Environment& environment);
+
+// The text of --help: every command, option and exit status.
+juce::String helpText();
+} // namespace Stompdeck::Cli

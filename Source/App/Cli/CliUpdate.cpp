@@ -1,0 +1,195 @@
+// update FILE.syx [--all]: the UPDATE page's update, from a terminal.
+#include "Cli/CliContext.h"
+#include "Cli/ProgressPrinter.h"
+
+#include "Controller/CoreController.h"
+#include "Firmware/FirmwareFileCheck.h"
+
+#include <iostream>
+
+namespace Stompdeck::Cli
+{
+namespace
+{
+int statusOf(UpdateOutcome::Kind kind)
+{
+    switch (kind)
+    {
+    case UpdateOutcome::Kind::updated:
+        return Exit::ok;
+    case UpdateOutcome::Kind::noAnswer:
+        return Exit::noAnswer;
+    case UpdateOutcome::Kind::failed:
+        break;
+    }
+    return Exit::failed;
+}
+
+juce::String kindName(UpdateOutcome::Kind kind)
+{
+    switch (kind)
+    {
+    case UpdateOutcome::Kind::updated:
+        return "updated";
+    case UpdateOutcome::Kind::noAnswer:
+        return "no answer";
+    case UpdateOutcome::Kind::failed:
+        break;
+    }
+    return "failed";
+}
+
+juce::File firmwareFile(const Context& context)
+{
+    if (context.options.words.size() != 2)
+        fail("update needs one FILE.syx (or --cloud)", Exit::usage);
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(context.options.words[1]);
+    if (!file.existsAsFile())
+        fail(context.options.words[1] + ": no such file", Exit::badFile);
+    return file;
+}
+
+// The pedals to update, each checked against the file before anything is sent.
+juce::Array<PortPair> targets(Context& context, const juce::File& file)
+{
+    if (!context.options.all)
+    {
+        const auto pair = context.choosePedal();
+        const auto problem = checkFirmwareFile(file, makeDeviceConfigParams(*pair.model));
+        if (problem != FirmwareFileProblem::none)
+            fail(file.getFileName() + ": " + describeFirmwareFileProblem(problem, pair.model->devicename),
+                 Exit::badFile);
+        return {pair};
+    }
+    if (context.options.pedal.isNotEmpty())
+        fail("--all and --pedal do not go together", Exit::usage);
+    juce::Array<Device*> models;
+    auto problem = FirmwareFileProblem::otherModel;
+    for (auto* device : context.devices)
+    {
+        const auto p = checkFirmwareFile(file, makeDeviceConfigParams(*device));
+        if (p == FirmwareFileProblem::none)
+            models.add(device);
+        else if (p != FirmwareFileProblem::otherModel)
+            problem = p;
+    }
+    if (models.isEmpty())
+        fail(file.getFileName() + ": " +
+                 (problem == FirmwareFileProblem::otherModel
+                      ? juce::String("not firmware for any known model")
+                      : describeFirmwareFileProblem(problem, {})),
+             Exit::badFile);
+    juce::Array<PortPair> found;
+    for (const auto& pair : context.session().pairs())
+        if (models.contains(pair.model))
+            found.add(pair);
+    if (found.isEmpty())
+        fail("no pedal of the file's model (" + models[0]->devicename + ") is plugged in", Exit::noSuchPedal);
+    return found;
+}
+
+// The pair of these ports as the port list has it now, if it is still there.
+std::optional<PortPair> current(Context& context, const PortPair& pair)
+{
+    for (const auto& now : context.session().pairs())
+        if (now.input.identifier == pair.input.identifier && now.output.identifier == pair.output.identifier)
+            return now;
+    return std::nullopt;
+}
+
+juce::var resultJson(const PortPair& pair, const UpdateOutcome& outcome)
+{
+    auto json = Context::describe(pair);
+    auto* object = json.getDynamicObject();
+    object->setProperty("result", kindName(outcome.kind));
+    object->setProperty("versionBefore",
+                        outcome.versionBefore.isNotEmpty() ? juce::var(outcome.versionBefore) : juce::var());
+    object->setProperty("versionAfter",
+                        outcome.versionAfter.isNotEmpty() ? juce::var(outcome.versionAfter) : juce::var());
+    object->setProperty("packets", outcome.packets);
+    object->setProperty("seconds", std::round(outcome.seconds * 1000.0) / 1000.0);
+    object->setProperty("exitCode", statusOf(outcome.kind));
+    if (outcome.kind != UpdateOutcome::Kind::updated)
+        object->setProperty("message", outcome.message);
+    return json;
+}
+
+UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::File& file)
+{
+    const auto pair = current(context, chosen);
+    if (!pair.has_value())
+    {
+        UpdateOutcome outcome;
+        outcome.kind = UpdateOutcome::Kind::noAnswer;
+        outcome.message = "the pedal is no longer plugged in";
+        return outcome;
+    }
+    const auto before = context.open(*pair);
+    auto& controller = context.session().controller;
+    return runUpdate(context, *pair, before, file.getFileName(),
+                     [&]
+                     {
+                         if (pair->model->updatemodel == 1)
+                             controller.startUpdateFirmwareWithNoReplyFromDevice(file);
+                         else
+                             controller.startUpdateFirmware(file);
+                     });
+}
+} // namespace
+
+UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::String& before,
+                        const juce::String& source, const std::function<void()>& start)
+{
+    auto& session = context.session();
+    std::cerr << "Updating " << pair.input.name
+              << (pair.bootLoader ? juce::String(" in its boot loader") : " from version " + before)
+              << " with " << source << std::endl;
+    ProgressPrinter printer(std::cerr, context.environment.progressOnTerminal, pair.model->devicename);
+    auto outcome = session.update(
+        [&]
+        {
+            start();
+            return true;
+        },
+        [&](int sent, int total, double seconds) { printer.show(sent, total, seconds); });
+    printer.finish();
+    outcome.versionBefore = before;
+    session.disconnect();
+    return outcome;
+}
+
+int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, UpdateOutcome>>& outcomes)
+{
+    int status = Exit::ok;
+    juce::Array<juce::var> results;
+    juce::String text;
+    for (const auto& [pair, outcome] : outcomes)
+    {
+        results.add(resultJson(pair, outcome));
+        if (outcome.kind == UpdateOutcome::Kind::updated)
+            text << pair.input.name << ": updated to " << outcome.versionAfter << "\n";
+        else
+        {
+            std::cerr << "stompdeck-cli: " << pair.input.name << ": " << outcome.message << std::endl;
+            text << pair.input.name << ": " << kindName(outcome.kind) << "\n";
+        }
+        if (status == Exit::ok)
+            status = statusOf(outcome.kind);
+    }
+    auto* result = new juce::DynamicObject();
+    result->setProperty("results", results);
+    printResult(context.options, result, text);
+    return status;
+}
+
+int updateCommand(Context& context)
+{
+    if (context.options.cloud)
+        return cloudUpdateCommand(context);
+    const auto file = firmwareFile(context);
+    juce::Array<std::pair<PortPair, UpdateOutcome>> outcomes;
+    for (const auto& pair : targets(context, file))
+        outcomes.add({pair, updateOne(context, pair, file)});
+    return reportUpdates(context, outcomes);
+}
+} // namespace Stompdeck::Cli

@@ -1,0 +1,140 @@
+#include "App/Cli/CliFixture.h"
+
+#include "Cli/ExitCodes.h"
+#include "Cli/ProgressPrinter.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Exit = Stompdeck::Cli::Exit;
+
+// Into the boot loader and back, as the UPDATE page does, then the new version is read.
+TEST(CliUpdate, FollowsThePedalThroughItsBootLoaderAndReadsTheNewVersion)
+{
+    const auto result = runCli({"update", path(firmwareFor("KV-20")), "--json"}, "KV-20");
+    ASSERT_EQ(result.status(), Exit::ok) << result.err();
+    const auto* list = result.json["results"].getArray();
+    ASSERT_NE(list, nullptr) << result.out();
+    ASSERT_EQ(list->size(), 1);
+    const auto& one = list->getReference(0);
+    EXPECT_EQ(one["result"].toString(), "updated");
+    EXPECT_EQ(one["versionBefore"].toString(), "1.2.3");
+    EXPECT_EQ(one["versionAfter"].toString(), "1.3.0");
+    EXPECT_EQ(static_cast<int>(one["packets"]), static_cast<int>(FirmwareImage::replyMode.size()));
+    EXPECT_EQ(static_cast<int>(one["exitCode"]), 0);
+    EXPECT_EQ(result.pedal(0)["mode"].toString(), "normal");
+    EXPECT_EQ(result.pedal(0)["version"].toString(), "0.1.3.0");
+    // Not a terminal: plain progress lines, ending at every packet sent.
+    EXPECT_TRUE(result.err().contains("KV-20: 7/7 packets, 100%\n")) << result.err();
+    EXPECT_FALSE(result.err().contains("\r"));
+}
+
+TEST(CliUpdate, APedalFoundInItsBootLoaderIsUpdatedThere)
+{
+    const auto result = runCli({"update", path(firmwareFor("KV-20")), "--json"}, "KV-20:bootloader");
+    ASSERT_EQ(result.status(), Exit::ok) << result.err();
+    const auto& one = result.json["results"][0];
+    EXPECT_EQ(one["mode"].toString(), "bootloader");
+    EXPECT_TRUE(one["versionBefore"].isVoid()) << result.out();
+    EXPECT_EQ(one["versionAfter"].toString(), "1.3.0");
+    EXPECT_EQ(result.pedal(0)["version"].toString(), "0.1.3.0");
+    EXPECT_EQ(result.out().indexOf("\"updated\""), result.out().lastIndexOf("\"updated\""));
+}
+
+// A no-reply model waits its pause after each message instead of a reply.
+TEST(CliUpdate, NoReplyModelInItsBootLoader)
+{
+    const auto result =
+        runCli({"update", path(firmwareFor("SD-Fuzz", {{0x0A, 0}, {0x0A, 0}, {0x0B, 0}}))}, "SD-Fuzz");
+    ASSERT_EQ(result.status(), Exit::ok) << result.err();
+    EXPECT_EQ(result.out(), "SD-Fuzz Bootloader MIDI 1: updated to 1.3.0\n");
+    EXPECT_EQ(static_cast<int>(result.pedal(0)["firmwarePackets"]), 3);
+}
+
+TEST(CliUpdate, AllUpdatesEveryPedalOfTheFilesModelInTurn)
+{
+    const auto result =
+        runCli({"update", "--all", "--json", path(firmwareFor("KV-20"))}, "KV-20,SD-Echo,KV-20");
+    ASSERT_EQ(result.status(), Exit::ok) << result.err();
+    const auto* list = result.json["results"].getArray();
+    ASSERT_NE(list, nullptr) << result.out();
+    ASSERT_EQ(list->size(), 2);
+    juce::StringArray inputs;
+    for (const auto& one : *list)
+    {
+        EXPECT_EQ(one["result"].toString(), "updated");
+        EXPECT_EQ(one["versionAfter"].toString(), "1.3.0");
+        inputs.add(one["input"].toString());
+    }
+    EXPECT_NE(inputs[0], inputs[1]);
+    EXPECT_EQ(result.pedal(0)["version"].toString(), "0.1.3.0");
+    EXPECT_EQ(result.pedal(2)["version"].toString(), "0.1.3.0");
+    EXPECT_EQ(result.received(1), 0); // the other model is left alone
+}
+
+TEST(CliUpdate, ProgressOnATerminalIsOneLineRewrittenWithTimeLeft)
+{
+    std::ostringstream out;
+    Stompdeck::Cli::ProgressPrinter printer(out, true, "KV-20");
+    printer.show(0, 40, 0.0);
+    printer.show(10, 40, 2.0);
+    printer.show(40, 40, 8.0);
+    printer.finish();
+    EXPECT_EQ(out.str(), "\rKV-20: 0/40 packets, 0%\x1b[K"
+                         "\rKV-20: 10/40 packets, 25%, about 6 s left\x1b[K"
+                         "\rKV-20: 40/40 packets, 100%\x1b[K\n");
+
+    std::ostringstream plain;
+    Stompdeck::Cli::ProgressPrinter lines(plain, false, "KV-20");
+    for (int sent = 0; sent <= 40; ++sent)
+        lines.show(sent, 40, sent * 0.1);
+    EXPECT_EQ(juce::StringArray::fromLines(juce::String(plain.str()).trimEnd()).size(), 11);
+}
+
+// Ctrl-C in the middle of an update: the status says so, the pedal is left in its boot loader
+// (not half-way in its normal mode), and the same update run again finishes it there.
+TEST(CliUpdate, AnInterruptedUpdateEndsWith130AndASecondUpdateRecoversThePedal)
+{
+    FirmwareImage::Packets packets{{0x04, 0}, {0x06, 0}, {0x03, 0x30}};
+    for (int i = 0; i < 300; ++i)
+        packets.push_back({0x0A, 0});
+    packets.push_back({0x0B, 0});
+    const auto image = firmwareFor("KV-20", packets);
+    const auto folder = uniqueTempFolder("cli-interrupt");
+    const auto report = folder.getChildFile("pedals.json");
+    const auto errors = folder.getChildFile("stderr.txt");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::setenv("STOMPDECK_CLI_SIMULATE", "KV-20:latency=20", 1);
+        ::setenv("STOMPDECK_CLI_SIMULATE_REPORT", report.getFullPathName().toRawUTF8(), 1);
+        const auto fd = ::creat(errors.getFullPathName().toRawUTF8(), 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::execl(STOMPDECK_CLI_SIM_BINARY, STOMPDECK_CLI_SIM_BINARY, "update",
+                image.getFullPathName().toRawUTF8(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Interrupted once it is well into its boot loader.
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (!errors.loadFileAsString().contains("/304 packets, 10%") &&
+           juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep(20);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << errors.loadFileAsString();
+    EXPECT_EQ(WEXITSTATUS(status), Exit::interrupted) << errors.loadFileAsString();
+    EXPECT_TRUE(errors.loadFileAsString().contains("run the same update again")) << errors.loadFileAsString();
+    const auto left = juce::JSON::parse(report)[0];
+    EXPECT_EQ(left["mode"].toString(), "bootloader");
+    EXPECT_EQ(left["version"].toString(), "0.1.2.3");
+
+    const auto again = runCli({"update", path(image)}, "KV-20:bootloader");
+    EXPECT_EQ(again.status(), Exit::ok) << again.err();
+    EXPECT_EQ(again.pedal(0)["version"].toString(), "0.1.3.0");
+}
