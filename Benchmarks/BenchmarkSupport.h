@@ -61,15 +61,20 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
 // Connects the controller to the pedal of this name once the port watcher lists both its ports.
 inline bool connectToPedal(CoreController& controller, const juce::String& name = "KV-20")
 {
+    // The watcher's lists fill on the message thread; the pedal's ports are found as the
+    // application finds them ("KV-20 MIDI 1" is a KV-20's).
     juce::MidiDeviceInfo input, output;
-    // The watcher's lists fill on the message thread.
     const bool listed = pumpUntil(
         [&]
         {
-            return CoreController::findInputDeviceInfoByName(
-                       name, controller.m_pMidiDeviceManager->getCurrentInputDevice(), input) &&
-                   CoreController::findInputDeviceInfoByName(
-                       name, controller.m_pMidiDeviceManager->getCurrentOutputDevice(), output);
+            for (const auto& pair : controller.m_pMidiDeviceManager->getCurrentPairs())
+                if (controller.m_pMidiDeviceManager->portBelongsTo(pair.input.info.identifier, name))
+                {
+                    input = pair.input.info;
+                    output = pair.output.info;
+                    return true;
+                }
+            return false;
         },
         5000);
     if (!listed)

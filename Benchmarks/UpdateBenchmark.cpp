@@ -43,7 +43,8 @@ static void BM_ReplyModeUpdate(benchmark::State& state)
     controller->initialize(platform);
     StatusWatcher watcher;
     controller->setNoticeReceiver(&watcher);
-    connectToPedal(*controller);
+    if (!connectToPedal(*controller))
+        state.SkipWithError("the pedal was not found");
     pumpUntil([] { return false; }, 100);
     const auto image = writeImage(packets, 256);
 

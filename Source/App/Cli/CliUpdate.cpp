@@ -49,12 +49,21 @@ juce::File firmwareFile(const Context& context)
     return file;
 }
 
+// The model's own rule, as its UPDATE page follows it: some take firmware only from the cloud.
+void refuseWithoutLocalUpdate(const Device& model)
+{
+    if (!model.localupdate)
+        fail(model.devicename + " takes firmware only from the cloud service: use update --cloud",
+             Exit::usage);
+}
+
 // The pedals to update, each checked against the file before anything is sent.
 juce::Array<PortPair> targets(Context& context, const juce::File& file)
 {
     if (!context.options.all)
     {
         const auto pair = context.choosePedal();
+        refuseWithoutLocalUpdate(*pair.model);
         const auto problem = checkFirmwareFile(file, makeDeviceConfigParams(*pair.model));
         if (problem != FirmwareFileProblem::none)
             fail(file.getFileName() + ": " + describeFirmwareFileProblem(problem, pair.model->devicename),
@@ -73,6 +82,8 @@ juce::Array<PortPair> targets(Context& context, const juce::File& file)
         else if (p != FirmwareFileProblem::otherModel)
             problem = p;
     }
+    if (models.size() == 1)
+        refuseWithoutLocalUpdate(*models[0]);
     if (models.isEmpty())
         fail(file.getFileName() + ": " +
                  (problem == FirmwareFileProblem::otherModel
