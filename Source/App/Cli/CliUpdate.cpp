@@ -82,8 +82,6 @@ juce::Array<PortPair> targets(Context& context, const juce::File& file)
         else if (p != FirmwareFileProblem::otherModel)
             problem = p;
     }
-    if (models.size() == 1)
-        refuseWithoutLocalUpdate(*models[0]);
     if (models.isEmpty())
         fail(file.getFileName() + ": " +
                  (problem == FirmwareFileProblem::otherModel
@@ -96,6 +94,8 @@ juce::Array<PortPair> targets(Context& context, const juce::File& file)
             found.add(pair);
     if (found.isEmpty())
         fail("no pedal of the file's model (" + models[0]->devicename + ") is plugged in", Exit::noSuchPedal);
+    for (const auto& pair : found)
+        refuseWithoutLocalUpdate(*pair.model);
     return found;
 }
 

@@ -156,12 +156,6 @@ TEST(Cli, ExitStatusesOfFailures)
          true},
         {"no pedal of the model", {"update", "--all", echo}, "KV-20", Exit::noSuchPedal, "(SD-Echo)", true},
         {"stalled update", {"update", kv20}, "KV-20:drop=4", Exit::noAnswer, "stopped answering", false},
-        {"pedal left mid-update",
-         {"update", kv20},
-         "KV-20:unplugAt=1",
-         Exit::noAnswer,
-         "did not come back",
-         false},
     };
     for (const auto& c : cases)
     {

@@ -44,6 +44,17 @@ TEST(CliUpdate, APedalFoundInItsBootLoaderIsUpdatedThere)
     EXPECT_EQ(result.out().indexOf("\"updated\""), result.out().lastIndexOf("\"updated\""));
 }
 
+// A pedal that drops off in its boot loader and comes back is followed, and the boot-loader part
+// is written again from its start: the update ends on the new version, not half-written.
+TEST(CliUpdate, APedalThatLeftItsBootLoaderMidUpdateAndCameBackIsFinished)
+{
+    const auto result = runCli({"update", path(firmwareFor("KV-20")), "--json"}, "KV-20:unplugAt=1");
+    ASSERT_EQ(result.status(), Exit::ok) << result.err();
+    EXPECT_EQ(result.json["results"][0]["versionAfter"].toString(), "1.3.0") << result.out();
+    EXPECT_EQ(result.pedal(0)["mode"].toString(), "normal");
+    EXPECT_EQ(result.pedal(0)["version"].toString(), "0.1.3.0");
+}
+
 // A no-reply model waits its pause after each message instead of a reply.
 TEST(CliUpdate, NoReplyModelInItsBootLoader)
 {

@@ -376,15 +376,16 @@ TEST_F(DeviceCloudUpdate, PedalInItsBootLoaderOpensOnUpdateAndIsOfferedTheServic
 TEST_F(DeviceCloudUpdate, ReplyModeModelInItsBootLoaderFlashesTheServicesVersion)
 {
     open();
-    startService("1.3.0", FirmwareImage::build(*model("SD-Echo"), FirmwareImage::replyMode), "[]",
-                 "aldmere/sd-series/sd-echo");
+    const auto served = FirmwareImage::build(*model("SD-Echo"), FirmwareImage::replyMode);
+    startService("1.3.0", served, "[]", "aldmere/sd-series/sd-echo");
+    expectImage(served);
     auto& pedal = plug("SD-Echo", {}, [](SimulatedPedal::Options& o) { o.startInBootLoader = true; });
     ASSERT_TRUE(openDevicePage());
     ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
     click(updatePage().updateButton);
     ASSERT_NE(updatePage().waitingWindow, nullptr);
     followUpdate(20000);
-    EXPECT_EQ(dialogs.shown(), juce::StringArray("Congratulations|Upgrade successfully"));
+    EXPECT_EQ(dialogs.shown(), juce::StringArray(successBox("1.3.0")));
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 4) << "the boot-loader packets";
     ASSERT_TRUE(pumpUntil([&] { return pedal.getMode() == SimulatedPedal::Mode::Normal; }));
     EXPECT_EQ(pedal.getVersion(), (std::array<std::uint8_t, 4>{0x00, 1, 3, 0}));
