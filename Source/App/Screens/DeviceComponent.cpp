@@ -51,7 +51,7 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
     // A pedal in its boot loader can only be updated: it opens on UPDATE, the only page it has.
     const bool bootLoader = updateMode || (!normal && controller->isConnectedPortOf(device->dfuname));
     const bool showPattern = device->pattern && normal;
-    const bool showUpdate = device->updatemodel == 1 || normal || bootLoader;
+    const bool showUpdate = device->updatesWithoutReplies() || normal || bootLoader;
     menu.resetMenu(bootLoader, showPattern, showUpdate);
 
     general.setDevice(device);
@@ -171,7 +171,7 @@ void DeviceComponent::cloudDownloadDone()
         return;
     }
     auto* controller = CoreController::getInstance();
-    if (device != nullptr && device->updatemodel == 1)
+    if (device != nullptr && device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(items);
     else
         controller->startUpdateFirmware(items);

@@ -64,7 +64,7 @@ void DeviceUpdateComponent::setDevice(Device* d, bool bootLoader)
 
 bool DeviceUpdateComponent::offersWithoutVersion() const
 {
-    return inBootLoader || (device != nullptr && device->updatemodel == 1);
+    return inBootLoader || (device != nullptr && device->updatesWithoutReplies());
 }
 
 bool DeviceUpdateComponent::cloudAnswered() const
@@ -149,7 +149,7 @@ void DeviceUpdateComponent::selectFile()
         }
     }
     auto* controller = CoreController::getInstance();
-    if (device != nullptr && device->updatemodel == 1)
+    if (device != nullptr && device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(file);
     else
         controller->startUpdateFirmware(file);
@@ -159,7 +159,7 @@ void DeviceUpdateComponent::updateNow()
 {
     auto* client = cloud();
     const auto latest = cloudAnswered() ? client->getlatestVersion() : juce::String();
-    if (device != nullptr && device->updatemodel == 1 && latest.isNotEmpty())
+    if (device != nullptr && device->updatesWithoutReplies() && latest.isNotEmpty())
     {
         Stompdeck::DialogBox box;
         box.title = "Attention";
