@@ -1,5 +1,7 @@
 #include "Support/GoldenImage.h"
 
+#include "Catalogue/ModelFolders.h"
+
 #include <cstdlib>
 
 namespace
@@ -28,9 +30,7 @@ int channelDistance(juce::Colour a, juce::Colour b)
 juce::File testOutputFolder(const juce::String& sub)
 {
     // Beside the test binary, wherever the tests are started from.
-    auto folder = juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                      .getParentDirectory()
-                      .getChildFile(sub);
+    auto folder = Stompdeck::ModelFolders::executableFolder().getChildFile(sub);
     folder.createDirectory();
     return folder;
 }

@@ -105,7 +105,7 @@ SimulatedPedal::Options SimulatedPedal::optionsFor(const Device& description)
     options.protocol = description.protocol;
     for (int i = 0; i < 3; ++i)
         options.address[static_cast<size_t>(i)] = static_cast<std::uint8_t>(params.modelId(i));
-    options.replyMode = description.updatemodel != 1;
+    options.replyMode = !description.updatesWithoutReplies();
     return options;
 }
 

@@ -69,6 +69,10 @@ public:
     // The model folder the description was read from; its factory patterns are found from it.
     juce::File folder;
 
+    // Whether a firmware update goes out without the pedal answering each message (paced by time
+    // instead), and the service's version is offered whatever version the pedal reports.
+    bool updatesWithoutReplies() const { return updatemodel == 1; }
+
     // Null when json is void or undefined (the file was not valid JSON); the caller owns the result.
     static Device* parse(juce::var& json, juce::File& folder);
 

@@ -59,7 +59,7 @@ Offer askCloud(Context& context)
              Exit::cloudUnreachable);
     offer.releaseNote = client.getReleaseNote();
     // The UPDATE page's rule: a no-reply model and a pedal without a version are always offered it.
-    offer.newer = model.updatemodel == 1 || offer.version.isEmpty() ||
+    offer.newer = model.updatesWithoutReplies() || offer.version.isEmpty() ||
                   isNewerVersion(juce::StringArray::fromTokens(offer.version, ".", ""),
                                  juce::StringArray::fromTokens(offer.latest, ".", ""));
     return offer;
@@ -137,7 +137,7 @@ int cloudUpdateCommand(Context& context)
     const auto outcome = runUpdate(context, offer.pair, offer.version, model.devicename + " " + offer.latest,
                                    [&]
                                    {
-                                       if (model.updatemodel == 1)
+                                       if (model.updatesWithoutReplies())
                                            controller.startUpdateFirmwareWithNoReplyFromDevice(items);
                                        else
                                            controller.startUpdateFirmware(items);

@@ -140,7 +140,7 @@ UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::Fi
     return runUpdate(context, *pair, before, file.getFileName(),
                      [&]
                      {
-                         if (pair->model->updatemodel == 1)
+                         if (pair->model->updatesWithoutReplies())
                              controller.startUpdateFirmwareWithNoReplyFromDevice(file);
                          else
                              controller.startUpdateFirmware(file);

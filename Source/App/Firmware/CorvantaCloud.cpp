@@ -1,52 +1,12 @@
 #include "Firmware/CorvantaCloud.h"
 #include "Catalogue/JsonReader.h"
-
-#include <juce_cryptography/juce_cryptography.h>
-
-#include <limits>
+#include "Firmware/CloudAnswers.h"
 
 namespace
 {
 const juce::String tokenHeaderText =
     "Accept: application/json\n Authorization:Bearer \n Content-Type:application/json;\n";
 constexpr int stopTimeoutMs = 60000;
-
-juce::var parseAnswer(const juce::MemoryBlock& body)
-{
-    return Stompdeck::Json::parse(body.getData(), body.getSize());
-}
-
-juce::String jsonBody(const char* name, const juce::String& value)
-{
-    juce::DynamicObject::Ptr object = new juce::DynamicObject();
-    object->setProperty(name, value);
-    return juce::JSON::toString(juce::var(object.get()), false);
-}
-
-bool hasMembers(const juce::DynamicObject* object, std::initializer_list<const char*> names)
-{
-    if (object == nullptr)
-        return false;
-    for (const auto* name : names)
-        if (!object->hasProperty(name))
-            return false;
-    return true;
-}
-
-juce::int64 byteCount(const juce::var& value)
-{
-    const auto count = Stompdeck::Convert::toDouble(value);
-    if (!(count > 0.0))
-        return 0;
-    return count >= 9.0e18 ? std::numeric_limits<juce::int64>::max() : static_cast<juce::int64>(count);
-}
-
-juce::String versionText(const juce::var& value)
-{
-    if (value.isString() || value.isInt() || value.isInt64() || value.isDouble())
-        return value.toString();
-    return "0.0.0";
-}
 } // namespace
 
 CorvantaCloud::CorvantaCloud() : CorvantaCloud(CloudSettings::load()) {}
@@ -230,7 +190,7 @@ void CorvantaCloud::setAction(ACTION_TYPE action)
 
 void CorvantaCloud::getTokenFristStep()
 {
-    const auto body = jsonBody("Client", m_settings.clientId);
+    const auto body = CloudAnswers::jsonBody("Client", m_settings.clientId);
     const auto reply = m_connection.send(m_settings.getTokenUrl(), tokenHeaderText, &body, maxAnswerBytes);
     if (!reply.connected || reply.status != 200)
     {
@@ -239,48 +199,39 @@ void CorvantaCloud::getTokenFristStep()
         return;
     }
 
-    const auto answer = parseAnswer(reply.body);
-    auto* object = answer.getDynamicObject();
-    if (!reply.complete || !hasMembers(object, {"client", "responsePath", "user"}))
+    const auto challenge = CloudAnswers::readTokenChallenge(CloudAnswers::parse(reply.body), reply.complete);
+    if (!challenge.shaped)
     {
         markStepFailed();
         return;
     }
-    if (const auto path = object->getProperty("responsePath"); path.isString())
+    if (challenge.responsePath.has_value())
     {
         const juce::ScopedLock lock(m_lock);
-        m_strResponsePath = path.toString();
+        m_strResponsePath = *challenge.responsePath;
     }
-
-    auto* client = object->getProperty("client").getDynamicObject();
-    if (!hasMembers(client, {"proof", "proofSalt", "salt"}) || !client->getProperty("proof").isString() ||
-        !client->getProperty("proofSalt").isString() || !client->getProperty("salt").isString())
+    if (!challenge.clientShaped)
     {
         markStepFailed();
         return;
     }
-    const auto serverProof = client->getProperty("proof").toString();
-    const auto salt = client->getProperty("salt").toString();
-    const auto proofInput = m_settings.clientSecret + client->getProperty("proofSalt").toString();
-    // An odd count of digits decodes to no whole bytes: the proof cannot be checked.
-    const auto ownProof =
-        proofInput.length() % 2 == 0 ? computeSHA256(proofInput.toLowerCase()) : juce::String();
+    const auto ownProof = CloudAnswers::expectedProof(m_settings.clientSecret, challenge.proofSalt);
     {
         const juce::ScopedLock lock(m_lock);
-        m_strServerProof = serverProof;
-        m_strSalt = salt;
+        m_strServerProof = challenge.proof;
+        m_strSalt = challenge.salt;
         m_strClientProof = ownProof;
     }
 
     // The service must prove that it knows the secret before the client answers.
-    if (ownProof.isEmpty() || ownProof != serverProof)
+    if (ownProof.isEmpty() || ownProof != challenge.proof)
     {
         markStepFailed();
         return;
     }
     {
         const juce::ScopedLock lock(m_lock);
-        m_strClientResponse = computeSHA256((m_settings.clientSecret + salt).toLowerCase());
+        m_strClientResponse = CloudAnswers::clientResponse(m_settings.clientSecret, challenge.salt);
     }
     getTokenSecondStep();
 }
@@ -296,7 +247,7 @@ void CorvantaCloud::getTokenSecondStep()
         clientResponse = m_strClientResponse;
     }
 
-    const auto body = jsonBody("clientResponse", clientResponse);
+    const auto body = CloudAnswers::jsonBody("clientResponse", clientResponse);
     const auto reply = m_connection.send(address, tokenHeaderText, &body, maxAnswerBytes);
     if (!reply.connected)
     {
@@ -309,22 +260,20 @@ void CorvantaCloud::getTokenSecondStep()
         markStepFailed();
     }
 
-    const auto answer = parseAnswer(reply.body);
-    auto* object = answer.getDynamicObject();
-    if (!reply.complete || !hasMembers(object, {"success", "token", "uuid"}) ||
-        !object->getProperty("success").isBool() || !static_cast<bool>(object->getProperty("success")))
+    const auto grant = CloudAnswers::readTokenGrant(CloudAnswers::parse(reply.body), reply.complete);
+    if (!grant.accepted)
     {
         markStepFailed();
         return;
     }
 
-    const auto token = Stompdeck::Convert::toText(object->getProperty("token"));
+    const auto& token = grant.token;
     juce::String family, model;
     bool fetchDetail = false;
     {
         const juce::ScopedLock lock(m_lock);
         m_strToken = token;
-        m_strTokenUuid = Stompdeck::Convert::toText(object->getProperty("uuid"));
+        m_strTokenUuid = grant.uuid;
         family = m_strFamily;
         model = m_strModel;
         fetchDetail = m_nActionType == ACTION_GET_FIRMWARE_DETAIL;
@@ -372,7 +321,7 @@ void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, j
         return;
     }
 
-    const auto detail = parseAnswer(reply.body);
+    const auto detail = CloudAnswers::parse(reply.body);
     auto* object = detail.getDynamicObject();
     if (!reply.complete || object == nullptr)
     {
@@ -380,6 +329,7 @@ void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, j
         return;
     }
 
+    const auto description = CloudAnswers::readFirmwareDescription(*object);
     bool versionKnown = false, stillWanted = false, download = false;
     {
         const juce::ScopedLock lock(m_lock);
@@ -387,15 +337,13 @@ void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, j
         // for now: that one is still made.
         const bool current = family == m_strFamily && model == m_strModel;
         m_pFirmwareDetail = std::make_unique<juce::var>(detail);
-        if (current && object->hasProperty("bytes") && byteCount(object->getProperty("bytes")) > 0 &&
-            m_nActionType == ACTION_GET_FIRMWARE_DETAIL)
+        if (current && description.hasPositiveSize && m_nActionType == ACTION_GET_FIRMWARE_DETAIL)
             m_nActionType = ACTION_NONE;
-        if (object->hasProperty("notes"))
-            m_strReleaseNote =
-                Stompdeck::Convert::toText(object->getProperty("notes")).replace("/u0026", "&");
-        if (object->hasProperty("version"))
+        if (description.releaseNote.has_value())
+            m_strReleaseNote = *description.releaseNote;
+        if (description.version.has_value())
         {
-            m_strLatestVersion = versionText(object->getProperty("version"));
+            m_strLatestVersion = *description.version;
             m_strAnsweredFamily = family;
             m_strAnsweredModel = model;
             versionKnown = true;
@@ -441,19 +389,8 @@ void CorvantaCloud::startDownloadFile()
         return;
     }
 
-    if (const auto binaries = object->getProperty("binaries"); binaries.isArray() && binaries.size() > 0)
+    if (auto items = CloudAnswers::readFirmwareFiles(*object); !items.isEmpty())
     {
-        juce::Array<Stompdeck::FirmwareItem> items;
-        for (const auto& element : *binaries.getArray())
-        {
-            Stompdeck::FirmwareItem item;
-            item.url = Stompdeck::Convert::toText(element.getProperty("downloadUrl", {}));
-            item.checksum = Stompdeck::Convert::toText(element.getProperty("checksum", {}));
-            item.size = static_cast<std::int32_t>(juce::jmin<juce::int64>(
-                byteCount(element.getProperty("bytes", 0)), std::numeric_limits<std::int32_t>::max()));
-            item.data = std::make_unique<juce::MemoryBlock>();
-            items.add(std::move(item));
-        }
         {
             const juce::ScopedLock lock(m_lock);
             m_arrFirmwareItems.swapWith(items);
@@ -462,8 +399,13 @@ void CorvantaCloud::startDownloadFile()
         downloadNextFWFile();
         return;
     }
+    downloadSingleFile(*object, family, model, version);
+}
 
-    const auto bytes = byteCount(object->getProperty("bytes"));
+void CorvantaCloud::downloadSingleFile(const juce::DynamicObject& description, const juce::String& family,
+                                       const juce::String& model, const juce::String& version)
+{
+    const auto bytes = CloudAnswers::byteCount(description.getProperty("bytes"));
     if (bytes > CloudConnection::maxFileBytes)
     {
         fileAttemptFailed(0, 1, {}, "its size of " + juce::String(bytes) + " bytes is out of bounds");
@@ -471,7 +413,7 @@ void CorvantaCloud::startDownloadFile()
     }
     {
         Stompdeck::FirmwareItem item;
-        item.checksum = Stompdeck::Convert::toText(object->getProperty("checksum"));
+        item.checksum = Stompdeck::Convert::toText(description.getProperty("checksum"));
         item.size = static_cast<std::int32_t>(bytes);
         item.data = std::make_unique<juce::MemoryBlock>(static_cast<size_t>(bytes), true);
         const juce::ScopedLock lock(m_lock);
@@ -483,14 +425,12 @@ void CorvantaCloud::startDownloadFile()
     const auto address =
         m_settings.getFirmwareUrl() + Stompdeck::brand + "/" + family + "/" + model + "/" + version + "/60";
     const auto reply = m_connection.send(address, authorisedHeaders(), nullptr, maxAnswerBytes);
-    const auto answer = parseAnswer(reply.body);
-    if (!reply.connected || reply.status != 200 || !reply.complete || !answer.hasProperty("s3Url"))
+    const auto answer = CloudAnswers::parse(reply.body);
+    if (const auto refusal =
+            CloudAnswers::downloadAddressRefusal(reply.connected, reply.status, reply.complete, answer);
+        refusal.isNotEmpty())
     {
-        const auto reason = !reply.connected ? juce::String("no answer to the download address request")
-                            : reply.status != 200
-                                ? "the download address request got status " + juce::String(reply.status)
-                                : juce::String("the download address answer has no \"s3Url\"");
-        fileAttemptFailed(0, 1, address, reason);
+        fileAttemptFailed(0, 1, address, refusal);
         return;
     }
 
@@ -575,9 +515,7 @@ void CorvantaCloud::downloadNextFWFile()
 
 juce::String CorvantaCloud::computeSHA256(const juce::String& hexText)
 {
-    juce::MemoryBlock bytes;
-    bytes.loadFromHexString(hexText);
-    return juce::SHA256(bytes).toHexString();
+    return CloudAnswers::sha256OfHex(hexText);
 }
 
 juce::String CorvantaCloud::authorisedHeaders() const

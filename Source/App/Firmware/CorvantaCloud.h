@@ -94,6 +94,9 @@ private:
     // Logs a failed attempt at the file; the fifth at one file ends the download with no items.
     void fileAttemptFailed(int index, int count, const juce::String& address, const juce::String& reason);
     void resetFileAttempts();
+    // The download of a description that names one file, whose address is asked for first.
+    void downloadSingleFile(const juce::DynamicObject& description, const juce::String& family,
+                            const juce::String& model, const juce::String& version);
     void countFailure(bool forDescription);
     void setAction(ACTION_TYPE action);
     // Ends a download request, but never a look-up asked for meanwhile; called under the lock.

@@ -52,7 +52,7 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
     // A pedal in its boot loader can only be updated: it opens on UPDATE, the only page it has.
     const bool bootLoader = updateMode || (!normal && controller->isConnectedPortOf(device->dfuname));
     const bool showPattern = device->pattern && normal;
-    const bool showUpdate = device->updatemodel == 1 || normal || bootLoader;
+    const bool showUpdate = device->updatesWithoutReplies() || normal || bootLoader;
     menu.resetMenu(bootLoader, showPattern, showUpdate);
 
     general.setDevice(device);
@@ -176,7 +176,7 @@ void DeviceComponent::cloudDownloadDone()
     auto* controller = CoreController::getInstance();
     if (controller->m_pUpdateController != nullptr)
         controller->m_pUpdateController->setExpectedVersion(expected);
-    if (device != nullptr && device->updatemodel == 1)
+    if (device != nullptr && device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(items);
     else
         controller->startUpdateFirmware(items);

@@ -69,7 +69,7 @@ void DeviceUpdateComponent::setDevice(Device* d, bool bootLoader)
 
 bool DeviceUpdateComponent::offersWithoutVersion() const
 {
-    return inBootLoader || (device != nullptr && device->updatemodel == 1);
+    return inBootLoader || (device != nullptr && device->updatesWithoutReplies());
 }
 
 void DeviceUpdateComponent::lookForKeptImage()
@@ -107,7 +107,7 @@ void DeviceUpdateComponent::resume()
     if (device == nullptr || !resumeImage.existsAsFile())
         return;
     auto* controller = CoreController::getInstance();
-    if (device->updatemodel == 1)
+    if (device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(resumeImage);
     else
         controller->startUpdateFirmware(resumeImage);
@@ -197,7 +197,7 @@ void DeviceUpdateComponent::selectFile()
         }
     }
     auto* controller = CoreController::getInstance();
-    if (device != nullptr && device->updatemodel == 1)
+    if (device != nullptr && device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(file);
     else
         controller->startUpdateFirmware(file);
@@ -209,7 +209,7 @@ void DeviceUpdateComponent::updateNow()
         return; // one download at a time
     auto* client = cloud();
     const auto latest = cloudAnswered() ? client->getlatestVersion() : juce::String();
-    if (device != nullptr && device->updatemodel == 1 && latest.isNotEmpty())
+    if (device != nullptr && device->updatesWithoutReplies() && latest.isNotEmpty())
     {
         Stompdeck::DialogBox box;
         box.title = "Attention";

@@ -2,6 +2,7 @@
 
 #include "Catalogue/StompdeckConstants.h"
 #include "Controller/CoreController.h"
+#include "Firmware/ApplicationRelease.h"
 #include "Firmware/CorvantaCloud.h"
 #include "Screens/Dialogs.h"
 
@@ -10,53 +11,6 @@ namespace Stompdeck
 namespace
 {
 constexpr int stopTimeoutMs = 1000;
-constexpr int saveBufferBytes = 16384;
-// Written in pieces so that a closing dialog does not wait for a large installer.
-constexpr size_t writeChunkBytes = 1 << 20;
-constexpr int maxExtensionLength = 10;
-
-const char* const asciiDigits = "0123456789";
-const char* const asciiLettersAndDigits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-// The parts of a dotted decimal version of at most four parts, each of one to nine ASCII digits;
-// empty for anything else.
-juce::StringArray versionParts(const juce::String& text)
-{
-    if (text.isEmpty())
-        return {};
-    const auto parts = juce::StringArray::fromTokens(text, ".", "");
-    if (parts.size() > 4)
-        return {};
-    for (const auto& part : parts)
-        if (part.isEmpty() || part.length() > 9 || !part.containsOnly(asciiDigits))
-            return {};
-    return parts;
-}
-
-bool isPlainExtension(const juce::String& text)
-{
-    return text.isNotEmpty() && text.length() <= maxExtensionLength &&
-           text.containsOnly(asciiLettersAndDigits) && !text.containsOnly(asciiDigits);
-}
-
-// The extension of the last path segment of an address, empty when it has none that is safe.
-juce::String extensionOf(const juce::String& url)
-{
-    auto path = url.upToFirstOccurrenceOf("?", false, false).upToFirstOccurrenceOf("#", false, false);
-    if (path.contains("://"))
-    {
-        const auto afterScheme = path.fromFirstOccurrenceOf("://", false, false);
-        path = afterScheme.containsChar('/') ? afterScheme.fromFirstOccurrenceOf("/", true, false)
-                                             : juce::String();
-    }
-    const auto parts = juce::StringArray::fromTokens(path.fromLastOccurrenceOf("/", false, false), ".", "");
-    if (parts.size() < 2 || parts[0].isEmpty() || !isPlainExtension(parts[parts.size() - 1]))
-        return {};
-    const auto last = parts[parts.size() - 1];
-    if (parts.size() >= 3 && parts[parts.size() - 2].equalsIgnoreCase("tar"))
-        return "." + parts[parts.size() - 2] + "." + last;
-    return "." + last;
-}
 
 CorvantaCloud* cloud()
 {
@@ -159,77 +113,20 @@ void UpdateComponent::pass()
         switch (state.load())
         {
         case connecting:
-            progressBar.setTextToDisplay("Connecting...");
-            if (client != nullptr && client->isGotToken())
-            {
-                client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, brand, cloudFamily,
-                                             cloudModel);
-                state = waitingForVersion;
-            }
-            else if (passesWithoutToken >= passLimit)
-            {
-                state = noConnection;
-            }
-            else
-            {
-                ++passesWithoutToken;
-            }
+            passConnecting(client);
             break;
-
         case waitingForVersion:
-            // Only the answer for the application, not a device page's late one.
-            if (client != nullptr && client->hasAnswerFor(cloudFamily, cloudModel))
-            {
-                const auto latest = client->getlatestVersion();
-                if (isLatestVersionThanCurrent(latest))
-                {
-                    latestVersion = latest;
-                    state = offerShown;
-                    post(Display::offer);
-                }
-                else
-                {
-                    state = finished;
-                    post(Display::upToDate);
-                }
-            }
+            passWaitingForVersion(client);
             break;
-
         case downloading:
-            if (client == nullptr)
-                break;
-            // A device's firmware finishing meanwhile is not the installer.
-            if (client->hasDownloadFor(cloudFamily, cloudModel, latestVersion))
-            {
-                auto items = client->getFirmwareDatas();
-                if (items.isEmpty() || items[0].data == nullptr || items[0].downloaded == 0)
-                {
-                    state = finished;
-                    post(Display::noDownload);
-                    break;
-                }
-                installer.swapWith(*items.getReference(0).data);
-                installerUrl = items[0].url;
-                haveInstaller = true;
-            }
-            else if (client->m_bDownloading)
-            {
-                progressBar.setTextToDisplay("Downloading...");
-            }
-            else
-            {
-                post(Display::waiting);
-                client->setNeedDownFW(true);
-            }
+            haveInstaller = passDownloading(client, installer, installerUrl);
             break;
-
         case saved:
         case noConnection:
             post(state == saved ? Display::completed : Display::connectionFailure);
             clearCloudFlags();
             signalThreadShouldExit();
             break;
-
         default:
             break;
         }
@@ -249,6 +146,74 @@ void UpdateComponent::pass()
     }
 }
 
+void UpdateComponent::passConnecting(CorvantaCloud* client)
+{
+    progressBar.setTextToDisplay("Connecting...");
+    if (client != nullptr && client->isGotToken())
+    {
+        client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, brand, cloudFamily,
+                                     cloudModel);
+        state = waitingForVersion;
+    }
+    else if (passesWithoutToken >= passLimit)
+    {
+        state = noConnection;
+    }
+    else
+    {
+        ++passesWithoutToken;
+    }
+}
+
+void UpdateComponent::passWaitingForVersion(CorvantaCloud* client)
+{
+    // Only the answer for the application, not a device page's late one.
+    if (client == nullptr || !client->hasAnswerFor(cloudFamily, cloudModel))
+        return;
+    const auto latest = client->getlatestVersion();
+    if (ApplicationRelease::isNewerThanCurrent(latest))
+    {
+        latestVersion = latest;
+        state = offerShown;
+        post(Display::offer);
+    }
+    else
+    {
+        state = finished;
+        post(Display::upToDate);
+    }
+}
+
+bool UpdateComponent::passDownloading(CorvantaCloud* client, juce::MemoryBlock& installer, juce::String& url)
+{
+    if (client == nullptr)
+        return false;
+    // A device's firmware finishing meanwhile is not the installer.
+    if (client->hasDownloadFor(cloudFamily, cloudModel, latestVersion))
+    {
+        auto items = client->getFirmwareDatas();
+        if (items.isEmpty() || items[0].data == nullptr || items[0].downloaded == 0)
+        {
+            state = finished;
+            post(Display::noDownload);
+            return false;
+        }
+        installer.swapWith(*items.getReference(0).data);
+        url = items[0].url;
+        return true;
+    }
+    if (client->m_bDownloading)
+    {
+        progressBar.setTextToDisplay("Downloading...");
+    }
+    else
+    {
+        post(Display::waiting);
+        client->setNeedDownFW(true);
+    }
+    return false;
+}
+
 bool UpdateComponent::store(const juce::MemoryBlock& data, const juce::String& url)
 {
     const juce::File folder(downloadFolder);
@@ -257,7 +222,8 @@ bool UpdateComponent::store(const juce::MemoryBlock& data, const juce::String& u
     for (auto f = folder; !f.exists() && f != f.getParentDirectory(); f = f.getParentDirectory())
         created.add(f);
     if (!folder.createDirectory().wasOk() ||
-        !saveMemoryBlockToFile(&data, folder.getChildFile(installerFileName(latestVersion, url))))
+        !ApplicationRelease::saveAtomically(
+            &data, folder.getChildFile(ApplicationRelease::installerFileName(latestVersion, url))))
     {
         for (const auto& f : created)
             f.deleteFile(); // only empty folders go
@@ -336,48 +302,6 @@ void UpdateComponent::openFolderClicked()
     // Last: closing may delete this component.
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->closeButtonPressed();
-}
-
-bool UpdateComponent::isLatestVersionThanCurrent(const juce::String& latest)
-{
-    const auto current = versionParts(appVersion);
-    const auto offered = versionParts(latest);
-    return current.size() >= 3 && offered.size() >= 3 && isNewerVersion(current, offered);
-}
-
-bool UpdateComponent::saveMemoryBlockToFile(const juce::MemoryBlock* data, const juce::File& file)
-{
-    if (data == nullptr || file == juce::File() || file.isDirectory())
-        return false;
-
-    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile(), saveBufferBytes);
-        if (!out.openedOk())
-            return false;
-        const auto* bytes = static_cast<const char*>(data->getData());
-        for (size_t done = 0; done < data->getSize();)
-        {
-            if (juce::Thread::currentThreadShouldExit())
-                return false;
-            const auto count = juce::jmin(writeChunkBytes, data->getSize() - done);
-            if (!out.write(bytes + done, count))
-                return false;
-            done += count;
-        }
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    if (temporary.getFile().getSize() != static_cast<juce::int64>(data->getSize()))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
-}
-
-juce::String UpdateComponent::installerFileName(const juce::String& version, const juce::String& url)
-{
-    const auto extension = extensionOf(url);
-    return "Stompdeck_" + version + (extension.isNotEmpty() ? extension : juce::String(defaultExtension));
 }
 
 UpdateApplicationWindow::UpdateApplicationWindow()

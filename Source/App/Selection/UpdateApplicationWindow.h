@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+class CorvantaCloud;
+
 namespace Stompdeck
 {
 // Asks the cloud client for the latest release of the application, offers it, and stores the
@@ -34,10 +36,8 @@ public:
     static constexpr const char* cloudFamily = "stompdeck";
 #if JUCE_MAC
     static constexpr const char* cloudModel = "mac";
-    static constexpr const char* defaultExtension = ".dmg";
 #else
     static constexpr const char* cloudModel = "linux";
-    static constexpr const char* defaultExtension = ".tar.gz";
 #endif
     static constexpr const char* folderChooserTitle =
         "Please select the location into which you would like to download the new version";
@@ -48,17 +48,6 @@ public:
 
     void resized() override;
     void run() override;
-
-    // True only for a dotted decimal text (three or four parts of at most nine ASCII digits) newer
-    // than the application's version. The text comes from the network and ends up in a file name.
-    static bool isLatestVersionThanCurrent(const juce::String& latest);
-    // Writes the block to a hidden temporary file beside the target and moves it over the target
-    // only once every byte is on disk; true when the target now holds the block. A failure, or the
-    // calling thread being asked to exit, leaves the folder as it was.
-    static bool saveMemoryBlockToFile(const juce::MemoryBlock* data, const juce::File& file);
-    // "Stompdeck_" + version + the extension of the served file's name (a plain extension, or
-    // ".tar." and one), else the platform's installer extension.
-    static juce::String installerFileName(const juce::String& version, const juce::String& url);
 
     // Ends the check: the thread is told to exit and woken, and the cloud client's flags are
     // cleared. Called on the message thread by the window when it closes, and on destruction.
@@ -83,6 +72,11 @@ private:
     // One pass of the check. The cloud client is only touched with the message thread locked, so
     // it cannot be released under the thread's feet.
     void pass();
+    // The steps of a pass, with the message thread locked; the last one true when the installer
+    // has arrived and was moved into the arguments.
+    void passConnecting(CorvantaCloud* client);
+    void passWaitingForVersion(CorvantaCloud* client);
+    bool passDownloading(CorvantaCloud* client, juce::MemoryBlock& installer, juce::String& url);
     // Stores the downloaded block in the download folder; creates the folder if needed and
     // removes what it created when the file cannot be written.
     bool store(const juce::MemoryBlock& data, const juce::String& url);

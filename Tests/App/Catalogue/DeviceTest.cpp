@@ -241,6 +241,29 @@ TEST_F(DeviceDescription, TopLevelIntegerKeysFollowIntegerConversion)
     }
 }
 
+TEST_F(DeviceDescription, OnlyUpdateModelOneUpdatesWithoutReplies)
+{
+    const struct
+    {
+        const char* json;
+        bool withoutReplies;
+    } rows[] = {
+        {R"({})", false},
+        {R"({"updatemodel":0})", false},
+        {R"({"updatemodel":1})", true},
+        {R"({"updatemodel":"1"})", true},
+        {R"({"updatemodel":2})", false},
+        {R"({"updatemodel":-1})", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.json);
+        const auto device = load(std::string(row.json));
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->updatesWithoutReplies(), row.withoutReplies);
+    }
+}
+
 TEST_F(DeviceDescription, PatternAndUpdateFlagsFollowTheirRules)
 {
     struct Case

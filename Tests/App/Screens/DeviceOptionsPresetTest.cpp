@@ -1,4 +1,5 @@
 #include "App/Screens/DeviceOptionsFixture.h"
+#include "Catalogue/ModelFolders.h"
 #include "Catalogue/StompdeckConstants.h"
 #include "Log/Common.h"
 #include "Style/StompdeckLookAndFeel.h"
@@ -77,8 +78,8 @@ class PresetFolder
 {
 public:
     PresetFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                     .getSiblingFile("editor-presets-" + juce::Uuid().toString()))
+        : folder(Stompdeck::ModelFolders::executableFolder().getChildFile("editor-presets-" +
+                                                                          juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -19,7 +19,7 @@ protected:
     {
         plug(modelName);
         ASSERT_TRUE(openDevicePage());
-        if (model(modelName)->updatemodel != 1)
+        if (!model(modelName)->updatesWithoutReplies())
             ASSERT_TRUE(pumpUntil([&] { return page().footer.currentVersion.isNotEmpty(); }));
         else
             pumpFor(300);

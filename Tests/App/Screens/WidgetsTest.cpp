@@ -1,3 +1,4 @@
+#include "Catalogue/ModelFolders.h"
 #include "Screens/StompdeckButtonComponent.h"
 #include "Screens/StompdeckComboBoxComponent.h"
 #include "Screens/StompdeckKickComponent.h"
@@ -44,8 +45,8 @@ class PresetFolder
 {
 public:
     PresetFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                     .getSiblingFile("widget-presets-" + juce::Uuid().toString()))
+        : folder(Stompdeck::ModelFolders::executableFolder().getChildFile("widget-presets-" +
+                                                                          juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -1,6 +1,6 @@
 // The rules of the application update check: which versions count, how the installer is named,
 // and how it is stored.
-#include "Selection/UpdateApplicationWindow.h"
+#include "Firmware/ApplicationRelease.h"
 
 #include "Catalogue/StompdeckConstants.h"
 
@@ -12,7 +12,7 @@
 
 namespace
 {
-using Stompdeck::UpdateComponent;
+namespace Release = Stompdeck::ApplicationRelease;
 
 juce::MemoryBlock randomBytes(size_t size, juce::int64 seed)
 {
@@ -40,7 +40,7 @@ public:
     void run() override
     {
         signalThreadShouldExit();
-        result = UpdateComponent::saveMemoryBlockToFile(&data, file);
+        result = Release::saveAtomically(&data, file);
     }
     const juce::MemoryBlock& data;
     const juce::File file;
@@ -88,13 +88,13 @@ TEST(UpdateVersionCheck, OnlyANewerDottedDecimalVersionWithThreePartsCounts)
     {
         const auto latest = juce::String(juce::CharPointer_UTF8(row.latest));
         SCOPED_TRACE(latest);
-        EXPECT_EQ(UpdateComponent::isLatestVersionThanCurrent(latest), row.newer);
+        EXPECT_EQ(Release::isNewerThanCurrent(latest), row.newer);
     }
 }
 
 TEST(UpdateInstallerName, TakesThePlainExtensionOfTheServedFileElseThePlatformsOwn)
 {
-    const juce::String fallback = UpdateComponent::defaultExtension;
+    const juce::String fallback = Release::defaultExtension;
     const struct
     {
         const char* url;
@@ -120,7 +120,40 @@ TEST(UpdateInstallerName, TakesThePlainExtensionOfTheServedFileElseThePlatformsO
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.url);
-        EXPECT_EQ(UpdateComponent::installerFileName("1.0.5", row.url), "Stompdeck_1.0.5" + row.extension);
+        EXPECT_EQ(Release::installerFileName("1.0.5", row.url), "Stompdeck_1.0.5" + row.extension);
+    }
+}
+
+TEST(UpdateInstallerName, OddServedAddressesNeverLeadOutOfTheChosenFolder)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("chosen");
+    const char* const urls[] = {
+        "../../x",
+        "https://cdn.example.com/../../etc/passwd",
+        "https://cdn.example.com/a/..%2F..%2Fx.tar.gz",
+        "https://cdn.example.com/x/..",
+        "https://cdn.example.com/x.tar.gz/../../../y.sh",
+        "https://cdn.example.com/?name=../../x.sh",
+        "https://cdn.example.com/installer?file=/etc/passwd.tar.gz",
+        "https://cdn.example.com/a\\..\\..\\b.exe",
+        "https://cdn.example.com/./",
+        "https://cdn.example.com/..",
+        "file:///etc/passwd",
+        "/",
+        "..",
+        ".",
+        "?",
+        "#",
+        "",
+    };
+    for (const auto* url : urls)
+    {
+        SCOPED_TRACE(url);
+        const auto name = Release::installerFileName("1.0.5", url);
+        EXPECT_TRUE(name.startsWith("Stompdeck_1.0.5."));
+        EXPECT_FALSE(name.containsAnyOf("/\\"));
+        EXPECT_FALSE(name.contains(".."));
+        EXPECT_EQ(folder.getChildFile(name).getParentDirectory(), folder);
     }
 }
 
@@ -170,7 +203,7 @@ TEST(UpdateSaving, WritesTheWholeBlockOrLeavesTheFolderAsItWas)
             target = folder.getChildFile("missing").getChildFile(target.getFileName());
         const auto before = namesIn(folder);
 
-        EXPECT_EQ(UpdateComponent::saveMemoryBlockToFile(row.data, target), row.saved);
+        EXPECT_EQ(Release::saveAtomically(row.data, target), row.saved);
 
         juce::MemoryBlock written;
         if (row.saved)

@@ -1,0 +1,100 @@
+#include "Firmware/ApplicationRelease.h"
+
+#include "Catalogue/StompdeckConstants.h"
+
+namespace Stompdeck::ApplicationRelease
+{
+namespace
+{
+constexpr int saveBufferBytes = 16384;
+// Written in pieces so that a closing dialog does not wait for a large installer.
+constexpr size_t writeChunkBytes = 1 << 20;
+constexpr int maxExtensionLength = 10;
+
+const char* const asciiDigits = "0123456789";
+const char* const asciiLettersAndDigits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// The parts of a dotted decimal version of at most four parts, each of one to nine ASCII digits;
+// empty for anything else.
+juce::StringArray versionParts(const juce::String& text)
+{
+    if (text.isEmpty())
+        return {};
+    const auto parts = juce::StringArray::fromTokens(text, ".", "");
+    if (parts.size() > 4)
+        return {};
+    for (const auto& part : parts)
+        if (part.isEmpty() || part.length() > 9 || !part.containsOnly(asciiDigits))
+            return {};
+    return parts;
+}
+
+bool isPlainExtension(const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= maxExtensionLength &&
+           text.containsOnly(asciiLettersAndDigits) && !text.containsOnly(asciiDigits);
+}
+
+// The extension of the last path segment of an address, empty when it has none that is safe.
+juce::String extensionOf(const juce::String& url)
+{
+    auto path = url.upToFirstOccurrenceOf("?", false, false).upToFirstOccurrenceOf("#", false, false);
+    if (path.contains("://"))
+    {
+        const auto afterScheme = path.fromFirstOccurrenceOf("://", false, false);
+        path = afterScheme.containsChar('/') ? afterScheme.fromFirstOccurrenceOf("/", true, false)
+                                             : juce::String();
+    }
+    const auto parts = juce::StringArray::fromTokens(path.fromLastOccurrenceOf("/", false, false), ".", "");
+    if (parts.size() < 2 || parts[0].isEmpty() || !isPlainExtension(parts[parts.size() - 1]))
+        return {};
+    const auto last = parts[parts.size() - 1];
+    if (parts.size() >= 3 && parts[parts.size() - 2].equalsIgnoreCase("tar"))
+        return "." + parts[parts.size() - 2] + "." + last;
+    return "." + last;
+}
+
+} // namespace
+
+bool isNewerThanCurrent(const juce::String& latest)
+{
+    const auto current = versionParts(appVersion);
+    const auto offered = versionParts(latest);
+    return current.size() >= 3 && offered.size() >= 3 && isNewerVersion(current, offered);
+}
+
+bool saveAtomically(const juce::MemoryBlock* data, const juce::File& file)
+{
+    if (data == nullptr || file == juce::File() || file.isDirectory())
+        return false;
+
+    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile(), saveBufferBytes);
+        if (!out.openedOk())
+            return false;
+        const auto* bytes = static_cast<const char*>(data->getData());
+        for (size_t done = 0; done < data->getSize();)
+        {
+            if (juce::Thread::currentThreadShouldExit())
+                return false;
+            const auto count = juce::jmin(writeChunkBytes, data->getSize() - done);
+            if (!out.write(bytes + done, count))
+                return false;
+            done += count;
+        }
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    if (temporary.getFile().getSize() != static_cast<juce::int64>(data->getSize()))
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+juce::String installerFileName(const juce::String& version, const juce::String& url)
+{
+    const auto extension = extensionOf(url);
+    return "Stompdeck_" + version + (extension.isNotEmpty() ? extension : juce::String(defaultExtension));
+}
+} // namespace Stompdeck::ApplicationRelease
