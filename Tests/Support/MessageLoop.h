@@ -5,9 +5,18 @@
 #include <functional>
 #include <mutex>
 
-// Runs the message loop until the condition holds or the time is up; returns the condition. The
-// one message pump of the tests: network round trips need the generous default.
-inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
+// How much longer a sanitizer's build takes over the same work: a wait for something to happen
+// allows for it, a fixed pause does not change.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int slowBuildFactor = 4;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int slowBuildFactor = 2;
+#else
+inline constexpr int slowBuildFactor = 1;
+#endif
+
+// Runs the message loop until the condition holds or the time is up; returns the condition.
+inline bool pumpWithin(const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
     while (!condition())
@@ -19,9 +28,15 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return true;
 }
 
+// The one message pump of the tests: network round trips need the generous default.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
+{
+    return pumpWithin(condition, timeoutMs * slowBuildFactor);
+}
+
 inline void pumpFor(int ms)
 {
-    pumpUntil([] { return false; }, ms);
+    pumpWithin([] { return false; }, ms);
 }
 
 // Collects log lines from any thread.
