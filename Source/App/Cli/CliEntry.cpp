@@ -51,11 +51,11 @@ public:
     {
         juce::Array<Device*> devices;
         StompdeckApplication::loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
-        const auto specs = juce::StringArray::fromTokens(
+        const auto pedalTexts = juce::StringArray::fromTokens(
             juce::SystemStats::getEnvironmentVariable("STOMPDECK_CLI_SIMULATE", {}), ",", "");
-        for (const auto& spec : specs)
+        for (const auto& pedalText : pedalTexts)
         {
-            auto parts = juce::StringArray::fromTokens(spec.trim(), ":", "");
+            auto parts = juce::StringArray::fromTokens(pedalText.trim(), ":", "");
             for (auto* device : devices)
                 if (device->devicename == parts[0])
                     add(*device, parts);
