@@ -1,4 +1,5 @@
 #include "Support/ChildApp.h"
+#include "Support/MessageLoop.h"
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -49,7 +50,9 @@ bool ChildApp::sendSignal(int signalNumber) const
 
 int ChildApp::waitForExit(int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    // A sanitizer's build shuts down more slowly.
+    const auto deadline =
+        juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs * slowBuildFactor);
     while (pid > 0 && juce::Time::getMillisecondCounter() < deadline)
     {
         int status = 0;

@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include "Support/JucePrinters.h"
+
 // Records every box and chooser the screens open and answers them from a script; unscripted
 // boxes are answered with their last button (the cancel or only button), choosers with "cancel".
 class ScriptedDialogs : public Stompdeck::Dialogs

@@ -3,15 +3,21 @@
 // on the framework's ALSA MIDI, beside other MIDI clients, as on a Linux desk.
 #include <gtest/gtest.h>
 
+#include "Firmware/KeptImage.h"
 #include "Log/Common.h"
 #include "Midi/JuceMidiPlatform.h"
 #include "Pedal/GadgetPedalPorts.h"
 #include "Support/ControllerFixture.h"
+#include "Support/RunProcess.h"
 
 #include <alsa/asoundlib.h>
+#include <cstdlib>
 
 namespace
 {
+// The stompdeck-cli to run beside the pedals, when the machine was given one.
+std::string cliBinary;
+
 // A sequencer client with ports that only send or only receive, like a keyboard or a synth.
 class OneWayClient
 {
@@ -192,6 +198,37 @@ protected:
         return !receiver.statuses.isEmpty() && receiver.statuses.getLast() == status;
     }
 
+    bool updateEnded() const
+    {
+        return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Failed) ||
+               lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded);
+    }
+
+    // The image's boot-loader packets, each once, in order, and nothing else since the pedal last
+    // entered its boot loader.
+    void expectWholeImage(const SimulatedPedal& pedal)
+    {
+        const auto expected = bootLoaderPacketsOf(image);
+        const auto got = pedal.getBootLoaderPackets();
+        ASSERT_EQ(got.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(sameBytes(got[i], expected[i])) << "boot-loader packet " << i;
+    }
+
+    // stompdeck-cli run as a user runs it, with a home of its own.
+    static ProcessResult runCli(std::vector<std::string> arguments, int timeoutMs = 30000)
+    {
+        ProcessRun run;
+        run.argv = {cliBinary};
+        run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
+        run.environment = {{"HOME", "/tmp/cli-home"},
+                           {"XDG_CACHE_HOME", "/tmp/cli-home/.cache"},
+                           {"XDG_DATA_HOME", std::nullopt}};
+        run.workingFolder = "/tmp";
+        run.timeoutMs = timeoutMs;
+        return runProcess(run);
+    }
+
     // Flashes the image into the open pedal and waits for the new version read back.
     void updateAndExpectNewVersion(SimulatedPedal& pedal, const char* pathName = "USB")
     {
@@ -205,11 +242,8 @@ protected:
             printDiagnostics(pedal);
         ASSERT_TRUE(succeeded) << "statuses: " << receiver.statuses.size();
         const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - startedAt;
-        const auto expected = bootLoaderPacketsOf(image);
+        expectWholeImage(pedal);
         const auto got = pedal.getBootLoaderPackets();
-        ASSERT_EQ(got.size(), expected.size());
-        for (int i = 0; i < expected.size(); ++i)
-            EXPECT_TRUE(sameBytes(got[i], expected[i])) << "boot-loader packet " << i;
         std::printf("%s update: %.0f ms in all, %.0f us a boot-loader packet\n", pathName, elapsedMs,
                     microsecondsPerPacket(got));
         ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.3.0"); }, 30000))
@@ -360,6 +394,107 @@ TEST_F(UsbPedal, UnpluggedMidUpdateIsFollowedBackIntoItsBootLoaderAndFinished)
     EXPECT_EQ(pedal.getVersion(), options.versionAfterUpdate);
 }
 
+// Cut off mid-way through its boot loader's part for good, by falling silent or by leaving the bus:
+// the update ends as Failed and says where. Power-cycled, the pedal is back in its boot loader,
+// half-written, and the image kept for it finishes the update byte for byte.
+TEST_F(UsbPedal, CutOffMidUpdateThenResumedFromTheKeptImage)
+{
+    for (const bool silent : {true, false})
+    {
+        SCOPED_TRACE(silent ? "fallen silent" : "unplugged");
+        SimulatedPedal::Options options;
+        if (silent)
+            options.silentFromBootLoaderPacket = 20;
+        image.loadFileAsData(options.image);
+        auto& pedal = plugPedal(options);
+        ASSERT_TRUE(waitForPedals("KV-20", 1));
+        ASSERT_TRUE(open(pairsOf("KV-20")[0]));
+        ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000));
+        controller->m_pUpdateController->replyTimeoutMs = 3000;
+        controller->bootLoaderWaitMs = 3000;
+        receiver.statuses.clear();
+        controller->startUpdateFirmware(image);
+        if (!silent)
+        {
+            ASSERT_TRUE(pumpUntil([&] { return pedal.getBootLoaderPackets().size() > 20; }, 60000));
+            pedal.unplug();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return updateEnded(); }, 60000));
+        ASSERT_TRUE(lastStatusIs(Stompdeck::FirmwareUpdateStatus::Failed));
+        const auto said = controller->m_pUpdateController->getOutcome().failureText();
+        std::printf("%s: %s\n", silent ? "silent" : "unplugged", said.toRawUTF8());
+        EXPECT_TRUE(said.contains(" of 44.")) << said;
+        EXPECT_EQ(pedal.getBootCount(), 0);
+
+        // The user unplugs it and plugs it in again.
+        pedal.unplug();
+        ASSERT_TRUE(pumpUntil(
+            [&] { return pairsOf("KV-20").isEmpty() && pairsOf("KV-20 Bootloader").isEmpty(); }, 30000));
+        pedal.plugIn();
+        ASSERT_TRUE(pumpUntil([&] { return pairsOf("KV-20 Bootloader").size() == 1; }, 30000));
+        EXPECT_EQ(pedal.getMode(), SimulatedPedal::Mode::BootLoader);
+        KeptImage::Found kept;
+        ASSERT_EQ(KeptImage().find("KV-20", kept), KeptImage::Look::found);
+        ASSERT_TRUE(open(pairsOf("KV-20 Bootloader")[0]));
+        receiver.statuses.clear();
+        receiver.versions.clear();
+        controller->startUpdateFirmware(kept.image);
+        ASSERT_TRUE(pumpUntil([&] { return updateEnded(); }, 120000));
+        if (!lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded))
+            printDiagnostics(pedal);
+        ASSERT_TRUE(lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded));
+        expectWholeImage(pedal);
+        EXPECT_EQ(pedal.getBootCount(), 1);
+        EXPECT_EQ(pedal.getVersion(), options.versionAfterUpdate);
+        EXPECT_EQ(KeptImage().find("KV-20", kept), KeptImage::Look::none) << "gone once it succeeded";
+
+        controller->disconnect();
+        pedals.clear();
+        gadgets.clear();
+        ASSERT_TRUE(waitForPedals("KV-20", 0));
+    }
+}
+
+// stompdeck-cli, as a user runs it from a shell, beside the application's own port watcher: it
+// lists the USB pedal, reads its version and updates it through its boot loader and back.
+TEST_F(UsbPedal, TheCommandLineListsReadsAndUpdatesThePedal)
+{
+    ASSERT_FALSE(cliBinary.empty()) << "the machine was given no stompdeck-cli";
+    SimulatedPedal::Options options;
+    image.loadFileAsData(options.image);
+    auto& pedal = plugPedal(options);
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+
+    const auto list = runCli({"list", "--json"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const auto listed = juce::JSON::parse(juce::String(list.out));
+    juce::StringArray ports; // the pedals among the system's ports
+    if (const auto* array = listed["ports"].getArray())
+        for (const auto& port : *array)
+            if (!port["model"].isVoid())
+                ports.add(port["name"].toString() + "|" + port["model"].toString() + "|" +
+                          port["mode"].toString());
+    ASSERT_EQ(ports.size(), 1) << list.out;
+    EXPECT_TRUE(ports[0].startsWith("KV-20 MIDI 1")) << ports[0];
+    EXPECT_TRUE(ports[0].endsWith("|KV-20|normal")) << ports[0];
+
+    const auto version = runCli({"version", "--json"});
+    ASSERT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(juce::JSON::parse(juce::String(version.out))["version"].toString(), "1.2.3") << version.out;
+
+    const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    const auto update = runCli({"update", image.getFullPathName().toStdString(), "--json"}, 180000);
+    std::printf("stompdeck-cli update over USB: %.0f ms, status %d\n",
+                juce::Time::getMillisecondCounterHiRes() - startedAt, update.status);
+    ASSERT_EQ(update.status, 0) << update.err;
+    const auto result = juce::JSON::parse(juce::String(update.out))["results"][0];
+    EXPECT_EQ(result["result"].toString(), "updated") << update.out;
+    EXPECT_EQ(result["versionAfter"].toString(), "1.3.0") << update.out;
+    expectWholeImage(pedal);
+    EXPECT_EQ(pedal.getBootCount(), 1);
+    EXPECT_EQ(pedal.getVersion(), options.versionAfterUpdate);
+}
+
 TEST_F(UsbPedal, TwoPedalsOfOneModelEachHearOnlyTheirOwn)
 {
     auto& first = plugPedal();
@@ -419,6 +554,10 @@ TEST_F(UsbPedal, TheSameUpdateOnTheVirtualPathForComparison)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    if (argc > 1)
+        cliBinary = argv[1];
+    // Kept images go where this run can write and find them.
+    ::setenv("XDG_CACHE_HOME", "/tmp/usb-cache", 1);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -130,6 +130,7 @@ Device* Device::parse(juce::var& json, juce::File& folder)
     device->protocol = toInt(get(json, "protocol"));
     device->updatemodel = toInt(get(json, "updatemodel"));
     device->replytimeout = juce::jmax(0, toInt(get(json, "replytimeout")));
+    device->bootloaderwait = juce::jmax(0, toInt(get(json, "bootloaderwait")));
     device->cloudfamily = toText(get(json, "cloudfamily"));
     device->cloudmodel = toText(get(json, "cloudmodel"));
 

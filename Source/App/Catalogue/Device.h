@@ -63,7 +63,8 @@ public:
     juce::OwnedArray<Item> general;
     bool pattern = false;
     int updatemodel = 0;
-    int replytimeout = 0; // ms an update waits for each answer; 0: the default
+    int replytimeout = 0;   // ms an update waits for each answer; 0: the default
+    int bootloaderwait = 0; // ms an update waits for the boot loader's ports; 0: the default
     bool cloudupdate = true;
     bool localupdate = false;
     // The model folder the description was read from; its factory patterns are found from it.

@@ -51,6 +51,7 @@ DeviceConfigParams makeDeviceConfigParams(const Device& device)
     params.dfuName = device.dfuname;
     params.protocol = device.protocol;
     params.replyTimeoutMs = device.replytimeout;
+    params.bootLoaderWaitMs = device.bootloaderwait;
     params.cloudFamily = device.cloudfamily;
     params.cloudModel = device.cloudmodel;
     for (const auto& id : device.modelid)

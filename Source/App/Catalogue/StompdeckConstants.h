@@ -20,7 +20,8 @@ struct DeviceConfigParams
     int deviceId = 0;
     juce::String cloudFamily;
     juce::String dfuName;
-    int replyTimeoutMs = 0; // how long an update waits for an answer; 0: the engine's default
+    int replyTimeoutMs = 0;   // how long an update waits for an answer; 0: the engine's default
+    int bootLoaderWaitMs = 0; // how long an update waits for the boot loader; 0: the controller's
 
     // Address byte i of the SysEx header; a missing element counts as 0.
     int modelId(int index) const { return modelIds[index]; }

@@ -170,7 +170,7 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
     // The pedal restarts into its new firmware; the controller follows it and asks its version. A
     // pedal that stays on its normal ports is asked again each time the reply is overdue.
     const auto deadline =
-        juce::Time::getMillisecondCounterHiRes() + controller.bootLoaderWaitMs + replyTimeoutMs;
+        juce::Time::getMillisecondCounterHiRes() + controller.getBootLoaderWaitMs() + replyTimeoutMs;
     while (versions.size() <= versionsBefore && juce::Time::getMillisecondCounterHiRes() < deadline)
     {
         if (pumpUntil([&] { return versions.size() > versionsBefore; }, replyTimeoutMs))

@@ -235,6 +235,12 @@ Stompdeck::DeviceConfigParams CoreController::getCurrentConnectedDeviceConfigPar
     return m_currentDeviceConfigParams;
 }
 
+int CoreController::getBootLoaderWaitMs() const
+{
+    const auto fromModel = getCurrentConnectedDeviceConfigParam().bootLoaderWaitMs;
+    return fromModel > 0 ? fromModel : bootLoaderWaitMs;
+}
+
 juce::String CoreController::getCurrentConnectedDeviceName() const
 {
     const juce::SpinLock::ScopedLockType guard(deviceLock);
@@ -361,10 +367,11 @@ void CoreController::followPedalTo(const juce::StringArray& modelNames,
         resume(pair.input.info.name);
         return;
     }
-    if (now - followStartedMs >= bootLoaderWaitMs)
+    const int waitMs = getBootLoaderWaitMs();
+    if (now - followStartedMs >= waitMs)
     {
         writeToLog("CoreController::followPedalTo-- " + modelNames.joinIntoString(" or ") +
-                   " did not appear within " + juce::String(bootLoaderWaitMs) + " ms");
+                   " did not appear within " + juce::String(waitMs) + " ms");
         if (m_pUpdateController != nullptr)
         {
             const auto stage = m_pUpdateController->getStage();

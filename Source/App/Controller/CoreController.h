@@ -95,9 +95,9 @@ public:
     Stompdeck::DeviceConfigParams m_currentDeviceConfigParams;
 
     // Boot-loader hand-over: how long to wait for the pedal's new ports before giving up. A USB
-    // device re-enumerating on a busy machine can take seconds.
+    // device re-enumerating on a busy machine can take seconds. A model's description may set its own.
     int bootLoaderWaitMs = 15000;
-    int getBootLoaderWaitMs() const override { return bootLoaderWaitMs; }
+    int getBootLoaderWaitMs() const override;
 
     // Whether the connected pedal's input port is a port of the model of that name (its normal
     // name or its boot-loader name), by the one matching rule.

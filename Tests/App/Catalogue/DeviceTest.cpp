@@ -231,6 +231,12 @@ TEST_F(DeviceDescription, TopLevelIntegerKeysFollowIntegerConversion)
         {R"({"updatemodel":1})", &Device::updatemodel, 1},
         {R"({"updatemodel":"1"})", &Device::updatemodel, 1},
         {R"({"updatemodel":true})", &Device::updatemodel, 1},
+        // Waits in milliseconds: a negative one is no wait of the model's own.
+        {R"({"replytimeout":"20000"})", &Device::replytimeout, 20000},
+        {R"({"replytimeout":-5})", &Device::replytimeout, 0},
+        {R"({"bootloaderwait":30000})", &Device::bootloaderwait, 30000},
+        {R"({"bootloaderwait":-1})", &Device::bootloaderwait, 0},
+        {R"({"bootloaderwait":"x"})", &Device::bootloaderwait, 0},
     };
     for (const auto& c : cases)
     {

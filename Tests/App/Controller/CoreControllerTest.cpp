@@ -169,6 +169,35 @@ TEST_F(ControllerFixture, BootLoaderThatNeverAppearsEndsInDisconnectAndFailure)
     EXPECT_GE(receiver.portListChanges - listsBefore, 1500 / 200);
 }
 
+// A boot loader slower than the controller's wait: a model whose description allows for it is
+// followed, one whose description says nothing fails.
+TEST_F(ControllerFixture, ABootLoaderWaitInTheDescriptionWinsOverTheDefault)
+{
+    for (const int modelWaitMs : {0, 6000})
+    {
+        SCOPED_TRACE(modelWaitMs);
+        options.restartDelayMs = 2500;
+        controller->bootLoaderWaitMs = 1000;
+        plugPedal();
+        auto described = params();
+        described.bootLoaderWaitMs = modelWaitMs;
+        auto& manager = *controller->m_pMidiDeviceManager;
+        ASSERT_TRUE(pumpUntil([&] { return manager.getCurrentPairs().size() == 1; }));
+        const auto pair = manager.getCurrentPairs()[0];
+        ASSERT_TRUE(controller->setCurrentConnectedDeviceByIdentifier(
+            pair.input.info.identifier, pair.output.info.identifier, described));
+        writeImage({{0x03, 0x30}, {0x0A, 0}, {0x0B, 0}});
+        receiver.statuses.clear();
+        controller->startUpdateFirmware(firmwareFile.getFile());
+        ASSERT_TRUE(
+            pumpUntil([&] { return statusIs(Status::Failed) || statusIs(Status::Succeeded); }, 20000));
+        EXPECT_TRUE(statusIs(modelWaitMs > 0 ? Status::Succeeded : Status::Failed));
+        controller->disconnect();
+        pedal.reset();
+        ASSERT_TRUE(pumpUntil([&] { return manager.getCurrentPairs().isEmpty(); }));
+    }
+}
+
 TEST_F(ControllerFixture, CancelMidUpdateDisconnectsAndFails)
 {
     options.replyLatencyMs = 300;

@@ -62,8 +62,9 @@ protected:
     void configure()
     {
         auto* controller = CoreController::getInstance();
-        controller->bootLoaderWaitMs = 1500;
-        controller->m_pUpdateController->replyTimeoutMs = 2000;
+        // Short waits keep the table quick; a sanitizer's build needs them longer for the same pedal.
+        controller->bootLoaderWaitMs = 1500 * slowBuildFactor;
+        controller->m_pUpdateController->replyTimeoutMs = 2000 * slowBuildFactor;
     }
 
     // Whether the pedal has taken the packet the row interrupts at.
