@@ -43,12 +43,7 @@ bool CoreController::setControlChangeParameter(const juce::Array<int>& controls,
 
 void CoreController::sendMidiMessageNow(const juce::MidiMessage& message)
 {
-    std::shared_ptr<MidiDeviceWrapper> connection;
-    {
-        const juce::SpinLock::ScopedLockType guard(deviceLock);
-        connection = m_pMidiDeviceWrapper;
-    }
-    if (connection != nullptr)
+    if (const auto connection = getCurrentConnection(); connection != nullptr)
         connection->sendMidiMessage(message);
 }
 
