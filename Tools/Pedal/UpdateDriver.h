@@ -3,6 +3,7 @@
 #include "Firmware/UpdateController.h"
 #include "Pedal/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
+#include "Protocol/PedalReply.h"
 
 #include <deque>
 #include <limits>
@@ -155,18 +156,20 @@ private:
     // What the controller does with a message of the pedal.
     void handOn(const juce::MidiMessage& message)
     {
-        const auto* b = message.getRawData();
-        const int size = message.getRawDataSize();
-        if (size < 10)
+        const auto reply =
+            Stompdeck::decodePedalReply({message.getRawData(), static_cast<size_t>(message.getRawDataSize())},
+                                        getCurrentConnectedDeviceConfigParam());
+        if (!reply)
             return;
-        const int type = b[8];
-        const int code = size > 10 ? b[9] : 0;
+        using Kind = Stompdeck::PedalReply::Kind;
         // Later than anything sent so far: it came back over the cable.
         const auto now = juce::Time::getMillisecondCounterHiRes() + 0.01;
-        if ((type == 0x01 && isBootLoaderName(connected)) || type == 0x03 || type == 0x05 || type == 0x07)
-            engine.replyReceived(type, now, code);
-        else if (type == 0x09 && size >= 14)
-            engine.setFirmwareVersionCode(b[9], b[10], b[11], b[12], now);
+        if ((reply->kind == Kind::bootLoader && isBootLoaderName(connected)) ||
+            reply->kind == Kind::acknowledgement)
+            engine.replyReceived(reply->type, now, reply->code);
+        else if (reply->kind == Kind::version)
+            engine.setFirmwareVersionCode(reply->version[0], reply->version[1], reply->version[2],
+                                          reply->version[3], now);
     }
 
     void sendMidiMessageNow(const juce::MidiMessage& message) override

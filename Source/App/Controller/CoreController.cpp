@@ -247,6 +247,12 @@ juce::String CoreController::getCurrentConnectedDeviceName() const
     return m_strCurrentConnectedDeviceName;
 }
 
+std::shared_ptr<MidiDeviceWrapper> CoreController::getCurrentConnection() const
+{
+    const juce::SpinLock::ScopedLockType guard(deviceLock);
+    return m_pMidiDeviceWrapper;
+}
+
 void CoreController::adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output)
 {
     m_strCurrentInputIdentifier = input.identifier;

@@ -75,12 +75,16 @@ public:
 
     // The current device name as the engine's thread reads it.
     juce::String getCurrentConnectedDeviceName() const override;
+    // The open connection, or null; shared, so a connection replaced meanwhile stays usable.
+    std::shared_ptr<MidiDeviceWrapper> getCurrentConnection() const;
+    // The identifiers of the connected ports (message thread).
+    const juce::String& getCurrentInputIdentifier() const { return m_strCurrentInputIdentifier; }
+    const juce::String& getCurrentOutputIdentifier() const { return m_strCurrentOutputIdentifier; }
 
     IInvokeNoticeFromBLL* m_pNoticeReceiver = nullptr;
     std::unique_ptr<UpdateController> m_pUpdateController;
     std::shared_ptr<MidiDeviceManager> m_pMidiDeviceManager;
     std::shared_ptr<MidiInputCallback> m_pMidiInputCallback;
-    std::shared_ptr<MidiDeviceWrapper> m_pMidiDeviceWrapper;
     std::shared_ptr<IFileChooser> m_pFileChooser;
     std::unique_ptr<CorvantaCloud> m_pCloud;
     // The images of running updates, kept until they succeed; made at initialisation, from the
@@ -89,10 +93,6 @@ public:
     // The cloud client in use, or null; looked up each time because it may be replaced.
     CorvantaCloud* cloud() const { return m_pCloud.get(); }
     std::atomic<std::int32_t> m_nFirmwareUpdateStatus{0};
-    juce::String m_strCurrentConnectedDeviceName;
-    juce::String m_strCurrentInputIdentifier;
-    juce::String m_strCurrentOutputIdentifier;
-    Stompdeck::DeviceConfigParams m_currentDeviceConfigParams;
 
     // Boot-loader hand-over: how long to wait for the pedal's new ports before giving up. A USB
     // device re-enumerating on a busy machine can take seconds. A model's description may set its own.
@@ -117,6 +117,13 @@ private:
     // Guards what the engine's thread reads (name, parameters, connection) against the
     // message thread replacing it.
     mutable juce::SpinLock deviceLock;
+    // Written on the message thread under deviceLock; read elsewhere only through the accessors.
+    juce::String m_strCurrentConnectedDeviceName;
+    Stompdeck::DeviceConfigParams m_currentDeviceConfigParams;
+    std::shared_ptr<MidiDeviceWrapper> m_pMidiDeviceWrapper;
+    // The connected ports (message thread only).
+    juce::String m_strCurrentInputIdentifier;
+    juce::String m_strCurrentOutputIdentifier;
 
     Stompdeck::LogFunction logFunction();
     void adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);

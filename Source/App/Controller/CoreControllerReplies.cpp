@@ -4,6 +4,7 @@
 #include "Firmware/KeptImage.h"
 #include "Firmware/UpdateController.h"
 #include "Protocol/MidiMessageBuild.h"
+#include "Protocol/PedalReply.h"
 
 namespace
 {
@@ -42,12 +43,7 @@ bool CoreController::setControlChangeParameter(const juce::Array<int>& controls,
 
 void CoreController::sendMidiMessageNow(const juce::MidiMessage& message)
 {
-    std::shared_ptr<MidiDeviceWrapper> connection;
-    {
-        const juce::SpinLock::ScopedLockType guard(deviceLock);
-        connection = m_pMidiDeviceWrapper;
-    }
-    if (connection != nullptr)
+    if (const auto connection = getCurrentConnection(); connection != nullptr)
         connection->sendMidiMessage(message);
 }
 
@@ -85,54 +81,41 @@ void CoreController::readPatternEditData(const unsigned char& index)
 
 void CoreController::handleSysexMessage(const juce::MidiMessage& message)
 {
-    const auto params = getCurrentConnectedDeviceConfigParam();
-    const auto* b = message.getRawData();
-    const int size = message.getRawDataSize();
-    if (size < 10 || b[1] != 0x00 || b[2] != 0x66 || b[3] != 0x0D || b[4] != (params.modelId(0) & 0xFF) ||
-        b[5] != (params.modelId(1) & 0xFF) || b[6] != (params.modelId(2) & 0xFF))
+    const auto reply = Stompdeck::decodePedalReply(
+        {message.getRawData(), static_cast<size_t>(std::max(0, message.getRawDataSize()))},
+        getCurrentConnectedDeviceConfigParam());
+    if (!reply)
         return;
 
-    const int t = params.protocol == 1 ? 7 : 8;
-    // Bytes past the end read as 0: never outside the message.
-    const auto at = [b, size](int index) -> int { return index < size ? b[index] : 0; };
-    const int type = at(t);
+    using Kind = Stompdeck::PedalReply::Kind;
     const bool updating = m_pUpdateController != nullptr && m_pUpdateController->isUpdating();
-    // A byte between the type and the end of an update reply is its result code.
-    const int code = size > t + 2 ? at(t + 1) : 0;
-
-    switch (type)
+    switch (reply->kind)
     {
-    case 0x01:
+    case Kind::bootLoader:
         if (updating && isBootLoaderModeByDeviceName(getCurrentConnectedDeviceName()))
-            m_pUpdateController->replyReceived(type, message.getTimeStamp(), code);
+            m_pUpdateController->replyReceived(reply->type, message.getTimeStamp(), reply->code);
         break;
-    case 0x03:
-    case 0x05:
-    case 0x07:
+    case Kind::acknowledgement:
         if (updating)
-            m_pUpdateController->replyReceived(type, message.getTimeStamp(), code);
+            m_pUpdateController->replyReceived(reply->type, message.getTimeStamp(), reply->code);
         break;
-    case 0x09:
+    case Kind::version:
         if (m_pUpdateController != nullptr)
-            m_pUpdateController->setFirmwareVersionCode(at(t + 1), at(t + 2), at(t + 3), at(t + 4),
+            m_pUpdateController->setFirmwareVersionCode(reply->version[0], reply->version[1],
+                                                        reply->version[2], reply->version[3],
                                                         message.getTimeStamp());
         if (m_pNoticeReceiver != nullptr)
-            m_pNoticeReceiver->firmwareVersionResponse(
-                juce::String(at(t + 2)) + "." + juce::String(at(t + 3)) + "." + juce::String(at(t + 4)));
+            m_pNoticeReceiver->firmwareVersionResponse(reply->versionText());
         break;
-    case 0x5E:
-        if (m_pNoticeReceiver == nullptr)
-            break;
-        if (at(t + 1) == 0x00)
-            m_pNoticeReceiver->writePatternDeviceReply(static_cast<std::uint8_t>(at(t + 2)));
-        else if (at(t + 1) == 0x01 && size < 12)
-            m_pNoticeReceiver->readPatternDeviceReply(static_cast<std::uint8_t>(at(t + 2)), {});
-        else if (at(t + 1) == 0x01)
-            m_pNoticeReceiver->readPatternDeviceReply(
-                0, MidiMessageBuild::getInstance()->transformSysExFormatToFilterAnimationData(
-                       std::vector<std::uint8_t>(b + 10, b + size - 1)));
+    case Kind::patternWritten:
+        if (m_pNoticeReceiver != nullptr)
+            m_pNoticeReceiver->writePatternDeviceReply(reply->status);
         break;
-    default:
+    case Kind::patternRead:
+        if (m_pNoticeReceiver != nullptr)
+            m_pNoticeReceiver->readPatternDeviceReply(reply->status, reply->decodedPattern());
+        break;
+    case Kind::other:
         break;
     }
 }

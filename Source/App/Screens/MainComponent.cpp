@@ -99,7 +99,7 @@ void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiD
     unrecognisedDevices.clear();
 
     // The controller follows the open pedal to new ports (its boot loader, a USB reset).
-    const auto& following = CoreController::getInstance()->m_strCurrentInputIdentifier;
+    const auto& following = CoreController::getInstance()->getCurrentInputIdentifier();
     if (currentIdentifier.isNotEmpty() && following.isNotEmpty())
         currentIdentifier = following;
 

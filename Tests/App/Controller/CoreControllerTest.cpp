@@ -16,7 +16,7 @@ TEST_F(ControllerFixture, ChoosingThePedalOpensItAndReportsItsVersion)
     options.version = {0x00, 1, 2, 3};
     plugPedal();
     ASSERT_TRUE(choose("KV-20"));
-    EXPECT_EQ(controller->m_strCurrentConnectedDeviceName, "KV-20 MIDI 1") << "the log keeps the port's name";
+    EXPECT_EQ(controller->getCurrentConnectedDeviceName(), "KV-20 MIDI 1") << "the log keeps the port's name";
     ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
     EXPECT_EQ(receiver.events, juce::StringArray({"opened", "version 1.2.3"}));
     EXPECT_EQ(hex(pedal->getReceived()[0]), "f0 00 66 0d 00 01 57 00 08 00 f7");
@@ -160,9 +160,9 @@ TEST_F(ControllerFixture, BootLoaderThatNeverAppearsEndsInDisconnectAndFailure)
     const int listsBefore = receiver.portListChanges;
     const auto goneAt = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Failed); }, 8000))
-        << receiver.events.joinIntoString(", ") << " / " << controller->m_strCurrentConnectedDeviceName;
-    EXPECT_TRUE(controller->m_strCurrentConnectedDeviceName.isEmpty());
-    EXPECT_EQ(controller->m_pMidiDeviceWrapper, nullptr);
+        << receiver.events.joinIntoString(", ") << " / " << controller->getCurrentConnectedDeviceName();
+    EXPECT_TRUE(controller->getCurrentConnectedDeviceName().isEmpty());
+    EXPECT_EQ(controller->getCurrentConnection(), nullptr);
     EXPECT_EQ(controller->m_pUpdateController->getQueuedMessageCount(), 0);
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - goneAt, 1500.0) << "it waited for the boot loader";
     // The refresh that misses the pedal, then one each tick while it waits for the boot loader.
@@ -231,9 +231,9 @@ TEST_F(ControllerFixture, UnpluggingTheCurrentPedalDisconnectsAfterTheListsAreRe
     ASSERT_TRUE(choose("KV-20"));
     const int before = receiver.portListChanges;
     pedal->unplug();
-    ASSERT_TRUE(pumpUntil([&] { return controller->m_strCurrentConnectedDeviceName.isEmpty(); }, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return controller->getCurrentConnectedDeviceName().isEmpty(); }, 2000));
     EXPECT_GT(receiver.portListChanges, before);
-    EXPECT_EQ(controller->m_pMidiDeviceWrapper, nullptr);
+    EXPECT_EQ(controller->getCurrentConnection(), nullptr);
 }
 
 // A file given by the page that yields nothing starts nothing: the engine never asks for a file of

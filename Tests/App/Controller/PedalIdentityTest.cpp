@@ -121,11 +121,11 @@ TEST_F(ControllerFixture, APedalOffTheBusAndBackIsReconnectedOnItsNewPorts)
     plugPedal();
     ASSERT_TRUE(choose("KV-20"));
     ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
-    const auto oldInput = controller->m_strCurrentInputIdentifier;
+    const auto oldInput = controller->getCurrentInputIdentifier();
 
     pedal->unplug(); // both at once, between two looks of the port watcher
     pedal->plugIn();
-    ASSERT_TRUE(pumpUntil([&] { return controller->m_strCurrentInputIdentifier != oldInput; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return controller->getCurrentInputIdentifier() != oldInput; }, 3000));
     EXPECT_TRUE(controller->isConnectedPortOf("KV-20"));
     ASSERT_TRUE(pumpUntil([&] { return receiver.versions.size() == 2; }, 3000)) << "asked on its new ports";
 }
@@ -140,6 +140,6 @@ TEST_F(ControllerFixture, APortNumberThatComesBackUnderAnotherNameIsNotThePedal)
         platform.rename(pair.input.info.identifier, "Other MIDI 1");
         platform.rename(pair.output.info.identifier, "Other MIDI 1");
     }
-    ASSERT_TRUE(pumpUntil([&] { return controller->m_strCurrentConnectedDeviceName.isEmpty(); }, 3000));
-    EXPECT_EQ(controller->m_pMidiDeviceWrapper, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return controller->getCurrentConnectedDeviceName().isEmpty(); }, 3000));
+    EXPECT_EQ(controller->getCurrentConnection(), nullptr);
 }

@@ -20,7 +20,7 @@ protected:
         ASSERT_TRUE(openDevicePage());
         ASSERT_TRUE(page().general.isVisible());
         ASSERT_TRUE(pumpUntil(
-            [] { return CoreController::getInstance()->m_strCurrentConnectedDeviceName.isNotEmpty(); }));
+            [] { return CoreController::getInstance()->getCurrentConnectedDeviceName().isNotEmpty(); }));
     }
 
     template <typename Widget> Widget& widget(const juce::String& name)

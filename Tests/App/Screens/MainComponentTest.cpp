@@ -46,7 +46,7 @@ TEST_F(MainComponentTest, RecognisedPedalOpensItsPageShowsItsVersionAndBackRetur
     EXPECT_TRUE(onCarousel());
     EXPECT_EQ(main->currentDevice, nullptr);
     EXPECT_TRUE(main->currentIdentifier.isEmpty());
-    EXPECT_TRUE(CoreController::getInstance()->m_strCurrentConnectedDeviceName.isEmpty());
+    EXPECT_TRUE(CoreController::getInstance()->getCurrentConnectedDeviceName().isEmpty());
     EXPECT_EQ(page().footer.version.getText(), "Firmware Version ");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -145,7 +145,7 @@ TEST_F(MainComponentTest, PortThatCannotOpenShowsErrorThenCarousel)
                   "applications. Quit other applications and then try again."));
     EXPECT_EQ(dialogs.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ(main->currentDevice, nullptr);
-    EXPECT_TRUE(CoreController::getInstance()->m_strCurrentConnectedDeviceName.isEmpty());
+    EXPECT_TRUE(CoreController::getInstance()->getCurrentConnectedDeviceName().isEmpty());
 }
 
 TEST_F(MainComponentTest, UnplugOnThePageReturnsToCarouselUnlessAnUpdateRuns)
@@ -203,7 +203,7 @@ TEST_F(MainComponentTest, FinalUpdateStatusShowsItsBoxAndReturnsToCarousel)
         main->firmwareUpdateStatusChanged(c.status);
         EXPECT_TRUE(onCarousel());
         EXPECT_FALSE(main->isProgressWindowRunning());
-        EXPECT_TRUE(CoreController::getInstance()->m_strCurrentConnectedDeviceName.isEmpty());
+        EXPECT_TRUE(CoreController::getInstance()->getCurrentConnectedDeviceName().isEmpty());
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].title, c.title);
         EXPECT_EQ(dialogs.boxes[0].text, c.text);
