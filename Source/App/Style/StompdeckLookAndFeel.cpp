@@ -13,8 +13,6 @@ const juce::Colour StompdeckLookAndFeel::fillLight(45, 45, 45);
 const juce::Colour StompdeckLookAndFeel::divider(64, 64, 64);
 const juce::Colour StompdeckLookAndFeel::buttonText(35, 31, 32);
 const juce::Colour StompdeckLookAndFeel::buttonDisabled(128, 128, 128);
-const juce::Colour StompdeckLookAndFeel::black(juce::Colours::black);
-const juce::Colour StompdeckLookAndFeel::white(juce::Colours::white);
 const juce::Colour StompdeckLookAndFeel::menuLeft(50, 50, 50);
 const juce::Colour StompdeckLookAndFeel::menuRight(25, 25, 25);
 const juce::Colour StompdeckLookAndFeel::pageEdge(28, 28, 28);
@@ -42,6 +40,8 @@ const juce::Colour StompdeckLookAndFeel::lampGreen(10, 255, 10);
 const juce::Colour StompdeckLookAndFeel::titleClose(255, 69, 0);
 const juce::Colour StompdeckLookAndFeel::titleMaximise(50, 205, 50);
 const juce::Colour StompdeckLookAndFeel::titleMinimise(255, 165, 0);
+const juce::Colour StompdeckLookAndFeel::black(juce::Colours::black);
+const juce::Colour StompdeckLookAndFeel::white(juce::Colours::white);
 
 namespace
 {

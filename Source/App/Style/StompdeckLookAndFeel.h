@@ -79,9 +79,6 @@ public:
     static const juce::Colour divider;
     static const juce::Colour buttonText;
     static const juce::Colour buttonDisabled;
-    // Plain black and white: the dialogs' title bars, the carousel's footer.
-    static const juce::Colour black;
-    static const juce::Colour white;
     // Gradients and marks of particular screens.
     static const juce::Colour menuLeft;
     static const juce::Colour menuRight;
@@ -112,6 +109,9 @@ public:
     static const juce::Colour titleClose;
     static const juce::Colour titleMaximise;
     static const juce::Colour titleMinimise;
+    // Plain black and white: the dialogs' title bars, the carousel's footer.
+    static const juce::Colour black;
+    static const juce::Colour white;
 
 private:
     juce::Font font;
