@@ -5,7 +5,7 @@
 #include "Controller/CoreController.h"
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/VirtualMidiPlatform.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Screens/DeviceGeneralComponent.h"
 #include "Screens/DeviceOptionsComponent.h"
 #include "Shell/Main.h"

@@ -4,7 +4,7 @@
 
 #include "Midi/MidiInputCallback.h"
 #include "Midi/VirtualMidiPlatform.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
 
 namespace juce

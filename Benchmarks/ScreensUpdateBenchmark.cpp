@@ -3,7 +3,7 @@
 #include "BenchmarkSupport.h"
 
 #include "Midi/VirtualMidiPlatform.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Screens/DeviceComponent.h"
 #include "Screens/MainComponent.h"
 #include "Selection/SwipingComponent.h"

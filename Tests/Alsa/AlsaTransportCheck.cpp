@@ -6,7 +6,7 @@
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/MidiInputCallback.h"
 #include "Pedal/AlsaPedalPorts.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
 #include "Support/MessageLoop.h"
 

@@ -5,7 +5,7 @@
 #include "Controller/CoreController.h"
 #include "Firmware/UpdateController.h"
 #include "Midi/VirtualMidiPlatform.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
 #include "Support/FirmwareImage.h"
 #include "Support/MessageLoop.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Catalogue/Device.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 #include "Catalogue/Device.h"
 #include "Controller/CoreController.h"
 #include "Midi/VirtualMidiPlatform.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Screens/DeviceComponent.h"
 #include "Screens/MainComponent.h"
 #include "Selection/SwipingComponent.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 
 #include <deque>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 
 #include <atomic>
 #include <thread>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Pedal/MidiByteStream.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 
 #include <atomic>
 #include <thread>

@@ -3,7 +3,8 @@
 #include "Catalogue/Device.h"
 #include "Pedal/AlsaPedalPorts.h"
 #include "Pedal/GadgetPedalPorts.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Pedal/SystemPedalPorts.h"
+#include "Demo/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
 
 #include <csignal>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Firmware/UpdateController.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
 #include "Protocol/PedalReply.h"
 

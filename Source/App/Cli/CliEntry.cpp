@@ -10,7 +10,7 @@
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/UpdateController.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Shell/Main.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 #include "Firmware/UpdateController.h"
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 
 namespace
 {

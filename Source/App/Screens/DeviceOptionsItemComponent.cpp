@@ -2,7 +2,7 @@
 #include "Catalogue/OptionValue.h"
 #include "Catalogue/Profile.h"
 #include "Controller/CoreController.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 #include "Screens/StompdeckButtonComponent.h"
 #include "Screens/StompdeckComboBoxComponent.h"
 #include "Screens/StompdeckKickComponent.h"

@@ -1,7 +1,7 @@
 #include "Screens/DevicePatternComponent.h"
 #include "Catalogue/PatternEntry.h"
 #include "Controller/CoreController.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 #include <algorithm>

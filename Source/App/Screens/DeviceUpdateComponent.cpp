@@ -3,7 +3,7 @@
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/FirmwareFileCheck.h"
 #include "Firmware/KeptImage.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Catalogue/Device.h"
-#include "Screens/SafeLinkButton.h"
+#include "Style/SafeLinkButton.h"
 
 #include <optional>
 

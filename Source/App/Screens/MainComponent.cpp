@@ -2,7 +2,7 @@
 #include "Controller/CoreController.h"
 #include "Controller/ModelRecognition.h"
 #include "Screens/DeviceComponent.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 #include "Firmware/UpdateController.h"
 #include "Screens/UpdateFirmwareWindow.h"
 #include "Selection/SwipingComponent.h"

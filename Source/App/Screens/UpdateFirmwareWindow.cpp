@@ -2,7 +2,7 @@
 
 #include "Controller/CoreController.h"
 #include "Firmware/UpdateController.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 
 UpdateFirmwareWindow::UpdateFirmwareWindow()
     : juce::ThreadWithProgressWindow("Bootloader Mode...", true, true, 10000, {}, nullptr)

@@ -9,72 +9,6 @@
 
 namespace Stompdeck
 {
-const juce::Colour DialogLookAndFeel::background(35, 35, 35);
-const juce::Colour DialogLookAndFeel::buttonFill(255, 182, 8);
-const juce::Colour DialogLookAndFeel::buttonFillActive(255, 169, 24);
-const juce::Colour DialogLookAndFeel::buttonText(35, 31, 32);
-const juce::Colour DialogLookAndFeel::titleBar(juce::Colours::black);
-const juce::Colour DialogLookAndFeel::titleText(juce::Colours::white);
-const juce::Colour DialogLookAndFeel::closeFill(255, 69, 0);
-const juce::Colour DialogLookAndFeel::closeCross(juce::Colours::black);
-
-void DialogLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                             bool highlighted, bool down)
-{
-    g.setColour(highlighted || down ? buttonFillActive : buttonFill);
-    g.fillRoundedRectangle(button.getLocalBounds().toFloat(), 4.0f);
-}
-
-void DialogLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
-{
-    const auto title = button.getTitle();
-    g.setFont(juce::Font(14.0f));
-    g.setColour(buttonText);
-    g.drawText(title.isNotEmpty() ? title : button.getButtonText(), button.getLocalBounds(),
-               juce::Justification::centred, true);
-}
-
-void DialogLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& window, juce::Graphics& g, int w,
-                                                   int h, int titleSpaceX, int titleSpaceW,
-                                                   const juce::Image*, bool)
-{
-    g.setColour(titleBar);
-    g.fillRect(0, 0, w, h);
-    g.setColour(titleText);
-    g.setFont(juce::Font(0.6f * (float)h, juce::Font::bold));
-    g.drawText(window.getName(), titleSpaceX, 0, titleSpaceW, h, juce::Justification::centredLeft, true);
-}
-
-juce::Button* DialogLookAndFeel::createDocumentWindowButton(int)
-{
-    return new CloseButton();
-}
-
-void DialogLookAndFeel::positionDocumentWindowButtons(juce::DocumentWindow& window, int, int, int, int,
-                                                      juce::Button*, juce::Button*, juce::Button* close, bool)
-{
-    if (close != nullptr)
-        close->setBounds(window.isFullScreen() ? -36 : 22, 9, 12, 12);
-}
-
-CloseButton::CloseButton() : juce::Button("closeButton") {}
-
-void CloseButton::paintButton(juce::Graphics& g, bool highlighted, bool)
-{
-    const auto w = (float)getWidth();
-    const auto h = (float)getHeight();
-    g.setColour(DialogLookAndFeel::closeFill);
-    g.fillEllipse(0.0f, 0.0f, w, h);
-    if (!highlighted)
-        return;
-
-    juce::Path cross;
-    cross.addLineSegment({3.0f, 3.0f, w - 3.0f, h - 3.0f}, 1.0f);
-    cross.addLineSegment({w - 3.0f, 3.0f, 3.0f, h - 3.0f}, 1.0f);
-    g.setColour(DialogLookAndFeel::closeCross);
-    g.fillPath(cross);
-}
-
 AboutComponent::AboutComponent() : AboutComponent(currentMakerSite()) {}
 
 AboutComponent::AboutComponent(const juce::URL& makerSite) : link("About Us", makerSite.toString(true))
@@ -160,49 +94,6 @@ juce::URL AboutComponent::currentMakerSite()
     if (const auto* cloud = CoreController::getInstance()->cloud())
         return juce::URL(cloud->getSettings().makerUrl);
     return juce::URL(CloudSettings::load().makerUrl);
-}
-
-DialogWindowBase::DialogWindowBase(const juce::String& title, juce::Component* content)
-    : juce::DialogWindow(title, DialogLookAndFeel::background, true, true)
-{
-    setLookAndFeel(&lookAndFeel);
-    setTitleBarButtonsRequired(juce::DocumentWindow::closeButton, true);
-    setTitleBarHeight(30);
-    setSize(500, 300);
-    setResizable(false, false);
-    setContentOwned(content, false);
-    centreWithSize(getWidth(), getHeight());
-    setVisible(true);
-}
-
-// Also deleted without a close (by the modal manager at shutdown); the look-and-feel member dies
-// before the base class, so the window lets go of it here.
-DialogWindowBase::~DialogWindowBase()
-{
-    setLookAndFeel(nullptr);
-}
-
-void DialogWindowBase::closeButtonPressed()
-{
-    if (closing)
-        return;
-    closing = true;
-
-    aboutToClose();
-    // Asked before hiding: hiding alone already ends a modal state.
-    const bool modal = isCurrentlyModal(false);
-    if (modal)
-        exitModalState(0);
-    setVisible(false);
-    setLookAndFeel(nullptr);
-    if (!modal)
-        delete this;
-}
-
-bool DialogWindowBase::escapeKeyPressed()
-{
-    closeButtonPressed();
-    return true;
 }
 
 namespace

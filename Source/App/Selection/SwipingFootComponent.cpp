@@ -1,13 +1,14 @@
 #include "Selection/SwipingFootComponent.h"
 #include "Selection/AboutWindow.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
+#include "Style/StompdeckLookAndFeel.h"
 
 SwipingFootComponent::SwipingFootComponent()
 {
     unrecognizedButton.addListener(this);
     aboutButton.addListener(this);
-    aboutButton.setColour(juce::TextButton::buttonColourId, juce::Colours::black);
-    aboutButton.setColour(juce::TextButton::buttonOnColourId, juce::Colours::black);
+    aboutButton.setColour(juce::TextButton::buttonColourId, StompdeckLookAndFeel::black);
+    aboutButton.setColour(juce::TextButton::buttonOnColourId, StompdeckLookAndFeel::black);
     addAndMakeVisible(aboutButton);
     addChildComponent(unrecognizedButton);
 }
@@ -47,11 +48,11 @@ void SwipingFootComponent::setUnrecognizeDevices(juce::HashMap<juce::String, juc
 
 void SwipingFootComponent::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colours::black);
+    g.fillAll(StompdeckLookAndFeel::black);
     if (message.isEmpty())
         return;
     const auto bounds = getLocalBounds();
-    g.setColour(juce::Colours::white);
+    g.setColour(StompdeckLookAndFeel::white);
     g.setFont(18.0f);
     g.drawText(message, bounds.getX() + 16, bounds.getY(), juce::jmax(bounds.getWidth() - 32, 0),
                bounds.getHeight(), juce::Justification::centredRight, true);
@@ -84,7 +85,7 @@ void SwipingFootComponent::showSelectBox()
     box.title = "Select a device";
     box.text = "Please select an unrecognized device.";
     box.icon = juce::MessageBoxIconType::QuestionIcon;
-    box.background = juce::Colour(45, 45, 45);
+    box.background = StompdeckLookAndFeel::fillLight;
     box.lookAndFeel = &getLookAndFeel();
     box.listCaptions = {"Midi Interface", "Module"};
     box.lists = {{"midi", unrecognizedNames}, {"device", supportDevices}};

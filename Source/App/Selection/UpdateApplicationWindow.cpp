@@ -4,7 +4,7 @@
 #include "Controller/CoreController.h"
 #include "Firmware/ApplicationRelease.h"
 #include "Firmware/CorvantaCloud.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 
 namespace Stompdeck
 {

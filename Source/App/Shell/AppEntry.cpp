@@ -1,22 +1,14 @@
 #include "Catalogue/ModelFolders.h"
-#include "Pedal/DemoPedals.h"
 #include "Shell/BareXServer.h"
 #include "Shell/CommandLine.h"
 #include "Shell/Main.h"
 
 #include <iostream>
 
-// The demo's simulated pedals live outside the core library, so they are handed in here.
-class StompdeckWithDemo : public StompdeckApplication
-{
-public:
-    StompdeckWithDemo() { demoFactory = &DemoPedals::create; }
-};
-
 juce::JUCEApplicationBase* juce_CreateApplication();
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
-    return new StompdeckWithDemo();
+    return new StompdeckApplication();
 }
 
 namespace

@@ -5,6 +5,7 @@
 #include "Shell/SplashScreenComponent.h"
 #include "Screens/MainComponent.h"
 #include "Controller/CoreController.h"
+#include "Demo/DemoPedals.h"
 
 void setRoundedCorners(void* nativeView, bool isFullScreen)
 {
@@ -142,6 +143,11 @@ void StompdeckApplication::loadDevices(const juce::Array<juce::File>& folders,
     }
 }
 
+StompdeckApplication::StompdeckApplication() = default;
+
+// Here, where the demo's type is complete.
+StompdeckApplication::~StompdeckApplication() = default;
+
 void StompdeckApplication::initialise(const juce::String& commandLine)
 {
     Stompdeck::QuitSignals::install();
@@ -156,11 +162,10 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
 
     auto arguments = juce::StringArray::fromTokens(commandLine, true);
     arguments.removeEmptyStrings();
-    const bool demoRequested = arguments.contains("--demo");
-    if (demoRequested && demoFactory != nullptr)
+    if (arguments.contains("--demo"))
     {
         arguments.removeString("--demo");
-        demo = demoFactory(arguments, devices);
+        demo = std::make_unique<DemoPedals>(arguments, devices);
         MidiPlatform::setDefault(&demo->getPlatform());
         gLogToFile(STOMPDECK_LOG_PREFIX_IN("initialise") +
                    "demo mode: simulated pedals on a virtual MIDI system");

@@ -9,20 +9,13 @@
 // Rounds the native window's corners where the platform has such a call; a no-op elsewhere.
 void setRoundedCorners(void* nativeView, bool isFullScreen);
 
+class DemoPedals;
+
 class StompdeckApplication : public juce::JUCEApplication
 {
 public:
-    // "--demo [MODEL...]": simulated pedals on an in-process MIDI system instead of real ports.
-    class DemoSession
-    {
-    public:
-        virtual ~DemoSession() = default;
-        virtual MidiPlatform& getPlatform() = 0;
-        // Plugs every simulated pedal in.
-        virtual void plugIn() = 0;
-    };
-    using DemoFactory = std::unique_ptr<DemoSession> (*)(const juce::StringArray& models,
-                                                         const juce::Array<Device*>& devices);
+    StompdeckApplication();
+    ~StompdeckApplication() override;
 
     class MainWindow : public juce::DocumentWindow
     {
@@ -61,13 +54,10 @@ public:
     static constexpr int mainWindowDelayMs = 2000;
     static constexpr int demoPlugDelayMs = 2000;
 
-protected:
-    // Set by an entry point that can run the demo; without one "--demo" is ignored.
-    DemoFactory demoFactory = nullptr;
-
 private:
     StompdeckLookAndFeel defaultLookAndFeel;
-    std::unique_ptr<DemoSession> demo;
+    // "--demo [MODEL...]": simulated pedals on an in-process MIDI system instead of real ports.
+    std::unique_ptr<DemoPedals> demo;
     std::unique_ptr<MainWindow> mainWindow;
     juce::Array<Device*> devices;
 };

@@ -40,6 +40,8 @@ const juce::Colour StompdeckLookAndFeel::lampGreen(10, 255, 10);
 const juce::Colour StompdeckLookAndFeel::titleClose(255, 69, 0);
 const juce::Colour StompdeckLookAndFeel::titleMaximise(50, 205, 50);
 const juce::Colour StompdeckLookAndFeel::titleMinimise(255, 165, 0);
+const juce::Colour StompdeckLookAndFeel::black(juce::Colours::black);
+const juce::Colour StompdeckLookAndFeel::white(juce::Colours::white);
 
 namespace
 {

@@ -109,6 +109,9 @@ public:
     static const juce::Colour titleClose;
     static const juce::Colour titleMaximise;
     static const juce::Colour titleMinimise;
+    // Plain black and white: the dialogs' title bars, the carousel's footer.
+    static const juce::Colour black;
+    static const juce::Colour white;
 
 private:
     juce::Font font;

@@ -4,7 +4,7 @@
 #include "Support/ScreenFixture.h"
 
 #include "Firmware/UpdateController.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 
 using FirmwareImage::Packets;
 

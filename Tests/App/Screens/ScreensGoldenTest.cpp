@@ -2,6 +2,7 @@
 #include "Support/ScreenFixture.h"
 
 #include "Selection/AboutWindow.h"
+#include "Style/DialogLookAndFeel.h"
 
 // Where the look is the behaviour: the screens as a user sees them, against committed references.
 class ScreensGolden : public ScreenFixture

@@ -8,6 +8,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/MessageLoop.h"
 #include "Support/ScriptedDialogs.h"
+#include "Style/DialogLookAndFeel.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Midi/MidiInputCallback.h"
 #include "Midi/MidiPortMatch.h"
 #include "Midi/VirtualMidiPlatform.h"
-#include "Pedal/SimulatedPedal.h"
+#include "Demo/SimulatedPedal.h"
 #include "Protocol/MidiMessageBuild.h"
 #include "Support/MessageLoop.h"
 

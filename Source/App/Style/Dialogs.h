@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Style/StompdeckLookAndFeel.h"
+
 #include <functional>
 
 namespace Stompdeck
@@ -13,7 +15,7 @@ struct DialogBox
     juce::String text;
     juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon;
     std::vector<std::pair<juce::String, int>> buttons{{"OK", 0}};
-    juce::Colour background{23, 23, 23};
+    juce::Colour background = StompdeckLookAndFeel::fillDark;
     // Combo boxes of a selection box: component name and entries; the first entry starts selected.
     std::vector<std::pair<juce::String, juce::StringArray>> lists;
     // Text blocks shown before each list, in the same order (may be shorter than lists).

@@ -1,4 +1,4 @@
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 #include "Log/Common.h"
 
 #include "Firmware/SafeLink.h"

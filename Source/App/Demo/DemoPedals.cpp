@@ -1,4 +1,4 @@
-#include "Pedal/DemoPedals.h"
+#include "Demo/DemoPedals.h"
 #include "Catalogue/Device.h"
 
 DemoPedals::DemoPedals(const juce::StringArray& models, const juce::Array<Device*>& devices)
@@ -26,10 +26,4 @@ void DemoPedals::plugIn()
 {
     for (auto& pedal : pedals)
         pedal->plugIn();
-}
-
-std::unique_ptr<StompdeckApplication::DemoSession> DemoPedals::create(const juce::StringArray& models,
-                                                                      const juce::Array<Device*>& devices)
-{
-    return std::make_unique<DemoPedals>(models, devices);
 }

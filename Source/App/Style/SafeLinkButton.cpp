@@ -1,8 +1,8 @@
-#include "Screens/SafeLinkButton.h"
+#include "Style/SafeLinkButton.h"
 
 #include "Controller/CoreController.h"
 #include "Firmware/SafeLink.h"
-#include "Screens/Dialogs.h"
+#include "Style/Dialogs.h"
 
 SafeLinkButton::SafeLinkButton(const juce::String& text, const juce::String& url)
     : juce::HyperlinkButton(text, {})

@@ -45,23 +45,6 @@ private:
     juce::String sourceId, destinationId;
 };
 
-// Ports on the platform's own MIDI service (ALSA virtual ports on Linux).
-class SystemPedalPorts : public PedalPorts, private juce::MidiInputCallback
-{
-public:
-    ~SystemPedalPorts() override;
-    void plug(const juce::String& name, Receiver receiver) override;
-    void unplug() override;
-    void send(const juce::MidiMessage& message) override;
-
-private:
-    std::recursive_mutex lock;
-    Receiver receiver;
-    std::unique_ptr<juce::MidiInput> input;
-    std::unique_ptr<juce::MidiOutput> output;
-    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
-};
-
 // A pedal that answers the way the real ones do: version query, patterns and firmware updates in
 // reply or no-reply mode, with switches for the faults tests need.
 class SimulatedPedal : private juce::Thread
