@@ -6,7 +6,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 #include <functional>
 
 namespace DemoJourney
@@ -35,31 +38,75 @@ public:
             saved = previous;
         for (int number = 140; number < 200 && name.isEmpty(); ++number)
         {
-            if (juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists() ||
-                juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
+            if (inUse(number))
                 continue;
-            if (!server.start(juce::StringArray{"Xvfb", ":" + juce::String(number), "-screen", "0",
-                                                "1920x1080x24", "-nolisten", "tcp"},
-                              0))
-                return;
-            for (int i = 0; i < 100 && !juce::File("/tmp/.X11-unix/X" + juce::String(number)).exists(); ++i)
-                juce::Thread::sleep(50);
-            name = ":" + juce::String(number);
+            // What a server that is gone left behind.
+            ::unlink(lockOf(number).getFullPathName().toRawUTF8());
+            ::unlink(socketOf(number).getFullPathName().toRawUTF8());
+            const auto candidate = ":" + juce::String(number);
+            if (!server.start(
+                    juce::StringArray{"Xvfb", candidate, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+                    0))
+                break;
+            // Ready once it takes a connection; one that ended lost the number to another.
+            ::setenv("DISPLAY", candidate.toRawUTF8(), 1);
+            for (int i = 0; i < 200 && server.isRunning() && name.isEmpty(); ++i)
+            {
+                if (X11Probe().isOpen())
+                {
+                    name = candidate;
+                    this->number = number;
+                }
+                else
+                    juce::Thread::sleep(50);
+            }
+            if (name.isEmpty())
+                server.kill();
         }
-        if (name.isNotEmpty())
-            ::setenv("DISPLAY", name.toRawUTF8(), 1);
+        if (name.isEmpty())
+            restore();
     }
     ~PrivateDisplay()
     {
+        // Killed, the server leaves its lock and socket behind: they go with it, or the numbers
+        // run out after a few dozen runs and the journeys are skipped.
         server.kill();
-        if (saved.isNotEmpty())
-            ::setenv("DISPLAY", saved.toRawUTF8(), 1);
+        server.waitForProcessToFinish(5000);
+        if (number >= 0)
+        {
+            ::unlink(lockOf(number).getFullPathName().toRawUTF8());
+            ::unlink(socketOf(number).getFullPathName().toRawUTF8());
+        }
+        restore();
     }
     bool isRunning() const { return name.isNotEmpty(); }
 
 private:
     juce::ChildProcess server;
     juce::String name, saved;
+    int number = -1;
+
+    static juce::File lockOf(int number) { return juce::File("/tmp/.X" + juce::String(number) + "-lock"); }
+    static juce::File socketOf(int number) { return juce::File("/tmp/.X11-unix/X" + juce::String(number)); }
+
+    void restore() const
+    {
+        if (saved.isNotEmpty())
+            ::setenv("DISPLAY", saved.toRawUTF8(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+
+    // A display whose lock names a running process; what a server that is gone left does not
+    // count.
+    static bool inUse(int number)
+    {
+        const auto lock = lockOf(number);
+        if (!lock.exists())
+            return false;
+        const int pid = lock.loadFileAsString().trim().getIntValue();
+        return pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH;
+    }
 };
 
 inline int countLines(const juce::File& log, const juce::String& text)
