@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controller/CoreController.h"
+#include "Midi/MidiPortMatch.h"
 #include "Protocol/MidiMessageBuild.h"
 #include "Shell/Main.h"
 
@@ -27,10 +28,14 @@ inline juce::Array<Device*>& shippedModels()
 }
 
 // The identifier of the port of this name, or empty text.
-inline juce::String portIdentifier(const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& name)
+// The port of that model in the list, by the application's matching rule ("KV-20 MIDI 1" is a KV-20's).
+inline juce::String portIdentifier(const juce::Array<juce::MidiDeviceInfo>& list, const juce::String& name,
+                                   MidiPlatform& platform)
 {
-    juce::MidiDeviceInfo found;
-    return CoreController::findInputDeviceInfoByName(name, list, found) ? found.identifier : juce::String();
+    for (const auto& port : MidiPortMatch::describe(list, platform))
+        if (MidiPortMatch::belongsTo(port, name))
+            return port.info.identifier;
+    return {};
 }
 
 // An image of packets that the pedal answers at once, in its normal mode.

@@ -51,9 +51,10 @@ static void BM_VersionQueryRoundTrip(benchmark::State& state)
 
         VersionReplyCounter handler;
         auto callback = std::make_shared<MidiInputCallback>(handler, log);
-        MidiDeviceWrapper connection(portIdentifier(platform.getAvailableInputs(), options.deviceName),
-                                     portIdentifier(platform.getAvailableOutputs(), options.deviceName),
-                                     callback, platform, log);
+        MidiDeviceWrapper connection(
+            portIdentifier(platform.getAvailableInputs(), options.deviceName, platform),
+            portIdentifier(platform.getAvailableOutputs(), options.deviceName, platform), callback, platform,
+            log);
         if (!connection.deviceOpened)
         {
             state.SkipWithError("the simulated pedal's ports did not open");

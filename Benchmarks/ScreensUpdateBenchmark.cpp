@@ -52,8 +52,15 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
             page.menu.update.triggerClick();
             dialogs.files.push_back(image);
             page.update.fileButton.triggerClick();
-            if (!pumpUntil([&] { return dialogs.shown().contains("Congratulations|Upgrade successfully"); },
-                           120000))
+            // The success box goes on to name the version the pedal reports.
+            const auto succeeded = [&]
+            {
+                for (const auto& shown : dialogs.shown())
+                    if (shown.startsWith("Congratulations|Upgrade successfully"))
+                        return true;
+                return false;
+            };
+            if (!pumpUntil(succeeded, 120000))
             {
                 state.SkipWithError("the update did not succeed");
                 break;
