@@ -40,7 +40,7 @@ struct UpdateOutcome
 
 // The application's controller driven from a console: the message loop runs on the calling thread
 // while a call waits. One session per process.
-class PedalSession : private IInvokeNoticeFromBLL
+class PedalSession final : private IInvokeNoticeFromBLL
 {
 public:
     PedalSession(MidiPlatform& platform, const juce::Array<Device*>& devices);
