@@ -35,6 +35,7 @@ DeviceUpdateComponent::DeviceUpdateComponent() : releaseNote("Release Note", Clo
 
 DeviceUpdateComponent::~DeviceUpdateComponent()
 {
+    waitingLimit.stopTimer();
     closeWaitingWindow();
     updateButton.removeListener(this);
     fileButton.removeListener(this);
@@ -255,12 +256,8 @@ void DeviceUpdateComponent::openWaitingWindow()
                             true);
     waitingWindow = window;
     const int generation = ++waitingGeneration;
-    juce::Timer::callAfterDelay(waitingLimitMs,
-                                [self, generation]
-                                {
-                                    if (self != nullptr)
-                                        self->waitingTimedOut(generation);
-                                });
+    waitingLimit.expired = [this, generation] { waitingTimedOut(generation); };
+    waitingLimit.startTimer(waitingLimitMs);
     auto* client = cloud();
     if (client == nullptr || device == nullptr)
         return;

@@ -5,6 +5,7 @@
 #include "Catalogue/Device.h"
 #include "Style/SafeLinkButton.h"
 
+#include <functional>
 #include <optional>
 
 // The UPDATE page: the pedal's version, whether the cloud offers a newer one, and the ways to
@@ -65,6 +66,18 @@ private:
     void openWaitingWindow();
     int waitingGeneration = 0; // which opening of the window a time limit belongs to
     void waitingTimedOut(int generation);
+    // The download's time limit: a timer of the page's own, so that none outlives the page.
+    struct WaitingLimit : juce::Timer
+    {
+        std::function<void()> expired;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (expired)
+                expired();
+        }
+    };
+    WaitingLimit waitingLimit;
     void showTips();
     void updateNow();
     void selectFile();
