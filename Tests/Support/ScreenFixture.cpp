@@ -90,7 +90,20 @@ void ScreenFixture::expectImage(const juce::MemoryBlock& image)
 
 void ScreenFixture::click(juce::Button& button)
 {
+    // The framework delivers the click as a message: a fixed pause missed it on a loaded machine.
+    struct Heard : juce::Button::Listener
+    {
+        bool clicked = false;
+        void buttonClicked(juce::Button*) override { clicked = true; }
+    } heard;
+    juce::Component::SafePointer<juce::Button> alive(&button);
+    const bool enabled = button.isEnabled();
+    button.addListener(&heard);
     button.triggerClick();
+    if (enabled)
+        pumpUntil([&] { return heard.clicked || alive == nullptr; }, 5000);
+    if (alive != nullptr)
+        alive->removeListener(&heard);
     pumpFor(30);
 }
 

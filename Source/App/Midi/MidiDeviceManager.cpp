@@ -48,6 +48,14 @@ bool MidiDeviceManager::portBelongsTo(const juce::String& inputIdentifier,
     return pair != nullptr && MidiPortMatch::belongsTo(pair->input, modelName);
 }
 
+juce::StringArray MidiDeviceManager::inputIdentifiers(const juce::Array<MidiPortMatch::Pair>& pairs)
+{
+    juce::StringArray ids;
+    for (const auto& pair : pairs)
+        ids.add(pair.input.info.identifier);
+    return ids;
+}
+
 void MidiDeviceManager::run()
 {
     const auto weakSelf = self;
@@ -84,11 +92,13 @@ void MidiDeviceManager::refresh()
     for (const auto& info : outputs)
         write(STOMPDECK_LOG_PREFIX_IN("operator()") + "outputDevices: " + info.identifier + ", " + info.name);
 
-    previousInputIds.clearQuick();
-    for (const auto& pair : currentPairs)
-        previousInputIds.add(pair.input.info.identifier);
-    currentPairs = MidiPortMatch::pairByDevice(MidiPortMatch::describe(inputs, platform),
-                                               MidiPortMatch::describe(outputs, platform));
+    auto pairs = MidiPortMatch::pairByDevice(MidiPortMatch::describe(inputs, platform),
+                                             MidiPortMatch::describe(outputs, platform));
+    // Only a changed listing moves the previous one on: a refresh asked for again (a pedal being
+    // followed) may run before the listeners heard of the change, and must not hide what it was.
+    if (inputIdentifiers(pairs) != inputIdentifiers(currentPairs))
+        previousInputIds = inputIdentifiers(currentPairs);
+    currentPairs = std::move(pairs);
     for (const auto& pair : currentPairs)
     {
         currentInputs.add(pair.input.info);

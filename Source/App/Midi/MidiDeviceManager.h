@@ -29,7 +29,7 @@ public:
                                         const juce::String& outputIdentifier = {}) const;
     // Whether the current input of that identifier is a port of the model of that name.
     bool portBelongsTo(const juce::String& inputIdentifier, const juce::String& modelName) const;
-    // The inputs' identifiers as the refresh before the last one found them.
+    // The inputs' identifiers as they were before the last change of the listing.
     const juce::StringArray& getPreviousInputIdentifiers() const { return previousInputIds; }
 
     // First entry whose name equals name exactly; leaves found untouched when there is none.
@@ -60,4 +60,5 @@ private:
     const juce::WeakReference<MidiDeviceManager> self{this};
 
     void refresh();
+    static juce::StringArray inputIdentifiers(const juce::Array<MidiPortMatch::Pair>& pairs);
 };

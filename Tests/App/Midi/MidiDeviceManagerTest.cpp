@@ -182,6 +182,29 @@ TEST_F(PortWatcher, StartUpRefreshesTwiceThenOnlyOnChange)
     EXPECT_TRUE(manager->getCurrentInputDevice().isEmpty());
 }
 
+// A pedal restarting between two ticks is gone and back in one refresh. A second refresh, asked for
+// while following it, may run before the listeners hear of the first: it must still say which
+// ports were there before, or the pedal's new ports count as old ones and are never taken.
+TEST_F(PortWatcher, ARefreshWithoutAChangeKeepsThePortsBeforeTheChange)
+{
+    start();
+    const auto oldIn = platform.plugSource("KV-20 Bootloader");
+    const auto oldOut = platform.plugDestination("KV-20 Bootloader", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return manager->getCurrentPairs().size() == 1; }, 2000));
+
+    platform.unplug(oldIn);
+    platform.unplug(oldOut);
+    const auto newIn = platform.plugSource("KV-20");
+    platform.plugDestination("KV-20", nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return manager->findPair(newIn) != nullptr; }, 2000));
+    EXPECT_EQ(manager->getPreviousInputIdentifiers(), juce::StringArray{oldIn});
+
+    const int before = broadcasts.count;
+    manager->deviceListChanged = true;
+    ASSERT_TRUE(pumpUntil([&] { return broadcasts.count > before; }, 2000));
+    EXPECT_EQ(manager->getPreviousInputIdentifiers(), juce::StringArray{oldIn});
+}
+
 TEST_F(PortWatcher, FindDeviceByNameTakesTheFirstWholeMatch)
 {
     juce::Array<juce::MidiDeviceInfo> list;

@@ -412,7 +412,11 @@ TEST_F(DeviceCloudUpdate, TheWaitingWindowCanBeLeft)
     pumpFor(50);
     EXPECT_EQ(updatePage().waitingWindow, nullptr);
     EXPECT_FALSE(updatePage().downloadRequest.has_value());
-    pumpFor(3000); // the download would have finished by now
+    // The given-up download runs to its end, which starts nothing. A fixed pause was too short on
+    // a loaded machine: its end then came after the next request and was taken as that one's.
+    auto* client = CoreController::getInstance()->cloud();
+    ASSERT_TRUE(pumpUntil([&] { return client->m_bDownloadDone.load(); }));
+    pumpFor(300);
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
 

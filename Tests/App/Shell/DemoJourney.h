@@ -2,6 +2,7 @@
 
 // What the real-mouse journeys share: an X server of their own, xdotool and waiting.
 #include "Support/GoldenImage.h"
+#include "Support/MessageLoop.h"
 #include "Support/X11Probe.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -44,8 +45,11 @@ public:
             ::unlink(lockOf(number).getFullPathName().toRawUTF8());
             ::unlink(socketOf(number).getFullPathName().toRawUTF8());
             const auto candidate = ":" + juce::String(number);
+            // -noreset: else the server resets as the readiness probe leaves, and the journey's own
+            // connection may come in mid-reset and be refused.
             if (!server.start(
-                    juce::StringArray{"Xvfb", candidate, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+                    juce::StringArray{"Xvfb", candidate, "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                                       "-noreset"},
                     0))
                 break;
             // Ready once it takes a connection; one that ended lost the number to another.
@@ -117,9 +121,11 @@ inline int countLines(const juce::File& log, const juce::String& text)
     return n;
 }
 
+// The application is a process of its own, so nothing is pumped here; a sanitizer's build of it
+// is slower, and the limit grows with it.
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 100, juce::Thread::sleep(100))
+    for (int waited = 0; waited < timeoutMs * slowBuildFactor; waited += 100, juce::Thread::sleep(100))
         if (condition())
             return true;
     return condition();
