@@ -47,10 +47,9 @@ public:
             const auto candidate = ":" + juce::String(number);
             // -noreset: else the server resets as the readiness probe leaves, and the journey's own
             // connection may come in mid-reset and be refused.
-            if (!server.start(
-                    juce::StringArray{"Xvfb", candidate, "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                                       "-noreset"},
-                    0))
+            if (!server.start(juce::StringArray{"Xvfb", candidate, "-screen", "0", "1920x1080x24",
+                                                "-nolisten", "tcp", "-noreset"},
+                              0))
                 break;
             // Ready once it takes a connection; one that ended lost the number to another.
             ::setenv("DISPLAY", candidate.toRawUTF8(), 1);
