@@ -56,6 +56,18 @@ juce::StringArray MidiDeviceManager::inputIdentifiers(const juce::Array<MidiPort
     return ids;
 }
 
+// A port renamed under its number is a change too: it is another device's port.
+bool MidiDeviceManager::sameInputs(const juce::Array<MidiPortMatch::Pair>& a,
+                                   const juce::Array<MidiPortMatch::Pair>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].input.info != b[i].input.info)
+            return false;
+    return true;
+}
+
 void MidiDeviceManager::run()
 {
     const auto weakSelf = self;
@@ -96,7 +108,7 @@ void MidiDeviceManager::refresh()
                                              MidiPortMatch::describe(outputs, platform));
     // Only a changed listing moves the previous one on: a refresh asked for again (a pedal being
     // followed) may run before the listeners heard of the change, and must not hide what it was.
-    if (inputIdentifiers(pairs) != inputIdentifiers(currentPairs))
+    if (!sameInputs(pairs, currentPairs))
         previousInputIds = inputIdentifiers(currentPairs);
     currentPairs = std::move(pairs);
     for (const auto& pair : currentPairs)

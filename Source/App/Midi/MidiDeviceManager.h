@@ -61,4 +61,6 @@ private:
 
     void refresh();
     static juce::StringArray inputIdentifiers(const juce::Array<MidiPortMatch::Pair>& pairs);
+    static bool sameInputs(const juce::Array<MidiPortMatch::Pair>& a,
+                           const juce::Array<MidiPortMatch::Pair>& b);
 };
