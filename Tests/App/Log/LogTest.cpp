@@ -66,9 +66,11 @@ TEST_F(LogFileTest, EachCallWritesItsOwnBannerThenTheLine)
 
 TEST_F(LogFileTest, OversizedLogIsTrimmedAtALineBoundaryBeforeTheBanner)
 {
-    juce::String old;
-    for (int i = 0; old.length() < 300000; ++i)
-        old << "old line number " << juce::String(i).paddedLeft('0', 6) << " with some padding text\r\n";
+    // Built in a stream: appending to a growing text copies it each time (a minute under a sanitizer).
+    juce::MemoryOutputStream lines;
+    for (int i = 0; lines.getDataSize() < 300000; ++i)
+        lines << "old line number " << juce::String(i).paddedLeft('0', 6) << " with some padding text\r\n";
+    const auto old = lines.toString();
     auto file = Stompdeck::Log::getLogFile();
     file.getParentDirectory().createDirectory();
     file.replaceWithText(old);
