@@ -9,6 +9,16 @@ function(stompdeck_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# Every file of the project includes the framework's module headers, which cost several CPU
+# seconds to parse: each target with many files parses them once, into a precompiled header.
+set(STOMPDECK_PRECOMPILED_HEADERS)
+foreach(module IN LISTS STOMPDECK_JUCE_MODULES)
+    list(APPEND STOMPDECK_PRECOMPILED_HEADERS "<${module}/${module}.h>")
+endforeach()
+function(stompdeck_precompile target)
+    target_precompile_headers(${target} PRIVATE ${STOMPDECK_PRECOMPILED_HEADERS} ${ARGN})
+endfunction()
+
 file(GLOB_RECURSE STOMPDECK_CORE_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/Source/App/*.cpp")
 list(FILTER STOMPDECK_CORE_SOURCES EXCLUDE REGEX "/Shell/AppEntry\\.cpp$|/Cli/CliEntry\\.cpp$")
@@ -43,7 +53,14 @@ set(STOMPDECK_JUCE_DEFINITIONS
     JUCE_APPLICATION_NAME_STRING="Stompdeck"
     JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}")
 
+stompdeck_precompile(stompdeck_core)
 foreach(module IN LISTS STOMPDECK_JUCE_MODULES)
+    # The module sources set up the framework's own macros before its headers: no precompiled header.
+    get_target_property(module_sources juce::${module} INTERFACE_SOURCES)
+    if(module_sources)
+        set_source_files_properties(${module_sources} TARGET_DIRECTORY stompdeck_core
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
     # Module sources compile here only; consumers get just the headers and definitions.
     target_link_libraries(stompdeck_core PRIVATE juce::${module})
     target_include_directories(stompdeck_core SYSTEM INTERFACE

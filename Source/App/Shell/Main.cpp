@@ -156,7 +156,12 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
     juce::LookAndFeel::setDefaultLookAndFeel(&defaultLookAndFeel);
     juce::Typeface::clearTypefaceCache();
     const auto size = getWindowSize();
-    auto* splash = new SplashScreenComponent(size.getWidth(), size.getHeight());
+    splash = new SplashScreenComponent(size.getWidth(), size.getHeight(),
+                                       [this]
+                                       {
+                                           splashGone = true;
+                                           showMainWindowWhenDue();
+                                       });
 
     loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
 
@@ -171,27 +176,34 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
                    "demo mode: simulated pedals on a virtual MIDI system");
     }
 
-    splash->deleteAfterDelay(juce::RelativeTime::seconds(2), false);
-
+    // The main window follows the splash: two seconds from now, and not before the splash was seen.
     juce::Timer::callAfterDelay(mainWindowDelayMs,
                                 [this]
                                 {
-                                    mainWindow.reset();
-                                    const auto title =
-                                        getApplicationName() + (demo != nullptr ? " (demo)" : "");
-                                    mainWindow = std::make_unique<MainWindow>(title, devices);
-                                    if (demo != nullptr)
-                                        juce::Timer::callAfterDelay(demoPlugDelayMs,
-                                                                    [this]
-                                                                    {
-                                                                        if (demo != nullptr)
-                                                                            demo->plugIn();
-                                                                    });
+                                    mainWindowDue = true;
+                                    showMainWindowWhenDue();
                                 });
+}
+
+void StompdeckApplication::showMainWindowWhenDue()
+{
+    if (!splashGone || !mainWindowDue || mainWindow != nullptr)
+        return;
+    const auto title = getApplicationName() + (demo != nullptr ? " (demo)" : "");
+    mainWindow = std::make_unique<MainWindow>(title, devices);
+    if (demo != nullptr)
+        juce::Timer::callAfterDelay(demoPlugDelayMs,
+                                    [this]
+                                    {
+                                        if (demo != nullptr)
+                                            demo->plugIn();
+                                    });
 }
 
 void StompdeckApplication::shutdown()
 {
+    // A quit before the splash went.
+    delete splash.getComponent();
     for (auto* device : devices)
         delete device;
     devices.clearQuick();

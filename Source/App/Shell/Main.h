@@ -55,7 +55,12 @@ public:
     static constexpr int demoPlugDelayMs = 2000;
 
 private:
+    void showMainWindowWhenDue();
+
     StompdeckLookAndFeel defaultLookAndFeel;
+    juce::Component::SafePointer<juce::Component> splash;
+    bool splashGone = false;
+    bool mainWindowDue = false;
     // "--demo [MODEL...]": simulated pedals on an in-process MIDI system instead of real ports.
     std::unique_ptr<DemoPedals> demo;
     std::unique_ptr<MainWindow> mainWindow;

@@ -4,15 +4,17 @@
 
 #include <BinaryData.h>
 
-SplashScreenComponent::SplashScreenComponent(int width, int height)
+SplashScreenComponent::SplashScreenComponent(int width, int height, std::function<void()> gone)
     : juce::SplashScreen("Splash Screen Component", width, height, false),
       logo(juce::ImageCache::getFromMemory(BinaryData::StompdeckLogo_big_png,
-                                           BinaryData::StompdeckLogo_big_pngSize))
+                                           BinaryData::StompdeckLogo_big_pngSize)),
+      onGone(std::move(gone))
 {
     // A see-through window needs a compositing manager and is black without one. The base class
     // has already put the window on screen; turning opaque recreates it with an ordinary visual.
     setOpaque(true);
     toFront(false);
+    countdown.startTimer(50);
 }
 
 void SplashScreenComponent::paint(juce::Graphics& g)
@@ -27,4 +29,20 @@ void SplashScreenComponent::paint(juce::Graphics& g)
     const juce::Rectangle<float> logoArea((bounds.getWidth() - logoWidth) / 2.0f,
                                           (bounds.getHeight() - logoHeight) / 2.0f, logoWidth, logoHeight);
     g.drawImage(logo, logoArea, juce::RectanglePlacement::stretchToFit);
+
+    if (!hasBeenPainted())
+        firstPaintMs = juce::Time::getMillisecondCounterHiRes();
+}
+
+void SplashScreenComponent::checkTime()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const bool shownLongEnough = hasBeenPainted() && now - firstPaintMs >= shownForMs;
+    if (!shownLongEnough && now - createdMs < longestWaitMs)
+        return;
+    countdown.stopTimer();
+    auto gone = std::move(onGone);
+    delete this;
+    if (gone)
+        gone();
 }
