@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -28,10 +29,14 @@ inline bool pumpWithin(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-// The one message pump of the tests: network round trips need the generous default.
+// A limit on a wait for an event only ends a run that has failed; a busy machine takes many times
+// longer than an idle one, so no such wait gives up sooner than this.
+inline constexpr int shortestFailureLimitMs = 60000;
+
+// The one message pump of the tests: waits for the condition, the limit being only a failure's.
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000)
 {
-    return pumpWithin(condition, timeoutMs * slowBuildFactor);
+    return pumpWithin(condition, std::max(timeoutMs, shortestFailureLimitMs) * slowBuildFactor);
 }
 
 inline void pumpFor(int ms)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "App/Shell/DemoJourney.h"
 #include "Support/ChildApp.h"
 #include "Support/GoldenImage.h"
 #include "Support/TempFolder.h"
@@ -75,6 +76,11 @@ void writeModel(const juce::File& devices, const juce::String& name)
 // clean exit on a close request.
 TEST(AppLaunch, MainWindowAfterSplashThenCleanExitOnClose)
 {
+    // The grab shows what is on screen there: on the shared display another test's window may
+    // cover the splash.
+    DemoJourney::PrivateDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "no X server of the test's own could be started";
     X11Probe x11;
     if (!x11.isOpen())
         GTEST_SKIP() << "no X display (run the tests under Xvfb)";

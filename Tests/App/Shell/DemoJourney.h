@@ -124,7 +124,8 @@ inline int countLines(const juce::File& log, const juce::String& text)
 // is slower, and the limit grows with it.
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs * slowBuildFactor; waited += 100, juce::Thread::sleep(100))
+    const int limit = std::max(timeoutMs, shortestFailureLimitMs) * slowBuildFactor;
+    for (int waited = 0; waited < limit; waited += 100, juce::Thread::sleep(100))
         if (condition())
             return true;
     return condition();
