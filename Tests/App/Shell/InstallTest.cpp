@@ -116,7 +116,7 @@ TEST_F(Install, StartedByNameReadsInstalledModelsAndTheUsersOwnWin)
     for (const auto& c : {Case{path(data), userDevices}, Case{std::nullopt, defaultDevices}})
     {
         SCOPED_TRACE(c.xdgDataHome.value_or("XDG_DATA_HOME unset"));
-        const auto log = home.getChildFile(".config/stompdeck.log");
+        const auto log = home.getChildFile(".local/state/Stompdeck/stompdeck.log");
         log.deleteFile();
         ProcessRun run;
         // Asking for an unknown demo model lists the models it found, and needs no display.
