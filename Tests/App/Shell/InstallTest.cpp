@@ -16,6 +16,15 @@ void writeModel(const juce::File& devices, const juce::String& folder, const juc
     config.replaceWithText("{\"devicename\": \"" + devicename + "\"}");
 }
 
+juce::String gunzip(const juce::File& file)
+{
+    juce::FileInputStream raw(file);
+    if (!raw.openedOk())
+        return {};
+    juce::GZIPDecompressorInputStream text(&raw, false, juce::GZIPDecompressorInputStream::gzipFormat);
+    return text.readEntireStreamAsString();
+}
+
 std::string path(const juce::File& file)
 {
     return file.getFullPathName().toStdString();
@@ -50,10 +59,13 @@ TEST_F(Install, GivesTheLinuxTreeWithValidMenuEntryIconsMetainfoAndLicences)
     EXPECT_EQ(::access(bin.getFullPathName().toRawUTF8(), X_OK), 0);
     const auto cli = prefix.getChildFile("bin/stompdeck-cli");
     EXPECT_EQ(::access(cli.getFullPathName().toRawUTF8(), X_OK), 0);
-    // The manual page is made from --help, so it documents every command.
-    const auto manual = prefix.getChildFile("share/man/man1/stompdeck-cli.1").loadFileAsString();
+    // The command line's manual page is made from --help, so it documents every command.
+    const auto manual = gunzip(prefix.getChildFile("share/man/man1/stompdeck-cli.1.gz"));
     for (const auto* command : {"list", "version", "update FILE.syx", "\\-\\-pedal", "Exit status"})
         EXPECT_TRUE(manual.contains(command)) << command << "\n" << manual;
+    const auto appManual = gunzip(prefix.getChildFile("share/man/man1/stompdeck.1.gz"));
+    for (const auto* option : {".TH STOMPDECK 1", "\\-\\-demo", "stompdeck.log"})
+        EXPECT_TRUE(appManual.contains(option)) << option << "\n" << appManual;
     for (const auto* model : {"KV-20", "SD-Echo", "SD-Fuzz"})
         EXPECT_TRUE(prefix.getChildFile("share/stompdeck/devices")
                         .getChildFile(model)
@@ -64,6 +76,11 @@ TEST_F(Install, GivesTheLinuxTreeWithValidMenuEntryIconsMetainfoAndLicences)
     EXPECT_FALSE(prefix.getChildFile("devices").exists());
     EXPECT_FALSE(prefix.getChildFile("Stompdeck").exists());
 
+    const auto copyright = prefix.getChildFile("share/doc/stompdeck/copyright").loadFileAsString();
+    for (const auto* licence : {"License: GPL-3+", "License: GPL-3\n", "License: Apache-2.0"})
+        EXPECT_TRUE(copyright.contains(licence)) << licence;
+    EXPECT_TRUE(
+        gunzip(prefix.getChildFile("share/doc/stompdeck/changelog.gz")).startsWith("stompdeck (1.0.4) "));
     const auto license = prefix.getChildFile("share/doc/stompdeck/LICENSE").loadFileAsString();
     EXPECT_TRUE(license.contains("SPDX-License-Identifier: GPL-3.0-or-later"));
     EXPECT_TRUE(license.contains("GNU GENERAL PUBLIC LICENSE"));
