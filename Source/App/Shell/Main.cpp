@@ -7,6 +7,8 @@
 #include "Controller/CoreController.h"
 #include "Demo/DemoPedals.h"
 
+#include <BinaryData.h>
+
 void setRoundedCorners(void* nativeView, bool isFullScreen)
 {
     // Only the macOS window layer has a corner radius to set.
@@ -37,6 +39,23 @@ StompdeckApplication::MainWindow::MainWindow(const juce::String& name, juce::Arr
     setResizable(false, false);
     centreWithSize(size.getWidth(), size.getHeight());
     setVisible(true);
+    showIconToDesktop();
+}
+
+void StompdeckApplication::MainWindow::addToDesktop(int windowStyleFlags, void* nativeWindowToAttachTo)
+{
+    // A new native window needs the icon again (the base class's constructor made the first one).
+    DocumentWindow::addToDesktop(windowStyleFlags, nativeWindowToAttachTo);
+    showIconToDesktop();
+}
+
+void StompdeckApplication::MainWindow::showIconToDesktop()
+{
+    // The menu entry's icon, so that docks and task lists show it for the window (_NET_WM_ICON).
+    // The title bar draws only the logo.
+    if (auto* peer = getPeer())
+        peer->setIcon(
+            juce::ImageCache::getFromMemory(BinaryData::stompdeck_png, BinaryData::stompdeck_pngSize));
 }
 
 StompdeckApplication::MainWindow::~MainWindow()

@@ -3,7 +3,7 @@
 #include "Support/RunProcess.h"
 #include "Support/TempFolder.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <unistd.h>
 
@@ -97,6 +97,27 @@ TEST_F(Install, GivesTheLinuxTreeWithValidMenuEntryIconsMetainfoAndLicences)
         EXPECT_EQ(image.getWidth(), size);
         EXPECT_EQ(image.getHeight(), size);
     }
+
+    // The scalable icon draws what the pixel ones show.
+    const auto svg = juce::Drawable::createFromSVGFile(
+        prefix.getChildFile("share/icons/hicolor/scalable/apps/stompdeck.svg"));
+    ASSERT_NE(svg, nullptr);
+    juce::Image drawn(juce::Image::ARGB, 128, 128, true);
+    {
+        juce::Graphics g(drawn);
+        svg->draw(g, 1.0f); // its view box is 128 units square
+    }
+    const auto pixels = juce::ImageFileFormat::loadFrom(
+        prefix.getChildFile("share/icons/hicolor/128x128/apps/stompdeck.png"));
+    double difference = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+        {
+            const auto a = drawn.getPixelAt(x, y), b = pixels.getPixelAt(x, y);
+            difference += std::abs(a.getRed() * a.getFloatAlpha() - b.getRed() * b.getFloatAlpha()) +
+                          std::abs(a.getGreen() * a.getFloatAlpha() - b.getGreen() * b.getFloatAlpha());
+        }
+    EXPECT_LT(difference / (128 * 128 * 2), 12.0);
 
     const auto desktop = prefix.getChildFile("share/applications/com.aldmere.Stompdeck.desktop");
     const auto desktopText = desktop.loadFileAsString();
