@@ -54,6 +54,16 @@ else()
 endif()
 install(DIRECTORY devices/ DESTINATION "${CMAKE_INSTALL_DATADIR}/stompdeck/devices")
 install(FILES "${STOMPDECK_LINUX}/${STOMPDECK_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# The release date is the build's: SOURCE_DATE_EPOCH when set (reproducible builds), else the
+# date of the commit built, else today.
+find_program(GIT_PROGRAM git)
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND GIT_PROGRAM)
+    execute_process(COMMAND "${GIT_PROGRAM}" -C "${PROJECT_SOURCE_DIR}" log -1 --format=%cs
+        OUTPUT_VARIABLE STOMPDECK_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT STOMPDECK_RELEASE_DATE MATCHES "^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+    string(TIMESTAMP STOMPDECK_RELEASE_DATE "%Y-%m-%d" UTC)
+endif()
 configure_file("${STOMPDECK_LINUX}/${STOMPDECK_APP_ID}.metainfo.xml.in"
     "${PROJECT_BINARY_DIR}/${STOMPDECK_APP_ID}.metainfo.xml" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/${STOMPDECK_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")

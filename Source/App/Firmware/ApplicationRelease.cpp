@@ -97,4 +97,25 @@ juce::String installerFileName(const juce::String& version, const juce::String& 
     const auto extension = extensionOf(url);
     return "Stompdeck_" + version + (extension.isNotEmpty() ? extension : juce::String(defaultExtension));
 }
+bool isInstalledByPackageManager(const juce::File& executable, const juce::File& packageDatabase)
+{
+    if (executable.getParentDirectory() != juce::File("/usr/bin"))
+        return false;
+    // dpkg's list of the package's files; "stompdeck:amd64.list" for a package of several architectures.
+    for (const auto& list :
+         packageDatabase.findChildFiles(juce::File::findFiles, false, "stompdeck.list;stompdeck:*.list"))
+    {
+        juce::StringArray lines;
+        list.readLines(lines);
+        if (lines.contains(executable.getFullPathName()))
+            return true;
+    }
+    return false;
+}
+
+bool runningFromPackageManager()
+{
+    const auto self = juce::File("/proc/self/exe").getLinkedTarget();
+    return isInstalledByPackageManager(self);
+}
 } // namespace Stompdeck::ApplicationRelease

@@ -25,5 +25,13 @@ juce::String installerFileName(const juce::String& version, const juce::String& 
 // only once every byte is on disk; true when the target now holds the block. A failure, or the
 // calling thread being asked to exit, leaves the folder as it was.
 bool saveAtomically(const juce::MemoryBlock* data, const juce::File& file);
+
+// Whether the program at executable came from the system's package manager: it is in /usr/bin and
+// the package database's file list of the "stompdeck" package names it. Such a program is updated
+// by the package manager, never by a download of its own beside it.
+bool isInstalledByPackageManager(const juce::File& executable,
+                                 const juce::File& packageDatabase = juce::File("/var/lib/dpkg/info"));
+// The same for the running program.
+bool runningFromPackageManager();
 } // namespace ApplicationRelease
 } // namespace Stompdeck

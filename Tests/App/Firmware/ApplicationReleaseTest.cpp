@@ -238,3 +238,48 @@ TEST(UpdateSaving, WritesTheWholeBlockOrLeavesTheFolderAsItWas)
     EXPECT_EQ(namesIn(folder), juce::StringArray(target.getFileName()));
     folder.deleteRecursively();
 }
+
+// Only a program in /usr/bin that dpkg's file list of the package names is the package manager's.
+TEST(UpdateFromPackageManager, OnlyTheProgramThePackageDatabaseListsInUsrBin)
+{
+    const auto database = uniqueTempFolder("dpkg-info");
+    const juce::File installed("/usr/bin/stompdeck");
+    struct Case
+    {
+        const char* name;
+        const char* listFile; // nullptr: none
+        const char* listed;
+        const char* executable;
+        bool packaged;
+    };
+    const Case cases[] = {
+        {"the package's program", "stompdeck.list", "/usr/bin/stompdeck", "/usr/bin/stompdeck", true},
+        {"a package of several architectures", "stompdeck:amd64.list", "/usr/bin/stompdeck",
+         "/usr/bin/stompdeck", true},
+        {"no package installed", nullptr, "", "/usr/bin/stompdeck", false},
+        {"a copy the package does not list", "stompdeck.list", "/usr/bin/stompdeck-cli", "/usr/bin/stompdeck",
+         false},
+        {"listed by another package", "other.list", "/usr/bin/stompdeck", "/usr/bin/stompdeck", false},
+        {"installed under another prefix", "stompdeck.list", "/usr/local/bin/stompdeck",
+         "/usr/local/bin/stompdeck", false},
+        {"an unpacked archive", "stompdeck.list", "/usr/bin/stompdeck",
+         "/opt/Stompdeck-1.0.4-linux/bin/stompdeck", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& old : database.findChildFiles(juce::File::findFiles, false))
+            old.deleteFile();
+        if (c.listFile != nullptr)
+        {
+            ASSERT_TRUE(database.getChildFile(c.listFile)
+                            .replaceWithText(juce::String("/.\n/usr\n/usr/bin\n") + c.listed +
+                                             "\n/usr/share/doc/stompdeck\n"));
+        }
+        EXPECT_EQ(
+            Stompdeck::ApplicationRelease::isInstalledByPackageManager(juce::File(c.executable), database),
+            c.packaged);
+    }
+    // The test binary is no package's.
+    EXPECT_FALSE(Stompdeck::ApplicationRelease::runningFromPackageManager());
+}

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <regex>
+
 #include <unistd.h>
 
 namespace
@@ -129,7 +131,13 @@ TEST_F(Install, GivesTheLinuxTreeWithValidMenuEntryIconsMetainfoAndLicences)
     EXPECT_EQ(desktopCheck.out + desktopCheck.err, "");
 
     const auto metainfo = prefix.getChildFile("share/metainfo/com.aldmere.Stompdeck.metainfo.xml");
-    EXPECT_TRUE(metainfo.loadFileAsString().contains("<release version=\"1.0.4\""));
+    const auto metainfoText = metainfo.loadFileAsString();
+    EXPECT_TRUE(std::regex_search(metainfoText.toStdString(),
+                                  std::regex(R"(<release version="1\.0\.4" date="\d{4}-\d{2}-\d{2}"/>)")))
+        << metainfoText;
+    for (const auto* part : {"<update_contact>support@aldmere.com</update_contact>",
+                             "<developer id=\"com.aldmere\">", "<screenshot type=\"default\">"})
+        EXPECT_TRUE(metainfoText.contains(part)) << part;
     const auto metainfoCheck = run({"appstreamcli", "validate", "--no-net", path(metainfo)});
     EXPECT_EQ(metainfoCheck.status, 0) << metainfoCheck.out << metainfoCheck.err;
 }
