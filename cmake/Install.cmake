@@ -54,6 +54,9 @@ else()
 endif()
 install(DIRECTORY devices/ DESTINATION "${CMAKE_INSTALL_DATADIR}/stompdeck/devices")
 install(FILES "${STOMPDECK_LINUX}/${STOMPDECK_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# .syx files, which the menu entry opens (shared-mime-info's trigger updates the database).
+install(FILES "${STOMPDECK_LINUX}/${STOMPDECK_APP_ID}.mime.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages"
+    RENAME "${STOMPDECK_APP_ID}.xml")
 # The release date is the build's: SOURCE_DATE_EPOCH when set (reproducible builds), else the
 # date of the commit built, else today.
 find_program(GIT_PROGRAM git)

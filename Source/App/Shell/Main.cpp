@@ -1,6 +1,7 @@
 #include "Shell/Main.h"
 #include "Catalogue/ModelFolders.h"
 #include "Log/Common.h"
+#include "Shell/CommandLine.h"
 #include "Shell/QuitSignals.h"
 #include "Shell/SplashScreenComponent.h"
 #include "Screens/MainComponent.h"
@@ -181,6 +182,10 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
 
     auto arguments = juce::StringArray::fromTokens(commandLine, true);
     arguments.removeEmptyStrings();
+    firmwareFile = Stompdeck::CommandLine::firmwareFileIn(getCommandLineParameterArray());
+    for (int i = arguments.size(); --i >= 0;)
+        if (Stompdeck::CommandLine::isFirmwareFileArgument(arguments[i].unquoted()))
+            arguments.remove(i);
     if (arguments.contains("--demo"))
     {
         arguments.removeString("--demo");
@@ -192,21 +197,24 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
 
     splash->deleteAfterDelay(juce::RelativeTime::seconds(2), false);
 
-    juce::Timer::callAfterDelay(mainWindowDelayMs,
-                                [this]
-                                {
-                                    mainWindow.reset();
-                                    const auto title =
-                                        getApplicationName() + (demo != nullptr ? " (demo)" : "");
-                                    mainWindow = std::make_unique<MainWindow>(title, devices);
-                                    if (demo != nullptr)
-                                        juce::Timer::callAfterDelay(demoPlugDelayMs,
-                                                                    [this]
-                                                                    {
-                                                                        if (demo != nullptr)
-                                                                            demo->plugIn();
-                                                                    });
-                                });
+    juce::Timer::callAfterDelay(
+        mainWindowDelayMs,
+        [this]
+        {
+            mainWindow.reset();
+            const auto title = getApplicationName() + (demo != nullptr ? " (demo)" : "");
+            mainWindow = std::make_unique<MainWindow>(title, devices);
+            if (firmwareFile != juce::File())
+                if (auto* main = dynamic_cast<MainComponent*>(mainWindow->getContentComponent()))
+                    main->openFirmwareFile(firmwareFile);
+            if (demo != nullptr)
+                juce::Timer::callAfterDelay(demoPlugDelayMs,
+                                            [this]
+                                            {
+                                                if (demo != nullptr)
+                                                    demo->plugIn();
+                                            });
+        });
 }
 
 void StompdeckApplication::shutdown()

@@ -63,4 +63,6 @@ private:
     std::unique_ptr<DemoPedals> demo;
     std::unique_ptr<MainWindow> mainWindow;
     juce::Array<Device*> devices;
+    // "stompdeck FILE.syx": offered once the main window is up.
+    juce::File firmwareFile;
 };
