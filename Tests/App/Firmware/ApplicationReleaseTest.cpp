@@ -239,47 +239,43 @@ TEST(UpdateSaving, WritesTheWholeBlockOrLeavesTheFolderAsItWas)
     folder.deleteRecursively();
 }
 
-// Only a program in /usr/bin that dpkg's file list of the package names is the package manager's.
-TEST(UpdateFromPackageManager, OnlyTheProgramThePackageDatabaseListsInUsrBin)
+// Only a program in /usr/bin that the package manager says the stompdeck package owns is its.
+TEST(UpdateFromPackageManager, OnlyTheProgramInUsrBinThatThePackageOwns)
 {
-    const auto database = uniqueTempFolder("dpkg-info");
-    const juce::File installed("/usr/bin/stompdeck");
     struct Case
     {
         const char* name;
-        const char* listFile; // nullptr: none
-        const char* listed;
         const char* executable;
+        const char* answer; // dpkg-query -S's
         bool packaged;
     };
     const Case cases[] = {
-        {"the package's program", "stompdeck.list", "/usr/bin/stompdeck", "/usr/bin/stompdeck", true},
-        {"a package of several architectures", "stompdeck:amd64.list", "/usr/bin/stompdeck",
-         "/usr/bin/stompdeck", true},
-        {"no package installed", nullptr, "", "/usr/bin/stompdeck", false},
-        {"a copy the package does not list", "stompdeck.list", "/usr/bin/stompdeck-cli", "/usr/bin/stompdeck",
-         false},
-        {"listed by another package", "other.list", "/usr/bin/stompdeck", "/usr/bin/stompdeck", false},
-        {"installed under another prefix", "stompdeck.list", "/usr/local/bin/stompdeck",
-         "/usr/local/bin/stompdeck", false},
-        {"an unpacked archive", "stompdeck.list", "/usr/bin/stompdeck",
-         "/opt/Stompdeck-1.0.4-linux/bin/stompdeck", false},
+        {"the package's program", "/usr/bin/stompdeck", "stompdeck: /usr/bin/stompdeck\n", true},
+        {"a package of several architectures", "/usr/bin/stompdeck", "stompdeck:amd64: /usr/bin/stompdeck\n",
+         true},
+        {"one of several owners", "/usr/bin/stompdeck", "other, stompdeck: /usr/bin/stompdeck\n", true},
+        {"no package owns it", "/usr/bin/stompdeck", "", false},
+        {"another package owns it", "/usr/bin/stompdeck", "stompdeck-old: /usr/bin/stompdeck\n", false},
+        {"an answer about another file", "/usr/bin/stompdeck", "stompdeck: /usr/bin/stompdeck-cli\n", false},
+        {"installed under another prefix", "/usr/local/bin/stompdeck",
+         "stompdeck: /usr/local/bin/stompdeck\n", false},
+        {"an unpacked archive", "/opt/Stompdeck-1.0.4-linux/bin/stompdeck",
+         "stompdeck: /opt/Stompdeck-1.0.4-linux/bin/stompdeck\n", false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        for (const auto& old : database.findChildFiles(juce::File::findFiles, false))
-            old.deleteFile();
-        if (c.listFile != nullptr)
-        {
-            ASSERT_TRUE(database.getChildFile(c.listFile)
-                            .replaceWithText(juce::String("/.\n/usr\n/usr/bin\n") + c.listed +
-                                             "\n/usr/share/doc/stompdeck\n"));
-        }
-        EXPECT_EQ(
-            Stompdeck::ApplicationRelease::isInstalledByPackageManager(juce::File(c.executable), database),
-            c.packaged);
+        EXPECT_EQ(Stompdeck::ApplicationRelease::isInstalledByPackageManager(
+                      juce::File(c.executable), [&](const juce::File&) { return juce::String(c.answer); }),
+                  c.packaged);
     }
-    // The test binary is no package's.
+    // The test binary is no package's, and no package owns a file that does not exist.
     EXPECT_FALSE(Stompdeck::ApplicationRelease::runningFromPackageManager());
+    EXPECT_EQ(Stompdeck::ApplicationRelease::dpkgOwnerOf(juce::File("/usr/bin/no-such-program-here")), "");
+    // The real query, on a program Debian's own package owns.
+    if (juce::File("/usr/bin/dpkg-query").existsAsFile())
+    {
+        EXPECT_TRUE(Stompdeck::ApplicationRelease::dpkgOwnerOf(juce::File("/usr/bin/dpkg-query"))
+                        .contains("dpkg: /usr/bin/dpkg-query"));
+    }
 }
