@@ -80,6 +80,8 @@ void UpdateComponent::resized()
 
 void UpdateComponent::run()
 {
+    // Asked here, before any pass takes the message thread's lock: it runs another program.
+    packaged = installedByPackageManager && installedByPackageManager();
     while (!threadShouldExit())
     {
         pass();
@@ -171,8 +173,7 @@ void UpdateComponent::passWaitingForVersion(CorvantaCloud* client)
     if (client == nullptr || !client->hasAnswerFor(cloudFamily, cloudModel))
         return;
     const auto latest = client->getlatestVersion();
-    if (ApplicationRelease::isNewerThanCurrent(latest) && installedByPackageManager &&
-        installedByPackageManager())
+    if (ApplicationRelease::isNewerThanCurrent(latest) && packaged)
     {
         // No second copy beside the package manager's: it says what there is and who installs it.
         state = finished;

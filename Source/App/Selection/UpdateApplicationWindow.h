@@ -41,8 +41,8 @@ public:
 #else
     static constexpr const char* cloudModel = "linux";
 #endif
-    // Whether the package manager installed this program, which then updates it: asked once a newer
-    // version is known (tests replace it).
+    // Whether the package manager installed this program, which then updates it: asked once as the
+    // check starts (tests replace it).
     static inline std::function<bool()> installedByPackageManager =
         &ApplicationRelease::runningFromPackageManager;
     static constexpr const char* packageManagerText = "A new version of Stompdeck is available\nYour package "
@@ -106,6 +106,7 @@ private:
     // The offered version, checked before it was accepted; only the thread uses it.
     juce::String latestVersion;
     int passesWithoutToken = 0;
+    bool packaged = false; // only the thread uses it
     bool flagsCleared = false;
     // Made on the message thread; the thread posts through copies of it.
     const juce::Component::SafePointer<UpdateComponent> self{this};
