@@ -124,7 +124,7 @@ TEST_F(Install, GivesTheLinuxTreeWithValidMenuEntryIconsMetainfoAndLicences)
     const auto desktop = prefix.getChildFile("share/applications/com.aldmere.Stompdeck.desktop");
     const auto desktopText = desktop.loadFileAsString();
     EXPECT_TRUE(desktopText.contains("\nExec=stompdeck %f\n")) << desktopText;
-    EXPECT_TRUE(desktopText.contains("\nMimeType=application/x-sysex;\n")) << desktopText;
+    EXPECT_TRUE(desktopText.contains("\nMimeType=application/x-sysex;audio/x-syx;\n")) << desktopText;
     // The shared MIME database built from the installed entry gives .syx files their type.
     const auto mime = prefix.getChildFile("share/mime");
     ASSERT_TRUE(mime.getChildFile("packages/com.aldmere.Stompdeck.xml").existsAsFile());
@@ -132,6 +132,8 @@ TEST_F(Install, GivesTheLinuxTreeWithValidMenuEntryIconsMetainfoAndLicences)
     EXPECT_EQ(database.status, 0) << database.out << database.err;
     EXPECT_TRUE(mime.getChildFile("globs2").loadFileAsString().contains(":application/x-sysex:*.syx"))
         << mime.getChildFile("globs2").loadFileAsString();
+    EXPECT_TRUE(mime.getChildFile("aliases").loadFileAsString().contains("audio/x-syx application/x-sysex"))
+        << mime.getChildFile("aliases").loadFileAsString();
     EXPECT_TRUE(desktopText.contains("\nIcon=stompdeck\n")) << desktopText;
     const auto desktopCheck = run({"desktop-file-validate", path(desktop)});
     EXPECT_EQ(desktopCheck.status, 0) << desktopCheck.out << desktopCheck.err
