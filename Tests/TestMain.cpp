@@ -45,6 +45,7 @@ int main(int argc, char** argv)
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_STATE_HOME");
 
     ::testing::InitGoogleTest(&argc, argv);
     prepareXlibAsForAnApplication();

@@ -24,6 +24,8 @@ file(GLOB_RECURSE STOMPDECK_CORE_SOURCES CONFIGURE_DEPENDS
 list(FILTER STOMPDECK_CORE_SOURCES EXCLUDE REGEX "/Shell/AppEntry\\.cpp$|/Cli/CliEntry\\.cpp$")
 
 file(GLOB STOMPDECK_IMAGES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Resources/images/*.png")
+# The application icon, which the main window shows to the desktop (BinaryData::stompdeck_png).
+list(APPEND STOMPDECK_IMAGES "${PROJECT_SOURCE_DIR}/Resources/icons/hicolor/128x128/apps/stompdeck.png")
 # The fonts are embedded so that text looks the same whatever fonts the system has.
 set(STOMPDECK_FONTS
     "${PROJECT_SOURCE_DIR}/Resources/fonts/OpenSans-Regular.ttf"

@@ -18,7 +18,7 @@ public:
     juce::File getFolder() const { return folder; }
     juce::File getDevicesFolder() const { return folder.getChildFile("app/devices"); }
     juce::File getHome() const { return folder.getChildFile("home"); }
-    juce::File getLogFile() const { return getHome().getChildFile(".config/stompdeck.log"); }
+    juce::File getLogFile() const { return getHome().getChildFile(".local/state/Stompdeck/stompdeck.log"); }
 
     // Command-line arguments for the next start.
     std::vector<std::string> arguments;

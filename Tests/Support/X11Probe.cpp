@@ -165,3 +165,43 @@ juce::Image X11Probe::grabWindow(unsigned long window) const
     XDestroyImage(image);
     return result;
 }
+
+std::string X11Probe::getWindowClass(unsigned long window) const
+{
+    std::string result;
+    XClassHint hint{};
+    if (display != nullptr && XGetClassHint(asDisplay(display), window, &hint) != 0)
+    {
+        if (hint.res_class != nullptr)
+            result = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    return result;
+}
+
+bool X11Probe::getIconSize(unsigned long window, int& width, int& height) const
+{
+    if (display == nullptr)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    // Width, height, then width * height pixels; only the first two are read.
+    if (XGetWindowProperty(asDisplay(display), window, XInternAtom(asDisplay(display), "_NET_WM_ICON", False),
+                           0, 2, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        if (format == 32 && count == 2)
+        {
+            const auto* values = reinterpret_cast<const long*>(data);
+            width = static_cast<int>(values[0]);
+            height = static_cast<int>(values[1]);
+            found = width > 0 && height > 0 && remaining >= static_cast<unsigned long>(width) * height * 4;
+        }
+        XFree(data);
+    }
+    return found;
+}

@@ -222,7 +222,7 @@ protected:
         run.argv = {cliBinary};
         run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
         run.environment = {{"HOME", "/tmp/cli-home"},
-                           {"XDG_CACHE_HOME", "/tmp/cli-home/.cache"},
+                           {"XDG_STATE_HOME", "/tmp/cli-home/.local/state"},
                            {"XDG_DATA_HOME", std::nullopt}};
         run.workingFolder = "/tmp";
         run.timeoutMs = timeoutMs;
@@ -557,7 +557,7 @@ int main(int argc, char** argv)
     if (argc > 1)
         cliBinary = argv[1];
     // Kept images go where this run can write and find them.
-    ::setenv("XDG_CACHE_HOME", "/tmp/usb-cache", 1);
+    ::setenv("XDG_STATE_HOME", "/tmp/usb-state", 1);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

@@ -165,7 +165,7 @@ juce::String helpText()
          << "  --version\n      Show the program's version and exit.\n\n"
          << "Results go to standard output, messages and progress to standard error.\n"
          << "The cloud service's settings come from "
-         << "~/.config/Stompdeck/cloud.json and the environment "
+         << "$XDG_CONFIG_HOME/Stompdeck/cloud.json (~/.config/Stompdeck/cloud.json) and the environment "
             "variables STOMPDECK_CLOUD_BASE_URL, STOMPDECK_CLOUD_CLIENT_ID and "
             "STOMPDECK_CLOUD_CLIENT_SECRET.\n\n"
          << exitHelp;

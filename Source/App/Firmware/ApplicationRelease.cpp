@@ -10,6 +10,7 @@ constexpr int saveBufferBytes = 16384;
 // Written in pieces so that a closing dialog does not wait for a large installer.
 constexpr size_t writeChunkBytes = 1 << 20;
 constexpr int maxExtensionLength = 10;
+constexpr int packageQueryTimeoutMs = 5000;
 
 const char* const asciiDigits = "0123456789";
 const char* const asciiLettersAndDigits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -96,5 +97,41 @@ juce::String installerFileName(const juce::String& version, const juce::String& 
 {
     const auto extension = extensionOf(url);
     return "Stompdeck_" + version + (extension.isNotEmpty() ? extension : juce::String(defaultExtension));
+}
+juce::String dpkgOwnerOf(const juce::File& file)
+{
+    juce::ChildProcess query;
+    if (!query.start(juce::StringArray{"dpkg-query", "-S", file.getFullPathName()},
+                     juce::ChildProcess::wantStdOut))
+        return {};
+    const auto answer = query.readAllProcessOutput();
+    return query.waitForProcessToFinish(packageQueryTimeoutMs) && query.getExitCode() == 0 ? answer
+                                                                                           : juce::String();
+}
+
+bool isInstalledByPackageManager(const juce::File& executable, const PackageOwnerQuery& ownerOf)
+{
+    if (executable.getParentDirectory() != juce::File("/usr/bin") || !ownerOf)
+        return false;
+    // "package[, package...]: path" per line; "stompdeck:amd64" for a package of several architectures.
+    for (const auto& line : juce::StringArray::fromLines(ownerOf(executable)))
+    {
+        if (line.fromFirstOccurrenceOf(": ", false, false) != executable.getFullPathName())
+            continue;
+        for (auto package :
+             juce::StringArray::fromTokens(line.upToFirstOccurrenceOf(": ", false, false), ",", ""))
+        {
+            package = package.trim();
+            if (package == "stompdeck" || package.startsWith("stompdeck:"))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool runningFromPackageManager()
+{
+    const auto self = juce::File("/proc/self/exe").getLinkedTarget();
+    return isInstalledByPackageManager(self);
 }
 } // namespace Stompdeck::ApplicationRelease

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace Stompdeck
 {
 // The rules of the application's own update: which offered version counts, the name its installer
@@ -25,5 +27,17 @@ juce::String installerFileName(const juce::String& version, const juce::String& 
 // only once every byte is on disk; true when the target now holds the block. A failure, or the
 // calling thread being asked to exit, leaves the folder as it was.
 bool saveAtomically(const juce::MemoryBlock* data, const juce::File& file);
+
+// What the package manager says owns a file: dpkg-query -S's answer ("stompdeck: /usr/bin/stompdeck"),
+// empty when no package does or the query cannot run.
+using PackageOwnerQuery = std::function<juce::String(const juce::File&)>;
+juce::String dpkgOwnerOf(const juce::File& file);
+// Whether the program at executable came from the system's package manager: it is in /usr/bin and
+// the "stompdeck" package owns it. Such a program is updated by the package manager, never by a
+// download of its own beside it.
+bool isInstalledByPackageManager(const juce::File& executable,
+                                 const PackageOwnerQuery& ownerOf = dpkgOwnerOf);
+// The same for the running program.
+bool runningFromPackageManager();
 } // namespace ApplicationRelease
 } // namespace Stompdeck

@@ -1,5 +1,6 @@
 #include "Firmware/CloudSettings.h"
 #include "Catalogue/JsonReader.h"
+#include "Log/UserFolders.h"
 
 namespace
 {
@@ -30,9 +31,7 @@ CloudSettings::CloudSettings() : baseUrl(defaultBaseUrl), clientId(defaultClient
 
 juce::File CloudSettings::getDefaultFile()
 {
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile("Stompdeck")
-        .getChildFile("cloud.json");
+    return Stompdeck::UserFolders::places().config.getChildFile("cloud.json");
 }
 
 CloudSettings CloudSettings::load()

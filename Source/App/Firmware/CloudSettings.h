@@ -35,7 +35,7 @@ struct CloudSettings
     // The defaults, without a secret.
     CloudSettings();
 
-    // <per-user application data>/Stompdeck/cloud.json
+    // $XDG_CONFIG_HOME/Stompdeck/cloud.json, or ~/.config/Stompdeck/cloud.json
     static juce::File getDefaultFile();
     // The default file and the process environment.
     static CloudSettings load();

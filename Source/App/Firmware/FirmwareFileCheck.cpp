@@ -58,4 +58,13 @@ juce::String describeFirmwareFileProblem(FirmwareFileProblem problem, const juce
     }
     return {};
 }
+juce::Array<Device*> modelsForFirmwareFile(const juce::File& file, const juce::Array<Device*>& models)
+{
+    juce::Array<Device*> found;
+    for (auto* model : models)
+        if (model != nullptr && model->localupdate &&
+            checkFirmwareFile(file, makeDeviceConfigParams(*model)) == FirmwareFileProblem::none)
+            found.add(model);
+    return found;
+}
 } // namespace Stompdeck

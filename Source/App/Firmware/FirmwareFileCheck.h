@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Catalogue/Device.h"
 #include "Catalogue/StompdeckConstants.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -26,6 +27,10 @@ bool isAddressedTo(const juce::MidiMessage& message, const DeviceConfigParams& p
 FirmwareFileProblem checkFirmwareMessages(const std::list<juce::MidiMessage>& messages,
                                           const DeviceConfigParams& params);
 FirmwareFileProblem checkFirmwareFile(const juce::File& file, const DeviceConfigParams& params);
+
+// The models, of those given, that take firmware from a file and that this file can update (every
+// message addressed to them); empty when the file is unusable or for none of them.
+juce::Array<Device*> modelsForFirmwareFile(const juce::File& file, const juce::Array<Device*>& models);
 
 // What the user is told for a problem (empty for none).
 juce::String describeFirmwareFileProblem(FirmwareFileProblem problem, const juce::String& modelName);

@@ -1,5 +1,6 @@
 #include "Firmware/KeptImage.h"
 
+#include "Log/UserFolders.h"
 #include "Protocol/MidiMessageBuild.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -20,13 +21,7 @@ juce::String fileNameOf(const juce::String& model)
 
 juce::File KeptImage::defaultFolder()
 {
-    const auto cache = juce::SystemStats::getEnvironmentVariable("XDG_CACHE_HOME", {});
-    // Only an absolute path counts, as the base directory rules say.
-    const auto base =
-        juce::File::isAbsolutePath(cache)
-            ? juce::File(cache)
-            : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".cache");
-    return base.getChildFile("Stompdeck");
+    return Stompdeck::UserFolders::places().keptImages;
 }
 
 KeptImage::KeptImage(juce::File f) : folder(std::move(f)) {}

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// The image of a running update, kept with its SHA-256 and its model in the user's cache folder
+// The image of a running update, kept with its SHA-256 and its model in the user's state folder
 // until the update succeeds, so that a pedal left in its boot loader (after a failure, an unplug,
 // a cancel, a crash or a quit) can be finished later.
 class KeptImage
@@ -22,7 +22,7 @@ public:
         deleted // something kept failed its checks and is gone
     };
 
-    // $XDG_CACHE_HOME/Stompdeck, or ~/.cache/Stompdeck.
+    // $XDG_STATE_HOME/Stompdeck, or ~/.local/state/Stompdeck (UserFolders).
     static juce::File defaultFolder();
     explicit KeptImage(juce::File folder = defaultFolder());
 

@@ -1,7 +1,9 @@
 #include "Log/Common.h"
+#include "Log/UserFolders.h"
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 
 namespace Aldmere::Common
 {
@@ -38,12 +40,20 @@ namespace Stompdeck::Log
 {
 juce::File getLogFile()
 {
-    return juce::FileLogger::getSystemLogFileFolder().getChildFile(".").getChildFile(fileName);
+    return UserFolders::places().log;
 }
 
 juce::FileLogger* openLogger()
 {
-    return juce::FileLogger::createDefaultAppLogger(".", fileName, welcomeText, maxInitialSize);
+    // The first logger of the process moves what earlier versions left in the old places, before
+    // it opens the file, and says so in it.
+    static std::once_flag moved;
+    juce::StringArray lines;
+    std::call_once(moved, [&] { lines = UserFolders::moveFromOldPlaces(UserFolders::places()); });
+    auto* logger = new juce::FileLogger(getLogFile(), welcomeText, maxInitialSize);
+    for (const auto& line : lines)
+        logger->logMessage(STOMPDECK_LOG_PREFIX_IN("openLogger") + line);
+    return logger;
 }
 } // namespace Stompdeck::Log
 

@@ -25,10 +25,11 @@ inline constexpr const char* fileName = "stompdeck.log";
 inline constexpr const char* welcomeText = "Stompdeck";
 inline constexpr juce::int64 maxInitialSize = 131072;
 
-// The log file as the framework's default application logger places it.
+// $XDG_STATE_HOME/Stompdeck/stompdeck.log (~/.local/state/Stompdeck/stompdeck.log).
 juce::File getLogFile();
 
-// Opens a fresh framework logger on the log file (trim and banner included).
+// Opens a fresh framework logger on the log file (trim and banner included). The first one of
+// the process first moves the old log and kept images to their places (UserFolders).
 juce::FileLogger* openLogger();
 } // namespace Stompdeck::Log
 

@@ -81,6 +81,13 @@ void DeviceComponent::startCloudLookUp()
                                  device->cloudfamily, device->cloudmodel);
 }
 
+void DeviceComponent::offerFirmwareFile(const juce::File& file)
+{
+    menu.update.setToggleState(true, juce::dontSendNotification);
+    showPage(update);
+    update.offerFile(file);
+}
+
 void DeviceComponent::setFirmwareVersion(const juce::String& version)
 {
     firmwareVersion = version;

@@ -21,6 +21,8 @@ public:
 
     void setDevice(Device* device, bool updateMode);
     void setFirmwareVersion(const juce::String& version);
+    // Shows the UPDATE page with a firmware file opened from outside offered on it.
+    void offerFirmwareFile(const juce::File& file);
     void setPattern(const Stompdeck::PatterAnimationData& data);
     // What leaving the page takes, whichever way it is left: the grid cleared, GENERAL shown, the
     // cloud client no longer heard and the version forgotten.

@@ -21,7 +21,9 @@ DeviceUpdateComponent::DeviceUpdateComponent() : releaseNote("Release Note", Clo
     releaseNote.setColour(juce::HyperlinkButton::textColourId, StompdeckLookAndFeel::amber);
     updateButton.addListener(this);
     fileButton.addListener(this);
+    offeredFileButton.addListener(this);
     resumeButton.addListener(this);
+    offeredFileLabel.setJustificationType(juce::Justification::centred);
     addAndMakeVisible(versionLabel);
     // Shown once the cloud service has told whether a newer version exists: before that its
     // text would promise an update nobody has offered.
@@ -31,6 +33,8 @@ DeviceUpdateComponent::DeviceUpdateComponent() : releaseNote("Release Note", Clo
     addChildComponent(updateButton);
     addChildComponent(fileButton);
     addChildComponent(resumeButton);
+    addChildComponent(offeredFileLabel);
+    addChildComponent(offeredFileButton);
 }
 
 DeviceUpdateComponent::~DeviceUpdateComponent()
@@ -39,6 +43,7 @@ DeviceUpdateComponent::~DeviceUpdateComponent()
     closeWaitingWindow();
     updateButton.removeListener(this);
     fileButton.removeListener(this);
+    offeredFileButton.removeListener(this);
     resumeButton.removeListener(this);
 }
 
@@ -64,6 +69,9 @@ void DeviceUpdateComponent::setDevice(Device* d, bool bootLoader)
     updateLabel.setVisible(false);
     updateButton.setVisible(false);
     releaseNote.setLink("Release Note", makerUrl());
+    offeredFile = juce::File();
+    offeredFileLabel.setVisible(false);
+    offeredFileButton.setVisible(false);
     lookForKeptImage();
     resized();
 }
@@ -174,6 +182,8 @@ void DeviceUpdateComponent::buttonClicked(juce::Button* button)
         resume();
     else if (button == &fileButton)
         selectFile();
+    else if (button == &offeredFileButton)
+        useFile(offeredFile);
     else if (button == &updateButton)
         updateNow();
 }
@@ -184,6 +194,20 @@ void DeviceUpdateComponent::selectFile()
         "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
     if (file == juce::File())
         return;
+    useFile(file);
+}
+
+void DeviceUpdateComponent::offerFile(const juce::File& file)
+{
+    offeredFile = file;
+    offeredFileLabel.setText("Opened: " + file.getFileName(), juce::dontSendNotification);
+    offeredFileLabel.setVisible(true);
+    offeredFileButton.setVisible(true);
+    resized();
+}
+
+void DeviceUpdateComponent::useFile(const juce::File& file)
+{
     if (device != nullptr)
     {
         // Refused here, before the engine sees it: a file it cannot use would start an update
@@ -322,6 +346,11 @@ void DeviceUpdateComponent::resized()
         box.items.add(juce::FlexItem(updateButton).withWidth(140).withHeight(30).withMargin(10));
     if (local)
         box.items.add(juce::FlexItem(fileButton).withWidth(140).withHeight(30).withMargin(10));
+    if (offeredFileButton.isVisible())
+    {
+        box.items.add(juce::FlexItem(offeredFileLabel).withWidth(400).withHeight(20));
+        box.items.add(juce::FlexItem(offeredFileButton).withWidth(140).withHeight(30).withMargin(10));
+    }
     box.items.add(juce::FlexItem(releaseNote).withWidth(200).withHeight(20));
     box.performLayout(getLocalBounds());
 }

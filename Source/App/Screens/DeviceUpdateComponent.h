@@ -25,6 +25,9 @@ public:
     void closeWaitingWindow();
     // Disowns the download this page asked for, if any: it will never start an update here.
     void giveUpDownload();
+    // A firmware file opened from outside the page (the command line): shown with a button of its
+    // own; checked and started as a file chosen with "Select file" is, and only on that click.
+    void offerFile(const juce::File& file);
     // Whether the cloud client's finished download is the one this page asked for, for the model
     // it still shows.
     bool ownsFinishedDownload() const;
@@ -39,6 +42,9 @@ public:
     juce::String firmwareVersion;
     juce::TextButton updateButton{"Update Now"};
     juce::TextButton fileButton{"Select file"};
+    juce::TextButton offeredFileButton{"Update from file"};
+    juce::Label offeredFileLabel{"offered file", ""};
+    juce::File offeredFile;
     static constexpr const char* bootLoaderText = "The device is in bootloader mode: its version is unknown";
     // Offered for a pedal in its boot loader when an interrupted update's image was kept.
     juce::TextButton resumeButton{"Resume update"};
@@ -81,6 +87,8 @@ private:
     void showTips();
     void updateNow();
     void selectFile();
+    // The checks and the start of an update from a file the user chose.
+    void useFile(const juce::File& file);
     // Looks for a kept image of the model when the connected pedal is in its boot loader.
     void lookForKeptImage();
     void resume();

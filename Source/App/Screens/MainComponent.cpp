@@ -3,6 +3,7 @@
 #include "Controller/ModelRecognition.h"
 #include "Screens/DeviceComponent.h"
 #include "Style/Dialogs.h"
+#include "Firmware/FirmwareFileCheck.h"
 #include "Firmware/UpdateController.h"
 #include "Screens/UpdateFirmwareWindow.h"
 #include "Selection/SwipingComponent.h"
@@ -130,10 +131,52 @@ void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiD
     if (swipingComponent != nullptr)
         swipingComponent->connectedDevice(recognisedDevices, unrecognisedDevices);
 
+    // The page it opens is of a pedal just listed.
+    if (!deviceComponent->isVisible() && offerWaitingFirmware())
+        return;
     if (currentPresent || isProgressWindowRunning() || !deviceComponent->isVisible())
         return;
     CoreController::getInstance()->disconnect();
     backToCarousel();
+}
+
+void MainComponent::openFirmwareFile(const juce::File& file)
+{
+    waitingFirmwareModels = Stompdeck::modelsForFirmwareFile(file, *devices);
+    if (waitingFirmwareModels.isEmpty())
+    {
+        waitingFirmware = juce::File();
+        Stompdeck::showMessage(
+            "Error", file.getFullPathName() + " is not a firmware file for any model this application knows.",
+            juce::MessageBoxIconType::WarningIcon);
+        return;
+    }
+    waitingFirmware = file;
+    if (!deviceComponent->isVisible())
+        offerWaitingFirmware();
+}
+
+bool MainComponent::offerWaitingFirmware()
+{
+    if (waitingFirmware == juce::File() || isProgressWindowRunning())
+        return false;
+    for (juce::HashMap<juce::String, Device*>::Iterator it(recognisedDevices); it.next();)
+    {
+        if (!waitingFirmwareModels.contains(it.getValue()))
+            continue;
+        const auto file = waitingFirmware;
+        waitingFirmware = juce::File();
+        deviceChosen(it.getValue(), it.getKey());
+        const bool opened = deviceComponent->isVisible() && currentDevice == it.getValue();
+        if (opened)
+        {
+            deviceComponent->offerFirmwareFile(file);
+            CoreController::getInstance()->writeToLog("offered " + file.getFullPathName() +
+                                                      " on the UPDATE page of " + it.getValue()->devicename);
+        }
+        return opened;
+    }
+    return false;
 }
 
 void MainComponent::backToCarousel()

@@ -49,11 +49,21 @@ public:
     // Ends a running update before the application goes: nothing is sent after this.
     static void stopUpdateForQuit();
 
+    // A firmware file opened with the application: the first pedal of a model it is for that is
+    // plugged in (or already is) opens on its UPDATE page with the file offered there; the update
+    // starts only on the user's click. A file for no known model is refused with a box that says so.
+    void openFirmwareFile(const juce::File& file);
+    juce::File getWaitingFirmwareFile() const { return waitingFirmware; }
+
 private:
     std::unique_ptr<SwipingComponent> swipingComponent;
     std::unique_ptr<DeviceComponent> deviceComponent;
     std::shared_ptr<UpdateFirmwareWindow> updateFirmwareWindow;
     bool askingToQuit = false;
+    juce::File waitingFirmware;
+    juce::Array<Device*> waitingFirmwareModels;
+    // Opens the first plugged-in pedal of a model the waiting file is for; true when its page opened.
+    bool offerWaitingFirmware();
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     void configureSwipingImageComponent();

@@ -80,6 +80,8 @@ void UpdateComponent::resized()
 
 void UpdateComponent::run()
 {
+    // Asked here, before any pass takes the message thread's lock: it runs another program.
+    packaged = installedByPackageManager && installedByPackageManager();
     while (!threadShouldExit())
     {
         pass();
@@ -171,7 +173,13 @@ void UpdateComponent::passWaitingForVersion(CorvantaCloud* client)
     if (client == nullptr || !client->hasAnswerFor(cloudFamily, cloudModel))
         return;
     const auto latest = client->getlatestVersion();
-    if (ApplicationRelease::isNewerThanCurrent(latest))
+    if (ApplicationRelease::isNewerThanCurrent(latest) && packaged)
+    {
+        // No second copy beside the package manager's: it says what there is and who installs it.
+        state = finished;
+        post(Display::packageManager);
+    }
+    else if (ApplicationRelease::isNewerThanCurrent(latest))
     {
         latestVersion = latest;
         state = offerShown;
@@ -272,6 +280,10 @@ void UpdateComponent::show(Display display)
         setMessage("Download completes.");
         progressBar.setVisible(false);
         openFolderButton.setVisible(true);
+        break;
+    case Display::packageManager:
+        setMessage(packageManagerText);
+        progressBar.setVisible(false);
         break;
     case Display::connectionFailure:
         setMessage(juce::String("Failed to connect to the server.") + "\nPlease check the network.");

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Firmware/ApplicationRelease.h"
 #include "Selection/AboutWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 
 class CorvantaCloud;
 
@@ -39,6 +41,12 @@ public:
 #else
     static constexpr const char* cloudModel = "linux";
 #endif
+    // Whether the package manager installed this program, which then updates it: asked once as the
+    // check starts (tests replace it).
+    static inline std::function<bool()> installedByPackageManager =
+        &ApplicationRelease::runningFromPackageManager;
+    static constexpr const char* packageManagerText = "A new version of Stompdeck is available\nYour package "
+                                                      "manager installs it, as it installed this one.";
     static constexpr const char* folderChooserTitle =
         "Please select the location into which you would like to download the new version";
 
@@ -66,7 +74,8 @@ private:
         noDownload,
         waiting,
         completed,
-        connectionFailure
+        connectionFailure,
+        packageManager
     };
 
     // One pass of the check. The cloud client is only touched with the message thread locked, so
@@ -97,6 +106,7 @@ private:
     // The offered version, checked before it was accepted; only the thread uses it.
     juce::String latestVersion;
     int passesWithoutToken = 0;
+    bool packaged = false; // only the thread uses it
     bool flagsCleared = false;
     // Made on the message thread; the thread posts through copies of it.
     const juce::Component::SafePointer<UpdateComponent> self{this};

@@ -1,11 +1,14 @@
 #include "Shell/Main.h"
 #include "Catalogue/ModelFolders.h"
 #include "Log/Common.h"
+#include "Shell/CommandLine.h"
 #include "Shell/QuitSignals.h"
 #include "Shell/SplashScreenComponent.h"
 #include "Screens/MainComponent.h"
 #include "Controller/CoreController.h"
 #include "Demo/DemoPedals.h"
+
+#include <BinaryData.h>
 
 void setRoundedCorners(void* nativeView, bool isFullScreen)
 {
@@ -37,6 +40,23 @@ StompdeckApplication::MainWindow::MainWindow(const juce::String& name, juce::Arr
     setResizable(false, false);
     centreWithSize(size.getWidth(), size.getHeight());
     setVisible(true);
+    showIconToDesktop();
+}
+
+void StompdeckApplication::MainWindow::addToDesktop(int windowStyleFlags, void* nativeWindowToAttachTo)
+{
+    // A new native window needs the icon again (the base class's constructor made the first one).
+    DocumentWindow::addToDesktop(windowStyleFlags, nativeWindowToAttachTo);
+    showIconToDesktop();
+}
+
+void StompdeckApplication::MainWindow::showIconToDesktop()
+{
+    // The menu entry's icon, so that docks and task lists show it for the window (_NET_WM_ICON).
+    // The title bar draws only the logo.
+    if (auto* peer = getPeer())
+        peer->setIcon(
+            juce::ImageCache::getFromMemory(BinaryData::stompdeck_png, BinaryData::stompdeck_pngSize));
 }
 
 StompdeckApplication::MainWindow::~MainWindow()
@@ -167,6 +187,10 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
 
     auto arguments = juce::StringArray::fromTokens(commandLine, true);
     arguments.removeEmptyStrings();
+    firmwareFile = Stompdeck::CommandLine::firmwareFileIn(getCommandLineParameterArray());
+    for (int i = arguments.size(); --i >= 0;)
+        if (Stompdeck::CommandLine::isFirmwareFileArgument(arguments[i].unquoted()))
+            arguments.remove(i);
     if (arguments.contains("--demo"))
     {
         arguments.removeString("--demo");
@@ -191,6 +215,9 @@ void StompdeckApplication::showMainWindowWhenDue()
         return;
     const auto title = getApplicationName() + (demo != nullptr ? " (demo)" : "");
     mainWindow = std::make_unique<MainWindow>(title, devices);
+    if (firmwareFile != juce::File())
+        if (auto* main = dynamic_cast<MainComponent*>(mainWindow->getContentComponent()))
+            main->openFirmwareFile(firmwareFile);
     if (demo != nullptr)
         juce::Timer::callAfterDelay(demoPlugDelayMs,
                                     [this]

@@ -25,10 +25,13 @@ public:
 
         void resized() override;
         void closeButtonPressed() override;
+        void addToDesktop(int windowStyleFlags, void* nativeWindowToAttachTo = nullptr) override;
 
         static constexpr int titleBarHeight = 54;
 
     private:
+        void showIconToDesktop();
+
         StompdeckLookAndFeel lookAndFeel;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MainWindow)
@@ -65,4 +68,6 @@ private:
     std::unique_ptr<DemoPedals> demo;
     std::unique_ptr<MainWindow> mainWindow;
     juce::Array<Device*> devices;
+    // "stompdeck FILE.syx": offered once the main window is up.
+    juce::File firmwareFile;
 };

@@ -238,3 +238,44 @@ TEST(UpdateSaving, WritesTheWholeBlockOrLeavesTheFolderAsItWas)
     EXPECT_EQ(namesIn(folder), juce::StringArray(target.getFileName()));
     folder.deleteRecursively();
 }
+
+// Only a program in /usr/bin that the package manager says the stompdeck package owns is its.
+TEST(UpdateFromPackageManager, OnlyTheProgramInUsrBinThatThePackageOwns)
+{
+    struct Case
+    {
+        const char* name;
+        const char* executable;
+        const char* answer; // dpkg-query -S's
+        bool packaged;
+    };
+    const Case cases[] = {
+        {"the package's program", "/usr/bin/stompdeck", "stompdeck: /usr/bin/stompdeck\n", true},
+        {"a package of several architectures", "/usr/bin/stompdeck", "stompdeck:amd64: /usr/bin/stompdeck\n",
+         true},
+        {"one of several owners", "/usr/bin/stompdeck", "other, stompdeck: /usr/bin/stompdeck\n", true},
+        {"no package owns it", "/usr/bin/stompdeck", "", false},
+        {"another package owns it", "/usr/bin/stompdeck", "stompdeck-old: /usr/bin/stompdeck\n", false},
+        {"an answer about another file", "/usr/bin/stompdeck", "stompdeck: /usr/bin/stompdeck-cli\n", false},
+        {"installed under another prefix", "/usr/local/bin/stompdeck",
+         "stompdeck: /usr/local/bin/stompdeck\n", false},
+        {"an unpacked archive", "/opt/Stompdeck-1.0.4-linux/bin/stompdeck",
+         "stompdeck: /opt/Stompdeck-1.0.4-linux/bin/stompdeck\n", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Stompdeck::ApplicationRelease::isInstalledByPackageManager(
+                      juce::File(c.executable), [&](const juce::File&) { return juce::String(c.answer); }),
+                  c.packaged);
+    }
+    // The test binary is no package's, and no package owns a file that does not exist.
+    EXPECT_FALSE(Stompdeck::ApplicationRelease::runningFromPackageManager());
+    EXPECT_EQ(Stompdeck::ApplicationRelease::dpkgOwnerOf(juce::File("/usr/bin/no-such-program-here")), "");
+    // The real query, on a program Debian's own package owns.
+    if (juce::File("/usr/bin/dpkg-query").existsAsFile())
+    {
+        EXPECT_TRUE(Stompdeck::ApplicationRelease::dpkgOwnerOf(juce::File("/usr/bin/dpkg-query"))
+                        .contains("dpkg: /usr/bin/dpkg-query"));
+    }
+}

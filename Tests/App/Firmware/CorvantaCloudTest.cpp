@@ -134,13 +134,6 @@ TEST(CorvantaCloudSettingsFile, EnvironmentWinsOverFileWhichWinsOverDefaults)
     folder.deleteRecursively();
 }
 
-TEST(CorvantaCloudSettingsFile, DefaultFileLiesInTheUsersApplicationData)
-{
-    EXPECT_EQ(CloudSettings::getDefaultFile(),
-              juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-                  .getChildFile("Stompdeck/cloud.json"));
-}
-
 TEST(CorvantaCloudSettingsRules, SecretAndBaseAddressDecideWhetherTheServiceIsUsed)
 {
     const struct

@@ -83,17 +83,3 @@ TEST(KeptImage, AFolderThatCannotBeWrittenKeepsNothing)
     KeptImage::Found found;
     EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none);
 }
-
-TEST(KeptImage, TheCacheFolderFollowsXdgCacheHome)
-{
-    const auto saved = juce::SystemStats::getEnvironmentVariable("XDG_CACHE_HOME", {});
-    ::setenv("XDG_CACHE_HOME", "/tmp/somewhere", 1);
-    EXPECT_EQ(KeptImage::defaultFolder().getFullPathName(), "/tmp/somewhere/Stompdeck");
-    ::setenv("XDG_CACHE_HOME", "relative/path", 1);
-    EXPECT_EQ(KeptImage::defaultFolder(),
-              juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".cache/Stompdeck"));
-    if (saved.isEmpty())
-        ::unsetenv("XDG_CACHE_HOME");
-    else
-        ::setenv("XDG_CACHE_HOME", saved.toRawUTF8(), 1);
-}

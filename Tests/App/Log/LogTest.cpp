@@ -36,10 +36,10 @@ TEST(LogPrefix, JoinsFileLineFunctionTimeAndThread)
     EXPECT_TRUE(std::regex_match(prefix, shape)) << prefix;
 }
 
-TEST_F(LogFileTest, LivesInTheUsersConfigFolder)
+TEST_F(LogFileTest, LivesInTheUsersStateFolder)
 {
     const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    EXPECT_EQ(Stompdeck::Log::getLogFile(), home.getChildFile(".config/stompdeck.log"));
+    EXPECT_EQ(Stompdeck::Log::getLogFile(), home.getChildFile(".local/state/Stompdeck/stompdeck.log"));
 }
 
 TEST_F(LogFileTest, EachCallWritesItsOwnBannerThenTheLine)
@@ -93,7 +93,8 @@ TEST_F(LogFileTest, UnwritableLogFolderIsSilentlyIgnored)
 {
     auto folder = Stompdeck::Log::getLogFile().getParentDirectory();
     folder.deleteRecursively();
-    folder.replaceWithText("a file where the folder should be");
+    ASSERT_TRUE(folder.getParentDirectory().createDirectory());
+    ASSERT_TRUE(folder.replaceWithText("a file where the folder should be"));
     gLogToFile("goes nowhere");
     EXPECT_TRUE(folder.existsAsFile());
     folder.deleteFile();

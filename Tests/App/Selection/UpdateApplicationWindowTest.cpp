@@ -474,3 +474,21 @@ TEST_F(UpdateDialog, AboutsCheckForUpdateLeavesOnlyTheUpdateDialog)
     EXPECT_TRUE(pumpUntil([&] { return window == nullptr; }, 5000));
     EXPECT_TRUE(pumpUntil([] { return juce::Component::getNumCurrentlyModalComponents() == 0; }, 2000));
 }
+
+// Installed by the package manager, the program says that a newer version exists and that the
+// package manager installs it, and offers no download of its own.
+TEST_F(UpdateDialog, FromThePackageManagerANewerVersionIsLeftToIt)
+{
+    const auto saved = UpdateComponent::installedByPackageManager;
+    UpdateComponent::installedByPackageManager = [] { return true; };
+    ASSERT_TRUE(startService("1.0.5"));
+    CloudService::useControllerClientAt(service->getBaseUrl());
+
+    openDialog();
+    EXPECT_TRUE(pumpUntil([&] { return message() == UpdateComponent::packageManagerText; })) << message();
+    EXPECT_EQ(content().getState(), UpdateComponent::finished);
+    EXPECT_FALSE(child("Download").isVisible());
+    EXPECT_FALSE(bar().isVisible());
+    EXPECT_TRUE(service->getRequests("file").isEmpty());
+    UpdateComponent::installedByPackageManager = saved;
+}

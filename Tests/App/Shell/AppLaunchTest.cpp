@@ -139,6 +139,16 @@ TEST(AppLaunch, MainWindowAfterSplashThenCleanExitOnClose)
     EXPECT_LE(width, 1440);
     EXPECT_LE(height, 900);
 
+    // The desktop ties the window to its menu entry by class, and shows the window's own icon.
+    const auto entry = juce::StringArray::fromLines(
+        juce::File(STOMPDECK_SOURCE_DIR "/Resources/linux/com.aldmere.Stompdeck.desktop").loadFileAsString());
+    EXPECT_TRUE(entry.contains("StartupWMClass=" + juce::String(x11.getWindowClass(window))))
+        << x11.getWindowClass(window);
+    int iconWidth = 0, iconHeight = 0;
+    EXPECT_TRUE(x11.getIconSize(window, iconWidth, iconHeight));
+    EXPECT_EQ(iconWidth, 128);
+    EXPECT_EQ(iconHeight, 128);
+
     const auto log = app.getLogFile().loadFileAsString();
     const auto missing = devices.getChildFile("Gamma Broken/config.json").getFullPathName();
     EXPECT_EQ(log.indexOf(" is not exists or a directory."),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Shell/CommandLine.h"
 #include "Support/RunProcess.h"
 #include "Support/TempFolder.h"
 
@@ -53,6 +54,8 @@ TEST(CommandLine, OptionsAnswerWithoutDisplayAndUsageErrorsExitWithTwo)
          {},
          {"Unknown model: NoSuchModel. Known models: ", "KV-20", "SD-Echo", "SD-Fuzz"}},
         {{"--demo", "kv-20", "NoSuchModel"}, 2, {}, {"Unknown model: NoSuchModel."}},
+        {{"a.syx", "b.SYX"}, 2, {}, {"Only one firmware file can be opened: b.SYX\n", hint}},
+        {{"notes.txt"}, 2, {}, {"Unexpected argument: notes.txt\n", hint}},
     };
     for (const auto& c : cases)
     {
@@ -104,6 +107,8 @@ TEST(CommandLine, WithoutDisplayOneLineAndStatusOne)
         {{}, std::string(), "is not set"},
         {{}, nobody, "is \"" + nobody + "\" and no X server there accepts the connection."},
         {{"--demo", "SD-Fuzz"}, std::nullopt, "is not set"},
+        {{"KV-20-1.0.5.syx"}, std::nullopt, "is not set"},
+        {{"--demo", "KV-20", "x.SYX"}, std::nullopt, "is not set"},
     };
     for (const auto& c : cases)
     {
@@ -117,5 +122,34 @@ TEST(CommandLine, WithoutDisplayOneLineAndStatusOne)
                   0u)
             << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+}
+
+// "stompdeck FILE.syx", as the file manager starts it: the file, wherever it stands among the
+// arguments, is never a model, and is found from the working folder.
+TEST(CommandLine, AFirmwareFileIsTakenFromTheWorkingFolderAndIsNeverAModel)
+{
+    const auto known = [] { return juce::StringArray{"KV-20", "SD-Fuzz"}; };
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    struct Case
+    {
+        juce::StringArray arguments;
+        juce::StringArray models;
+        juce::File file;
+    };
+    const Case cases[] = {
+        {{"fw/KV-20-1.0.5.syx"}, {}, here.getChildFile("fw/KV-20-1.0.5.syx")},
+        {{"/tmp/x.SYX", "--demo", "KV-20"}, {"KV-20"}, juce::File("/tmp/x.SYX")},
+        {{"--demo", "SD-Fuzz", "x.syx"}, {"SD-Fuzz"}, here.getChildFile("x.syx")},
+        {{"--demo"}, {}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.joinIntoString(" "));
+        Stompdeck::CommandLine::Request request;
+        EXPECT_EQ(
+            Stompdeck::CommandLine::handle(juce::ArgumentList("stompdeck", c.arguments), known, request), -1);
+        EXPECT_EQ(request.demoModels, c.models);
+        EXPECT_EQ(request.firmwareFile, c.file);
     }
 }

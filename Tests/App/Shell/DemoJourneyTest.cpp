@@ -6,6 +6,7 @@
 #include "Support/X11Probe.h"
 
 #include "App/Shell/DemoJourney.h"
+#include "Support/FirmwareImage.h"
 
 using namespace DemoJourney;
 
@@ -78,6 +79,46 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     const auto log = app.getLogFile().loadFileAsString();
     EXPECT_TRUE(log.contains("demo mode")) << log;
     EXPECT_TRUE(log.contains("send: ")) << log;
+    x11.sendCloseRequest(window);
+    EXPECT_EQ(app.waitForExit(10000), 0);
+}
+
+// "stompdeck FILE.syx", as the file manager starts it, in demo mode: once the simulated pedal of
+// the file's model is plugged in, its UPDATE page opens with the file offered, and nothing is sent.
+TEST(DemoJourney, AFirmwareFileOnTheCommandLineOpensTheUpdatePageOfItsModel)
+{
+    PrivateDisplay display;
+    if (!display.isRunning())
+        GTEST_SKIP() << "Xvfb could not be started";
+    X11Probe x11;
+    ASSERT_TRUE(x11.isOpen());
+
+    ChildApp app(uniqueTempFolder("demo-file"));
+    const auto devices = juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices");
+    devices.copyDirectoryTo(app.getDevicesFolder());
+    const auto reading = Device::readJsonFile(devices.getChildFile("KV-20/config.json"));
+    ASSERT_TRUE(reading.ok());
+    auto json = reading.value;
+    auto folder = devices.getChildFile("KV-20");
+    std::unique_ptr<Device> kv20(Device::parse(json, folder));
+    ASSERT_NE(kv20, nullptr);
+    const auto image = FirmwareImage::build(*kv20, FirmwareImage::replyMode);
+    const auto file = app.getFolder().getChildFile("KV-20-1.3.0.syx");
+    ASSERT_TRUE(file.replaceWithData(image.getData(), image.getSize()));
+    app.arguments = {file.getFullPathName().toStdString(), "--demo", "KV-20"};
+    ASSERT_TRUE(app.start());
+
+    unsigned long window = 0;
+    ASSERT_TRUE(waitFor(
+        [&] { return (window = x11.findViewableWindow("Stompdeck (demo)", app.getPid())) != 0; }, 15000));
+    const auto offered = "offered " + file.getFullPathName() + " on the UPDATE page of KV-20";
+    ASSERT_TRUE(waitFor([&] { return app.getLogFile().loadFileAsString().contains(offered); }, 15000))
+        << app.getLogFile().loadFileAsString();
+    // The device page's menu column is dark where the carousel is light.
+    EXPECT_TRUE(waitFor([&] { return !isLight(pixelOf(x11, window, 80, titleBar + 10)); }, 5000));
+    saveShot(x11, window, "opened-file-update-page");
+    const auto log = app.getLogFile().loadFileAsString();
+    EXPECT_FALSE(log.contains("Bootloader")) << "an update started without a click";
     x11.sendCloseRequest(window);
     EXPECT_EQ(app.waitForExit(10000), 0);
 }

@@ -36,15 +36,21 @@ TEST(Package, DebAndTgzHoldTheInstalledTreeAndTheDebDeclaresItsLibraries)
     const auto listing = run({"dpkg-deb", "-c", deb});
     ASSERT_EQ(listing.status, 0) << listing.err;
     for (const auto* file :
-         {"./usr/bin/stompdeck", "./usr/bin/stompdeck-cli", "./usr/share/man/man1/stompdeck-cli.1",
-          "./usr/share/stompdeck/devices/KV-20/config.json", "./usr/share/stompdeck/devices/KV-20/presets/",
+         {"./usr/bin/stompdeck", "./usr/bin/stompdeck-cli", "./usr/share/man/man1/stompdeck-cli.1.gz",
+          "./usr/share/man/man1/stompdeck.1.gz", "./usr/share/doc/stompdeck/copyright",
+          "./usr/share/doc/stompdeck/changelog.gz", "./usr/share/stompdeck/devices/KV-20/config.json",
+          "./usr/share/stompdeck/devices/KV-20/presets/",
           "./usr/share/applications/com.aldmere.Stompdeck.desktop",
           "./usr/share/metainfo/com.aldmere.Stompdeck.metainfo.xml",
           "./usr/share/icons/hicolor/16x16/apps/stompdeck.png",
-          "./usr/share/icons/hicolor/512x512/apps/stompdeck.png", "./usr/share/doc/stompdeck/LICENSE",
-          "./usr/share/doc/stompdeck/LICENSE-OpenSans.txt"})
+          "./usr/share/icons/hicolor/512x512/apps/stompdeck.png"})
         EXPECT_NE(listing.out.find(std::string(file) + "\n"), std::string::npos) << file << "\n"
                                                                                  << listing.out;
+    // The DEB's copyright file points to Debian's common licences instead of copies of them.
+    EXPECT_EQ(listing.out.find("/LICENSE"), std::string::npos) << listing.out;
+    const auto fields = run({"dpkg-deb", "-f", deb, "Recommends", "Built-Using"});
+    EXPECT_NE(fields.out.find("Recommends: xdg-utils, zenity\n"), std::string::npos) << fields.out;
+    EXPECT_NE(fields.out.find("Built-Using: juce (= "), std::string::npos) << fields.out;
 
     const auto depends = run({"dpkg-deb", "-f", deb, "Depends"});
     ASSERT_EQ(depends.status, 0) << depends.err;
@@ -79,6 +85,7 @@ TEST(Package, DebAndTgzHoldTheInstalledTreeAndTheDebDeclaresItsLibraries)
     for (const auto* file :
          {"Stompdeck-1.0.4-linux/bin/stompdeck\n", "Stompdeck-1.0.4-linux/bin/stompdeck-cli\n",
           "Stompdeck-1.0.4-linux/share/stompdeck/devices/SD-Fuzz/config.json\n",
-          "Stompdeck-1.0.4-linux/share/doc/stompdeck/LICENSE\n"})
+          "Stompdeck-1.0.4-linux/share/doc/stompdeck/LICENSE\n",
+          "Stompdeck-1.0.4-linux/share/doc/stompdeck/LICENSE-OpenSans.txt\n"})
         EXPECT_NE(archive.out.find(file), std::string::npos) << file << archive.out;
 }
