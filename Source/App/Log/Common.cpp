@@ -1,9 +1,13 @@
 #include "Log/Common.h"
 #include "Log/UserFolders.h"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <unistd.h>
 
 namespace Aldmere::Common
 {
@@ -38,6 +42,42 @@ juce::String makeLogPrefix(const char* file, int line, const char* function)
 
 namespace Stompdeck::Log
 {
+namespace
+{
+// The framework's logger seeks to the end and then writes, so two loggers of one file (the running
+// one and a quit line's, or the application's and the command line's) overwrite each other's
+// lines. Each line here is one write to a file opened for appending, which the kernel puts at the
+// end whole.
+class AppendingFileLogger final : public juce::FileLogger
+{
+public:
+    using FileLogger::FileLogger;
+
+    void logMessage(const juce::String& message) override
+    {
+        const std::string line = (message + juce::newLine).toStdString();
+        const std::lock_guard lock(m_writing);
+        const int file = ::open(getLogFile().getFullPathName().toRawUTF8(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (file < 0)
+            return;
+        for (std::size_t written = 0; written < line.size();)
+        {
+            const auto count = ::write(file, line.data() + written, line.size() - written);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            written += static_cast<std::size_t>(count);
+        }
+        ::close(file);
+    }
+
+private:
+    std::mutex m_writing;
+};
+} // namespace
+
 juce::File getLogFile()
 {
     return UserFolders::places().log;
@@ -50,7 +90,7 @@ juce::FileLogger* openLogger()
     static std::once_flag moved;
     juce::StringArray lines;
     std::call_once(moved, [&] { lines = UserFolders::moveFromOldPlaces(UserFolders::places()); });
-    auto* logger = new juce::FileLogger(getLogFile(), welcomeText, maxInitialSize);
+    auto* logger = new AppendingFileLogger(getLogFile(), welcomeText, maxInitialSize);
     for (const auto& line : lines)
         logger->logMessage(STOMPDECK_LOG_PREFIX_IN("openLogger") + line);
     return logger;

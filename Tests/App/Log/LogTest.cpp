@@ -125,3 +125,28 @@ TEST_F(LogFileTest, StartUpLinesLeaveTheRunningLoggerInPlace)
     EXPECT_TRUE(log.contains("received SIGTERM"));
     EXPECT_TRUE(log.contains("after the quit line"));
 }
+
+// Two loggers of one file, each on its thread (the running one and a quit line's): every line of
+// both is in the file, whole.
+TEST_F(LogFileTest, TwoLoggersWritingAtOnceLoseNoLine)
+{
+    std::unique_ptr<juce::FileLogger> first(Stompdeck::Log::openLogger());
+    std::unique_ptr<juce::FileLogger> second(Stompdeck::Log::openLogger());
+    constexpr int linesEach = 400;
+    const auto write = [&](juce::FileLogger& logger, const char* name)
+    {
+        for (int i = 0; i < linesEach; ++i)
+            logger.logMessage(juce::String(name) + " line " + juce::String(i) + " ends here");
+    };
+    std::thread a([&] { write(*first, "first"); });
+    std::thread b([&] { write(*second, "second"); });
+    a.join();
+    b.join();
+
+    const auto lines = juce::StringArray::fromLines(readLog());
+    int whole = 0;
+    for (const auto& line : lines)
+        whole += (line.startsWith("first line ") || line.startsWith("second line ")) &&
+                 line.endsWith(" ends here");
+    EXPECT_EQ(whole, 2 * linesEach);
+}
