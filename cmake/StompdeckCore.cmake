@@ -58,10 +58,12 @@ set(STOMPDECK_JUCE_DEFINITIONS
 stompdeck_precompile(stompdeck_core)
 foreach(module IN LISTS STOMPDECK_JUCE_MODULES)
     # The module sources set up the framework's own macros before its headers: no precompiled header.
+    # Their curl code still calls what Debian's libcurl marks deprecated, which is not ours to warn of.
     get_target_property(module_sources juce::${module} INTERFACE_SOURCES)
     if(module_sources)
         set_source_files_properties(${module_sources} TARGET_DIRECTORY stompdeck_core
-            PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON
+            COMPILE_OPTIONS "-Wno-deprecated-declarations")
     endif()
     # Module sources compile here only; consumers get just the headers and definitions.
     target_link_libraries(stompdeck_core PRIVATE juce::${module})
