@@ -143,7 +143,10 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
     const bool offered =
         latest.isNotEmpty() &&
         (offersWithoutVersion() || (version.isNotEmpty() && !isLastestVersion(version, latest)));
-    updateLabel.setText(offered ? "An update is available" : "No new version Available",
+    // An empty version is the client giving up, not an answer that there is nothing newer.
+    updateLabel.setText(offered            ? juce::String("An update is available")
+                        : latest.isEmpty() ? juce::String(unreachableText)
+                                           : juce::String("No new version Available"),
                         juce::dontSendNotification);
     updateLabel.setVisible(true);
     releaseNote.setLink(offered ? "Release Note" : "More", offered ? client->getReleaseNote() : makerUrl());

@@ -40,6 +40,7 @@ public:
     juce::TextButton updateButton{"Update Now"};
     juce::TextButton fileButton{"Select file"};
     static constexpr const char* bootLoaderText = "The device is in bootloader mode: its version is unknown";
+    static constexpr const char* unreachableText = "The update service cannot be reached.";
     // Offered for a pedal in its boot loader when an interrupted update's image was kept.
     juce::TextButton resumeButton{"Resume update"};
     juce::File resumeImage;

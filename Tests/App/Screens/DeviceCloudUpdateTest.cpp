@@ -119,6 +119,32 @@ TEST_F(DeviceCloudUpdate, LatestVersionOffersNothingButTheMakersPage)
     EXPECT_TRUE(result.matches) << result.message;
 }
 
+// The service forgets the page's token (a restart): the offer still shows after one new handshake,
+// and a service that refuses every token is named unreachable, never "No new version Available".
+TEST_F(DeviceCloudUpdate, TokenRefusedOnceIsRenewedAndTheOfferShows)
+{
+    open();
+    startService("1.3.0", image(), R"([{"target": "latest", "mode": "forgettokens", "times": 1}])");
+    plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+    EXPECT_TRUE(updatePage().updateButton.isVisible());
+}
+
+TEST_F(DeviceCloudUpdate, TokenAlwaysRefusedSaysTheServiceCannotBeReached)
+{
+    open();
+    startService("1.3.0", image(), R"([{"target": "latest", "mode": "forgettokens"}])");
+    plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
+    EXPECT_EQ(updatePage().updateLabel.getText(), DeviceUpdateComponent::unreachableText);
+    EXPECT_FALSE(updatePage().updateButton.isVisible());
+    EXPECT_FALSE(page().footer.uptodate.isVisible());
+    EXPECT_EQ(service->getRequests("latest").size(), 2);
+}
+
 TEST_F(DeviceCloudUpdate, ServiceThatIsDownLeavesSelectFileWorking)
 {
     open();
