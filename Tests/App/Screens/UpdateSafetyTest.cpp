@@ -127,6 +127,28 @@ TEST_F(UpdateSafety, CancelAsksOnceFirmwareIsBeingWritten)
     EXPECT_EQ(pedal.getMode(), SimulatedPedal::Mode::BootLoader);
 }
 
+// A question left unanswered does not outlive the update: it closes when the update ends, and
+// the result's box is the only one left.
+TEST_F(UpdateSafety, AnUnansweredStopQuestionClosesWhenTheUpdateEnds)
+{
+    open();
+    auto& pedal = plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.replyLatencyMs = 100; });
+    openUpdatePage();
+    dialogs.files.push_back(writeImage("KV-20", longImage));
+    click(page().update.fileButton);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return pedal.getBootLoaderPackets().size() >= 2 && cancelButton() != nullptr; }, 10000));
+    dialogs.holdAsync = true;
+    click(*cancelButton());
+    ASSERT_TRUE(dialogs.isHeld(stopTitle));
+
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.boxes.size() >= 2; }, 20000));
+    EXPECT_EQ(dialogs.shown()[1], successBox("1.3.0"));
+    EXPECT_FALSE(dialogs.isHeld(stopTitle));
+    EXPECT_EQ(dialogs.closed, juce::StringArray(stopTitle));
+    EXPECT_EQ(outcome().reason, Reason::none);
+}
+
 // Closing the window (or SIGTERM, SIGINT) asks the same way during an update.
 TEST_F(UpdateSafety, AQuitDuringAnUpdateAsksFirst)
 {
