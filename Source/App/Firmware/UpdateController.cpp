@@ -471,6 +471,9 @@ void UpdateController::endOfUpdate(bool completed)
             m_outcome.reason = UpdateOutcome::Reason::unplugged;
         m_status =
             succeeded ? Stompdeck::FirmwareUpdateStatus::Succeeded : Stompdeck::FirmwareUpdateStatus::Failed;
+        // Written now, not when the screens hear of it: an update cut off by a quit leaves its line too.
+        if (!succeeded)
+            juce::Logger::writeToLog("Firmware update failed: " + m_outcome.failureText());
         triggerAsyncUpdate();
     }
     m_bAwaiting = false;

@@ -1,6 +1,7 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
 
 #include "Firmware/KeptImage.h"
+#include "Log/Common.h"
 #include "Screens/UpdateFirmwareWindow.h"
 
 namespace
@@ -46,6 +47,11 @@ TEST_F(UpdateSafety, APedalThatStopsAnsweringEndsInABoxThatSaysWhereAndWhatNext)
                                            "Upgrade failure\nThe pedal stopped answering at packet 5 of 11. "
                                            "Plug the pedal in again if it is not, and open it: its UPDATE "
                                            "page can finish the update.")));
+    // The log holds the end of the update and the box that points to it.
+    const auto log = Stompdeck::Log::getLogFile().loadFileAsString();
+    EXPECT_TRUE(log.contains("Firmware update failed: The pedal stopped answering at packet 5 of 11."));
+    EXPECT_TRUE(
+        log.contains("Box \"Warning\": Upgrade failure / The pedal stopped answering at packet 5 of 11."));
     const int sent = pedal.getFirmwarePacketCount();
     pumpFor(700);
     EXPECT_EQ(pedal.getFirmwarePacketCount(), sent) << "nothing more is sent";
