@@ -26,6 +26,9 @@ DeviceUpdateComponent::DeviceUpdateComponent() : releaseNote("Release Note", Clo
     // Shown once the cloud service has told whether a newer version exists: before that its
     // text would promise an update nobody has offered.
     addChildComponent(updateLabel);
+    // Its own line: the cloud's answer, when it comes, does not take the explanation's place.
+    resumeLabel.setJustificationType(juce::Justification::centred);
+    addChildComponent(resumeLabel);
     addChildComponent(releaseNote);
     releaseNote.setLink("Release Note", makerUrl());
     addChildComponent(updateButton);
@@ -76,6 +79,7 @@ bool DeviceUpdateComponent::offersWithoutVersion() const
 void DeviceUpdateComponent::lookForKeptImage()
 {
     resumeButton.setVisible(false);
+    resumeLabel.setVisible(false);
     resumeImage = juce::File();
     auto* controller = CoreController::getInstance();
     // Only the pedal on its boot-loader ports: another of the model in its normal firmware is not
@@ -88,15 +92,15 @@ void DeviceUpdateComponent::lookForKeptImage()
     {
     case KeptImage::Look::found:
         resumeImage = found.image;
-        updateLabel.setText("An interrupted update can be finished: " + found.label,
+        resumeLabel.setText("An interrupted update can be finished: " + found.label,
                             juce::dontSendNotification);
-        updateLabel.setVisible(true);
+        resumeLabel.setVisible(true);
         resumeButton.setVisible(true);
         break;
     case KeptImage::Look::deleted:
-        updateLabel.setText("The kept firmware image failed its check and was deleted.",
+        resumeLabel.setText("The kept firmware image failed its check and was deleted.",
                             juce::dontSendNotification);
-        updateLabel.setVisible(true);
+        resumeLabel.setVisible(true);
         break;
     case KeptImage::Look::none:
         break;
@@ -144,7 +148,7 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
         latest.isNotEmpty() &&
         (offersWithoutVersion() || (version.isNotEmpty() && !isLastestVersion(version, latest)));
     // An empty version is the client giving up, not an answer that there is nothing newer.
-    updateLabel.setText(offered            ? juce::String("An update is available")
+    updateLabel.setText(offered            ? "An update is available\nVersion " + latest
                         : latest.isEmpty() ? juce::String(unreachableText)
                                            : juce::String("No new version Available"),
                         juce::dontSendNotification);
@@ -319,6 +323,8 @@ void DeviceUpdateComponent::resized()
     box.alignItems = juce::FlexBox::AlignItems::center;
     box.items.add(juce::FlexItem(versionLabel).withWidth(400).withHeight(20));
     box.items.add(juce::FlexItem(updateLabel).withWidth(300).withHeight(40));
+    if (resumeLabel.isVisible())
+        box.items.add(juce::FlexItem(resumeLabel).withWidth(300).withHeight(40));
     if (resumeButton.isVisible())
         box.items.add(juce::FlexItem(resumeButton).withWidth(140).withHeight(30).withMargin(10));
     if (updateButton.isVisible())

@@ -43,6 +43,7 @@ public:
     static constexpr const char* unreachableText = "The update service cannot be reached.";
     // Offered for a pedal in its boot loader when an interrupted update's image was kept.
     juce::TextButton resumeButton{"Resume update"};
+    juce::Label resumeLabel{"resume", {}};
     juce::File resumeImage;
     juce::Label versionLabel{"version", "Obtaining the firmware version"};
     juce::Label updateLabel{"update", "An update is available"};

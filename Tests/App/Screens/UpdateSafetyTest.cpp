@@ -103,6 +103,27 @@ TEST(UpdateProgressText, TimeLeftComesFromTheMeasuredRate)
               "Do not unplug the pedal or close the application.");
 }
 
+TEST(UpdateOutcomeText, SuccessNamesTheVersion)
+{
+    const struct
+    {
+        const char* reported;
+        const char* expected;
+        const char* text;
+    } cases[] = {
+        {"1.3.0", "1.3.0", "Upgrade successfully\nThe pedal reports firmware version 1.3.0."},
+        {"", "1.3.0", "Upgrade successfully\nFirmware version 1.3.0 was written to the pedal."},
+        {"", "", "Upgrade successfully"},
+    };
+    for (const auto& c : cases)
+    {
+        UpdateOutcome outcome;
+        outcome.version = c.reported;
+        outcome.expectedVersion = c.expected;
+        EXPECT_EQ(outcome.successText(), c.text) << c.reported << "/" << c.expected;
+    }
+}
+
 // Cancel stops at once before anything of the new firmware is written; afterwards it asks, and
 // only a confirmed cancel stops the update.
 TEST_F(UpdateSafety, CancelAsksOnceFirmwareIsBeingWritten)
@@ -208,7 +229,7 @@ TEST_F(UpdateSafety, ResumeIsOfferedOnlyForThePedalInItsBootLoader)
     ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
     openUpdatePage();
     ASSERT_TRUE(page().update.resumeButton.isVisible());
-    EXPECT_EQ(page().update.updateLabel.getText(), "An interrupted update can be finished: KV-20-1.3.0.syx");
+    EXPECT_EQ(page().update.resumeLabel.getText(), "An interrupted update can be finished: KV-20-1.3.0.syx");
     click(page().update.resumeButton);
     followUpdate(15000);
     EXPECT_EQ(dialogs.shown(), juce::StringArray(successBox("1.3.0")));
@@ -232,7 +253,7 @@ TEST_F(UpdateSafety, ResumeIsOfferedOnlyForThePedalInItsBootLoader)
     plug("KV-20", {}, halfWritten);
     openUpdatePage();
     EXPECT_FALSE(page().update.resumeButton.isVisible());
-    EXPECT_EQ(page().update.updateLabel.getText(),
+    EXPECT_EQ(page().update.resumeLabel.getText(),
               "The kept firmware image failed its check and was deleted.");
     EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none);
 }
