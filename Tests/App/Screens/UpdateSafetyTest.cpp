@@ -57,6 +57,26 @@ TEST_F(UpdateSafety, APedalThatStopsAnsweringEndsInABoxThatSaysWhereAndWhatNext)
     EXPECT_EQ(pedal.getFirmwarePacketCount(), sent) << "nothing more is sent";
 }
 
+// An unplug while the pedal writes is an unplug, even when the pedal may take longer to come back
+// than to answer: the box does not say it stopped answering.
+TEST_F(UpdateSafety, AnUnplugDuringTheUpdateIsReportedAsAnUnplug)
+{
+    open();
+    auto& pedal = plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.replyLatencyMs = 50; });
+    openUpdatePage();
+    CoreController::getInstance()->bootLoaderWaitMs = 3000;
+    engine().replyTimeoutMs = 300;
+    dialogs.files.push_back(writeImage("KV-20", longImage));
+    click(page().update.fileButton);
+    ASSERT_TRUE(pumpUntil([&] { return pedal.getBootLoaderPackets().size() >= 4; }, 10000));
+    pedal.unplug();
+    followUpdate(15000);
+    EXPECT_EQ(outcome().reason, Reason::unplugged) << dialogs.shown().joinIntoString(" / ");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains("The pedal was disconnected at packet "))
+        << dialogs.boxes[0].text;
+}
+
 // The progress window names the stage, the packet and the time left, and says not to unplug.
 TEST_F(UpdateSafety, TheProgressWindowSaysWhatIsHappening)
 {
