@@ -52,6 +52,26 @@ void StompdeckApplication::MainWindow::resized()
         setRoundedCorners(peer->getNativeHandle(), isFullScreen());
 }
 
+bool StompdeckApplication::MainWindow::keyPressed(const juce::KeyPress& key)
+{
+    return fullScreenKey(*this, key) || DocumentWindow::keyPressed(key);
+}
+
+bool StompdeckApplication::MainWindow::fullScreenKey(juce::ResizableWindow& window, const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress(juce::KeyPress::F11Key))
+    {
+        window.setFullScreen(!window.isFullScreen());
+        return true;
+    }
+    if (key == juce::KeyPress(juce::KeyPress::escapeKey) && window.isFullScreen())
+    {
+        window.setFullScreen(false);
+        return true;
+    }
+    return false;
+}
+
 void StompdeckApplication::MainWindow::closeButtonPressed()
 {
     JUCEApplication::getInstance()->systemRequestedQuit();
