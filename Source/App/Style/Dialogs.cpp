@@ -23,17 +23,30 @@ void Dialogs::install(Dialogs* dialogs)
     installed = dialogs;
 }
 
+namespace
+{
+void logBox(const DialogBox& box)
+{
+    const auto line = Dialogs::logLineFor(box);
+    if (line.isEmpty())
+        return;
+    // A box shown before the controller's logger exists still reaches the file.
+    if (juce::Logger::getCurrentLogger() != nullptr)
+        juce::Logger::writeToLog(line);
+    else
+        gLogToFile(line);
+}
+} // namespace
+
 DialogAnswer Dialogs::show(const DialogBox& box)
 {
-    if (const auto line = logLineFor(box); line.isNotEmpty())
-        juce::Logger::writeToLog(line);
+    logBox(box);
     return showBox(box);
 }
 
 void Dialogs::showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done)
 {
-    if (const auto line = logLineFor(box); line.isNotEmpty())
-        juce::Logger::writeToLog(line);
+    logBox(box);
     showBoxAsync(box, std::move(done));
 }
 
