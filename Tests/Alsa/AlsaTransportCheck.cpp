@@ -201,7 +201,7 @@ TEST(RealAlsa, PedalIsFoundAnsweredFedWholeAndMissedWhenUnplugged)
     big.front() = 0xF0;
     big.back() = 0xF7;
     connection->sendMidiMessage(build->buildSysexMessage_Raw(big));
-    EXPECT_EQ(log.count("send sysex by CoreMIDI."), 1);
+    EXPECT_EQ(log.count("send sysex by ALSA sequencer."), 1);
     const auto hasBig = [&]
     {
         for (const auto& message : pedal.getReceived())

@@ -1,5 +1,7 @@
 #include "Support/ScriptedDialogs.h"
 
+#include <algorithm>
+
 Stompdeck::DialogAnswer ScriptedDialogs::next(const Stompdeck::DialogBox& box)
 {
     boxes.push_back(box);
@@ -16,18 +18,18 @@ Stompdeck::DialogAnswer ScriptedDialogs::next(const Stompdeck::DialogBox& box)
     return answer;
 }
 
-Stompdeck::DialogAnswer ScriptedDialogs::show(const Stompdeck::DialogBox& box)
+Stompdeck::DialogAnswer ScriptedDialogs::showBox(const Stompdeck::DialogBox& box)
 {
     return next(box);
 }
 
-void ScriptedDialogs::showAsync(const Stompdeck::DialogBox& box,
-                                std::function<void(const Stompdeck::DialogAnswer&)> done)
+void ScriptedDialogs::showBoxAsync(const Stompdeck::DialogBox& box,
+                                   std::function<void(const Stompdeck::DialogAnswer&)> done)
 {
     if (holdAsync)
     {
         boxes.push_back(box);
-        held.push_back(std::move(done));
+        held.push_back({box, std::move(done)});
         return;
     }
     // Answered later on the message thread, as a real box would be.
@@ -39,8 +41,37 @@ void ScriptedDialogs::answerHeld(const Stompdeck::DialogAnswer& answer)
 {
     auto waiting = std::move(held);
     held.clear();
-    for (auto& done : waiting)
-        done(answer);
+    for (auto& entry : waiting)
+        entry.done(answer);
+}
+
+void ScriptedDialogs::closeAsync(const juce::String& title)
+{
+    std::vector<Held> closing;
+    for (auto it = held.begin(); it != held.end();)
+    {
+        if (it->box.title == title)
+        {
+            closing.push_back(std::move(*it));
+            it = held.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    for (auto& entry : closing)
+    {
+        closed.add(title);
+        Stompdeck::DialogAnswer answer;
+        answer.result = entry.box.buttons.empty() ? 0 : entry.box.buttons.back().second;
+        entry.done(answer);
+    }
+}
+
+bool ScriptedDialogs::isHeld(const juce::String& title) const
+{
+    return std::any_of(held.begin(), held.end(), [&](const Held& entry) { return entry.box.title == title; });
 }
 
 juce::File ScriptedDialogs::chooseFileToOpen(const juce::String& title, const juce::File&,

@@ -22,9 +22,13 @@ public:
     std::deque<juce::File> files;
     juce::StringArray chooserTitles;
 
-    Stompdeck::DialogAnswer show(const Stompdeck::DialogBox& box) override;
-    void showAsync(const Stompdeck::DialogBox& box,
-                   std::function<void(const Stompdeck::DialogAnswer&)> done) override;
+    Stompdeck::DialogAnswer showBox(const Stompdeck::DialogBox& box) override;
+    void showBoxAsync(const Stompdeck::DialogBox& box,
+                      std::function<void(const Stompdeck::DialogAnswer&)> done) override;
+    // Held boxes with the title are answered with their last button, and their titles recorded.
+    void closeAsync(const juce::String& title) override;
+    juce::StringArray closed;
+    bool isHeld(const juce::String& title) const;
     juce::File chooseFileToOpen(const juce::String& title, const juce::File& initial,
                                 const juce::String& pattern) override;
     // Answered from the same queue as the other choosers.
@@ -39,7 +43,12 @@ public:
     juce::StringArray shown() const;
 
 private:
-    std::vector<std::function<void(const Stompdeck::DialogAnswer&)>> held;
+    struct Held
+    {
+        Stompdeck::DialogBox box;
+        std::function<void(const Stompdeck::DialogAnswer&)> done;
+    };
+    std::vector<Held> held;
 
     Stompdeck::DialogAnswer next(const Stompdeck::DialogBox& box);
 };

@@ -12,6 +12,8 @@ AlsaPedalPorts::~AlsaPedalPorts()
 void AlsaPedalPorts::plug(const juce::String& name, Receiver receiver)
 {
     std::lock_guard<std::mutex> guard(stateLock);
+    // Plugged again while plugged: the running reader goes first, never a second over it.
+    stop();
     if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
     {
         seq = nullptr;
@@ -32,6 +34,11 @@ void AlsaPedalPorts::plug(const juce::String& name, Receiver receiver)
 void AlsaPedalPorts::unplug()
 {
     std::lock_guard<std::mutex> guard(stateLock);
+    stop();
+}
+
+void AlsaPedalPorts::stop()
+{
     stopping = true;
     if (reader.joinable())
         reader.join();

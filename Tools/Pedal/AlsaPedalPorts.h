@@ -26,4 +26,6 @@ private:
     std::thread reader;
 
     void read(Receiver receiver);
+    // Ends the reader and closes the client; stateLock held.
+    void stop();
 };

@@ -74,6 +74,9 @@ void GadgetPedalPorts::write(const juce::String& relativePath, const juce::Strin
 void GadgetPedalPorts::plug(const juce::String& name, Receiver receiver)
 {
     std::lock_guard<std::mutex> guard(stateLock);
+    // Plugged again while plugged: the running reader goes first, never a second over it.
+    if (reader.joinable())
+        stop();
     write("strings/0x409/product", name);
     write("UDC", udc);
 
@@ -97,6 +100,11 @@ void GadgetPedalPorts::plug(const juce::String& name, Receiver receiver)
 void GadgetPedalPorts::unplug()
 {
     std::lock_guard<std::mutex> guard(stateLock);
+    stop();
+}
+
+void GadgetPedalPorts::stop()
+{
     stopping = true;
     if (reader.joinable())
         reader.join();

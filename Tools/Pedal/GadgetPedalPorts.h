@@ -40,5 +40,7 @@ private:
 
     void write(const juce::String& relativePath, const juce::String& text) const;
     void read(Receiver receiver);
+    // Ends the reader, closes the card and unbinds the gadget; stateLock held.
+    void stop();
     void closeCard();
 };

@@ -23,7 +23,9 @@ Configuration (--config, JSON):
   faults         [{target, mode, times?, seconds?, member?}]
                  target: token | response | latest | address | file
                  mode:   status500 | badjson | missing | drop | slow | badproof (token) |
-                         wrongsize | wrongchecksum (file)
+                         wrongsize | wrongchecksum (file) |
+                         forgettokens (latest, address: every token handed out so far is
+                         forgotten before the request is checked, as after a restart)
                  A fault applies to the first `times` requests of its target (always when absent);
                  with "name" only to requests whose address ends in that name (a file).
 With --record FILE every request is appended to FILE as one JSON line, before it is answered.
@@ -285,6 +287,9 @@ class Handler(socketserver.BaseRequestHandler):
         return None if known else (401, "Authorization")
 
     def answer(self, service, target, method, path, headers, body, mode):
+        if mode == "forgettokens":
+            with service.lock:
+                service.tokens.clear()
         problem = self.header_problem(service, target, headers)
         if problem is not None:
             return problem[0], {"error": f"header {problem[1]} missing or wrong"}

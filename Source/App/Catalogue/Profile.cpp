@@ -122,28 +122,44 @@ Profile* Profile::parse(juce::var& json)
     return profile.release();
 }
 
-Profile* Profile::parseBytes(const juce::MemoryBlock& bytes)
+namespace
 {
-    if (bytes.isEmpty() || static_cast<juce::int64>(bytes.getSize()) > maxFileSize)
-        return nullptr;
+Profile* refuse(juce::String* refusal, const juce::String& why)
+{
+    if (refusal != nullptr)
+        *refusal = why;
+    return nullptr;
+}
+} // namespace
+
+Profile* Profile::parseBytes(const juce::MemoryBlock& bytes, juce::String* refusal)
+{
+    if (bytes.isEmpty())
+        return refuse(refusal, "it is empty");
+    if (static_cast<juce::int64>(bytes.getSize()) > maxFileSize)
+        return refuse(refusal, "it is larger than " + juce::String(maxFileSize) + " bytes");
     // The JSON reader would quietly replace bytes that are not UTF-8, but such a preset is not
     // a file this program wrote.
     if (!Stompdeck::Json::isUtf8(bytes.getData(), bytes.getSize()))
-        return nullptr;
+        return refuse(refusal, "it is not UTF-8 text");
     auto json = Device::parseJsonText(bytes);
-    return parse(json);
+    auto* profile = parse(json);
+    return profile != nullptr ? profile : refuse(refusal, "it is not a JSON object");
 }
 
-Profile* Profile::loadProfile(juce::File& file)
+Profile* Profile::loadProfile(juce::File& file, juce::String* refusal)
 {
     // Only regular files: a pipe or a device would block or never end.
     struct stat info = {};
-    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG(info.st_mode))
-        return nullptr;
+    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        return refuse(refusal, "it does not exist");
+    if (!S_ISREG(info.st_mode))
+        return refuse(refusal, "it is not a regular file");
     juce::MemoryBlock bytes;
     if (!Stompdeck::Json::readFileUpTo(file, maxFileSize, bytes))
-        return nullptr;
-    return parseBytes(bytes);
+        return refuse(refusal,
+                      "it cannot be read, or is larger than " + juce::String(maxFileSize) + " bytes");
+    return parseBytes(bytes, refusal);
 }
 
 std::unique_ptr<Profile> Profile::createForExport(const Device& device, juce::Time now)

@@ -37,10 +37,11 @@ public:
     // Null when the file is missing, not a regular file, empty, larger than maxFileSize, not
     // UTF-8, nested deeper than Device::maxJsonDepth or not a JSON object. Preset files come
     // from anywhere, so every one of these is refused rather than half-read.
-    static Profile* loadProfile(juce::File& file);
+    // With refusal set, a null result leaves there why the file was refused ("it is empty").
+    static Profile* loadProfile(juce::File& file, juce::String* refusal = nullptr);
 
     // The same checks and reading as loadProfile, on bytes already in memory.
-    static Profile* parseBytes(const juce::MemoryBlock& bytes);
+    static Profile* parseBytes(const juce::MemoryBlock& bytes, juce::String* refusal = nullptr);
 
     // Writes the preset (CR LF lines, texts JSON-escaped) into a temporary file beside the
     // target and then moves it over the target, so a failed write never touches an existing

@@ -85,7 +85,7 @@ juce::String Context::open(const PortPair& pair)
              Exit::failed);
     if (pair.bootLoader)
         return {};
-    const auto version = pedal.waitForVersion(false, pedal.replyTimeoutMs);
+    const auto version = pedal.waitForVersion(false, pedal.replyWaitMs());
     if (version.isEmpty())
         fail(pair.input.name + " did not answer the version query", Exit::noAnswer);
     return version;

@@ -42,7 +42,8 @@ public:
 
 // STOMPDECK_CLI_SIMULATE: pedals "MODEL[:option...]" separated by commas; options bootloader,
 // version=A.B.C.D, latency=MS, drop=N, unplugAt=N, noBootLoader, pattern=N (the factory
-// pattern N stored). STOMPDECK_CLI_SIMULATE_REPORT:
+// pattern N stored). STOMPDECK_CLI_SIMULATE_REAL_TIMINGS: keep the installed program's waits.
+// STOMPDECK_CLI_SIMULATE_REPORT:
 // a file that receives, at the end, what each pedal was sent and where it ended up.
 class Simulation
 {
@@ -77,7 +78,7 @@ public:
     {
         session.controller.bootLoaderWaitMs = 3000;
         session.controller.m_pUpdateController->noReplyPauseMs = 200;
-        session.stallTimeoutMs = 4000;
+        session.controller.m_pUpdateController->replyTimeoutMs = 2000;
         session.replyTimeoutMs = 2000;
         session.cloudTimeoutMs = 10000;
         // The same settings, with short pauses between the cloud client's attempts.
@@ -182,7 +183,9 @@ int main(int argc, char* argv[])
 #if STOMPDECK_CLI_SIMULATION
     Simulation simulation;
     environment.platform = &simulation.platform;
-    environment.tune = &Simulation::tune;
+    // The installed program's timings, as a user meets them: only the test of them asks.
+    if (juce::SystemStats::getEnvironmentVariable("STOMPDECK_CLI_SIMULATE_REAL_TIMINGS", {}).isEmpty())
+        environment.tune = &Simulation::tune;
 #endif
     return Stompdeck::Cli::run(arguments, environment);
 }

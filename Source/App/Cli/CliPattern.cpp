@@ -50,7 +50,7 @@ int getPattern(Context& context)
     auto& session = context.session();
     session.patternRead.reset();
     session.controller.readPatternEditData(static_cast<unsigned char>(number));
-    if (!session.pumpUntil([&] { return session.patternRead.has_value(); }, session.replyTimeoutMs))
+    if (!session.pumpUntil([&] { return session.patternRead.has_value(); }, session.replyWaitMs()))
         fail(pair.input.name + " did not answer the pattern request", Exit::noAnswer);
     auto pattern = session.patternRead->second;
     // A pedal without the pattern answers with an empty record.
@@ -94,7 +94,7 @@ int putPattern(Context& context)
     auto& session = context.session();
     session.patternWriteStatus.reset();
     session.controller.writePatternEditData(pattern);
-    if (!session.pumpUntil([&] { return session.patternWriteStatus.has_value(); }, session.replyTimeoutMs))
+    if (!session.pumpUntil([&] { return session.patternWriteStatus.has_value(); }, session.replyWaitMs()))
         fail(pair.input.name + " did not answer the pattern write", Exit::noAnswer);
     if (*session.patternWriteStatus != 0)
         fail(pair.input.name + " refused pattern " + juce::String(pattern.number), Exit::failed);

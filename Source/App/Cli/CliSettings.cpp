@@ -45,7 +45,7 @@ void sendAll(Context& context, const PortPair& pair, const juce::Array<Setting>&
         session.controller.setControlChangeParameter(
             setting.option->controlvalue, OptionValue::sentValue(*setting.option, setting.position));
     // A version query after them is answered only once they have all arrived.
-    if (session.waitForVersion(true, session.replyTimeoutMs).isEmpty())
+    if (session.waitForVersion(true, session.replyWaitMs()).isEmpty())
         fail(pair.input.name + " stopped answering", Exit::noAnswer);
 }
 

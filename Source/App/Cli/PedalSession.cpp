@@ -95,6 +95,31 @@ void PedalSession::disconnect()
     controller.disconnect();
 }
 
+int PedalSession::replyWaitMs() const
+{
+    const auto fromModel = controller.getCurrentConnectedDeviceConfigParam().replyTimeoutMs;
+    return fromModel > 0 ? fromModel : replyTimeoutMs;
+}
+
+namespace
+{
+// The engine's reason, as the exit statuses tell it: a pedal that fell silent or did not come back
+// is no refusal.
+bool isNoAnswer(::UpdateOutcome::Reason reason)
+{
+    switch (reason)
+    {
+    case ::UpdateOutcome::Reason::noAnswer:
+    case ::UpdateOutcome::Reason::noBootLoader:
+    case ::UpdateOutcome::Reason::notBooted:
+    case ::UpdateOutcome::Reason::unplugged:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 juce::String PedalSession::waitForVersion(bool ask, int timeoutMs)
 {
     const int before = ask ? versions.size() : 0;
@@ -120,10 +145,14 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
         return outcome;
     }
 
-    // The engine's own counts: what went out is what is no longer queued.
+    // The engine's own counts: what went out is what is no longer queued. The engine ends an
+    // update whose pedal falls silent or does not come back, on the model's times; this limit
+    // only guards against an engine that never reports, and is well beyond them.
     int lastSent = -1;
     int total = 0;
     double lastChangeMs = started;
+    const double stallLimitMs =
+        2.0 * (controller.getBootLoaderWaitMs() + engine->replyTimeout() + engine->noReplyPauseMs);
     const auto finished = [this]
     { return status == FirmwareUpdateStatus::Succeeded || status == FirmwareUpdateStatus::Failed; };
     while (!finished())
@@ -141,7 +170,7 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
             if (progress)
                 progress(sent, total, seconds());
         }
-        else if (now - lastChangeMs > stallTimeoutMs)
+        else if (now - lastChangeMs > stallLimitMs)
         {
             // Stopped answering: cut short as unplugging does, so the engine reports a failure.
             controller.disconnect();
@@ -159,9 +188,11 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
     {
         // The controller lets go of a pedal that left mid-update and did not come back.
         const bool gone = controller.getCurrentConnectedDeviceName().isEmpty();
-        outcome.kind = gone ? UpdateOutcome::Kind::noAnswer : UpdateOutcome::Kind::failed;
-        outcome.message =
-            gone ? "the pedal left during the update and did not come back" : "the update failed";
+        const auto ended = engine->getOutcome();
+        outcome.kind =
+            gone || isNoAnswer(ended.reason) ? UpdateOutcome::Kind::noAnswer : UpdateOutcome::Kind::failed;
+        outcome.message = gone ? juce::String("the pedal left during the update and did not come back")
+                               : "the update failed: " + ended.failureText();
         return outcome;
     }
     if (progress)
@@ -170,10 +201,10 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
     // The pedal restarts into its new firmware; the controller follows it and asks its version. A
     // pedal that stays on its normal ports is asked again each time the reply is overdue.
     const auto deadline =
-        juce::Time::getMillisecondCounterHiRes() + controller.getBootLoaderWaitMs() + replyTimeoutMs;
+        juce::Time::getMillisecondCounterHiRes() + controller.getBootLoaderWaitMs() + replyWaitMs();
     while (versions.size() <= versionsBefore && juce::Time::getMillisecondCounterHiRes() < deadline)
     {
-        if (pumpUntil([&] { return versions.size() > versionsBefore; }, replyTimeoutMs))
+        if (pumpUntil([&] { return versions.size() > versionsBefore; }, replyWaitMs()))
             break;
         const auto name = controller.getCurrentConnectedDeviceName();
         if (name.isNotEmpty() && !IFirmwareHost::isBootLoaderName(name) &&

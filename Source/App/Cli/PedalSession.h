@@ -76,10 +76,10 @@ public:
     CoreController& controller;
     const juce::Array<Device*>& devices;
 
-    // How long a version reply may take, and how long an update may see no packet go out
-    // (longer than the controller's wait for the boot loader) before the pedal counts as silent.
+    // How long a reply may take when the connected model's description sets no time; the update's
+    // waits are the engine's and the controller's, from the model.
     int replyTimeoutMs = 3000;
-    int stallTimeoutMs = 25000;
+    int replyWaitMs() const;
     // How long the cloud service may take to answer or deliver before it counts as unreachable.
     int cloudTimeoutMs = 60000;
 

@@ -98,6 +98,7 @@ public:
     // device re-enumerating on a busy machine can take seconds. A model's description may set its own.
     int bootLoaderWaitMs = 15000;
     int getBootLoaderWaitMs() const override;
+    bool isPedalAway() const override { return following; }
 
     // Whether the connected pedal's input port is a port of the model of that name (its normal
     // name or its boot-loader name), by the one matching rule.
@@ -143,8 +144,8 @@ private:
     void keepImage(const juce::MemoryBlock& image, const juce::String& label);
     void keepFile(const juce::File& file);
     void keepItems(const juce::Array<Stompdeck::FirmwareItem>& items);
-    juce::String keptModel; // the model whose image the running update kept
-    bool following = false;
+    juce::String keptModel;             // the model whose image the running update kept
+    std::atomic<bool> following{false}; // read by the engine's thread
     double followStartedMs = 0;
     juce::StringArray followExcluded;
 };

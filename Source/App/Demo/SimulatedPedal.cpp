@@ -181,6 +181,9 @@ void SimulatedPedal::restartInto(Mode next)
             bootLoaderPackets.clearQuick();
     }
     const auto name = next == Mode::BootLoader ? options.dfuName : options.deviceName;
+    // Two restarts asked for at once (two hosts) come up once each: the ports of the first go
+    // before the second's appear, never a second pair over the first.
+    ports.unplug();
     ports.plug(name, [this](const juce::MidiMessage& message) { receive(message); });
 }
 

@@ -23,7 +23,7 @@ public:
     };
 
     static constexpr int connectionTimeoutMs = 10000;
-    static constexpr int maxRedirects = 5;
+    static constexpr int maxRedirects = 3;
     static constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
 
     // stopRequested is asked before and during each request; true ends it like cancel().

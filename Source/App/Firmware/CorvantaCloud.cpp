@@ -314,6 +314,8 @@ void CorvantaCloud::getFirmwareDetail(juce::String brand, juce::String family, j
         markStepFailed();
         return;
     }
+    if (tokenRefused(reply.status, "firmware description"))
+        return;
     if (reply.status != 200)
     {
         countFailure(true);
@@ -425,6 +427,12 @@ void CorvantaCloud::downloadSingleFile(const juce::DynamicObject& description, c
     const auto address =
         m_settings.getFirmwareUrl() + Stompdeck::brand + "/" + family + "/" + model + "/" + version + "/60";
     const auto reply = m_connection.send(address, authorisedHeaders(), nullptr, maxAnswerBytes);
+    if (reply.connected && tokenRefused(reply.status, "download address"))
+    {
+        // The download starts again once a new token is held.
+        markStepFailed();
+        return;
+    }
     const auto answer = CloudAnswers::parse(reply.body);
     if (const auto refusal =
             CloudAnswers::downloadAddressRefusal(reply.connected, reply.status, reply.complete, answer);
@@ -575,25 +583,79 @@ void CorvantaCloud::resetFileAttempts()
 
 void CorvantaCloud::countFailure(bool forDescription)
 {
-    bool gaveUp = false;
     {
         const juce::ScopedLock lock(m_lock);
         if (++m_nFailureCount < m_nFailureLimit)
             return;
         m_nActionType = ACTION_NONE;
         m_nFailureCount = 0;
-        if (forDescription)
-        {
-            m_strLatestVersion = {};
-            m_strAnsweredFamily = m_strFamily;
-            m_strAnsweredModel = m_strModel;
-            m_strReleaseNote = m_settings.makerUrl;
-            gaveUp = true;
-        }
     }
-    if (gaveUp)
+    if (forDescription)
     {
-        m_bVersionCodeReady = true;
+        juce::Logger::writeToLog("Cloud service: the firmware description was refused " +
+                                 juce::String(failureLimit) + " times; the service cannot be reached.");
+        giveUpDescription();
+    }
+}
+
+void CorvantaCloud::giveUpDescription()
+{
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_nActionType = ACTION_NONE;
+        m_strLatestVersion = {};
+        m_strAnsweredFamily = m_strFamily;
+        m_strAnsweredModel = m_strModel;
+        m_strReleaseNote = m_settings.makerUrl;
+    }
+    m_bVersionCodeReady = true;
+    sendChangeMessage();
+}
+
+bool CorvantaCloud::tokenRefused(int status, const char* request)
+{
+    if (status != 400 && status != 401 && status != 403)
+    {
+        if (status == 200)
+            m_bTokenRenewed = false;
+        return false;
+    }
+    markStepFailed();
+    // A token the service no longer knows (it restarted, or the token expired) is asked for again,
+    // once: a service that refuses the new one too is not answering this client.
+    if (!m_bTokenRenewed.exchange(true))
+    {
+        juce::Logger::writeToLog("Cloud service: the token was refused (status " + juce::String(status) +
+                                 " for the " + request + "); asking for a new one.");
+        {
+            const juce::ScopedLock lock(m_lock);
+            m_strToken = {};
+            m_strTokenUuid = {};
+        }
+        m_bGotToken = false;
+        return true;
+    }
+    juce::Logger::writeToLog("Cloud service: the new token was refused too (status " + juce::String(status) +
+                             " for the " + request + "); the service cannot be reached.");
+    m_bTokenRenewed = false;
+    if (getActionType() == ACTION_DOWNLOAD_FIRMWARE)
+    {
+        {
+            const juce::ScopedLock lock(m_lock);
+            m_arrFirmwareItems.clear();
+            m_nCurrentFileIndex = -1;
+            m_strLastFileRefusal = "the service refused its token";
+            endDownloadAction();
+            m_arrFileFailures.clear();
+        }
+        m_bNeedDownFW = false;
+        m_bDownloading = false;
+        m_bDownloadDone = true;
         sendChangeMessage();
     }
+    else
+    {
+        giveUpDescription();
+    }
+    return true;
 }

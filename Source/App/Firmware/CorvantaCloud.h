@@ -102,11 +102,18 @@ private:
     // Ends a download request, but never a look-up asked for meanwhile; called under the lock.
     void endDownloadAction();
     void markStepFailed() { m_bStepFailed = true; }
+    // A token-bearing request answered 400, 401 or 403: the token is dropped so that the handshake
+    // runs again, once; a second refusal in a row gives up as the service not reachable. True
+    // when the status was such a refusal.
+    bool tokenRefused(int status, const char* request);
+    // The look-up ends with no version: the pages say the service cannot be reached.
+    void giveUpDescription();
     juce::String authorisedHeaders() const;
 
     const CloudSettings m_settings;
     const RetryTiming m_timing;
     std::atomic<bool> m_bStepFailed{false};
+    std::atomic<bool> m_bTokenRenewed{false}; // since the last answer a token was accepted for
     CloudConnection m_connection{m_settings, [this] { return threadShouldExit(); }};
 
     // Everything below is shared between the thread and its callers.

@@ -23,6 +23,9 @@ public:
     virtual void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) = 0;
     // How long the pedal may take to show up on new ports after a restart.
     virtual int getBootLoaderWaitMs() const { return 15000; }
+    // Whether the pedal's ports are gone and the host waits for it to come back; read from the
+    // engine's thread. Meanwhile a missing answer is the unplug's, which the host then reports.
+    virtual bool isPedalAway() const { return false; }
 
     // A port of the pedal's boot loader carries this in its name.
     static bool isBootLoaderName(const juce::String& portName) { return portName.contains("Bootloader"); }

@@ -389,7 +389,8 @@ void UpdateController::checkDeadlines(double now)
         return;
     const auto stage = m_stage.load();
     const double restartWait = host.getBootLoaderWaitMs() + replyTimeout();
-    if (!m_bNoReply.load() && m_bAwaiting && now - m_sentAtMs > replyTimeout())
+    // A pedal whose ports went answers nothing: the host's wait for it ends the update as an unplug.
+    if (!m_bNoReply.load() && m_bAwaiting && now - m_sentAtMs > replyTimeout() && !host.isPedalAway())
         m_outcome.reason = UpdateOutcome::Reason::noAnswer;
     else if (stage == UpdateOutcome::Stage::restartingIntoBootLoader && !m_bAwaiting &&
              now - m_stageStartedMs > restartWait)
@@ -471,6 +472,9 @@ void UpdateController::endOfUpdate(bool completed)
             m_outcome.reason = UpdateOutcome::Reason::unplugged;
         m_status =
             succeeded ? Stompdeck::FirmwareUpdateStatus::Succeeded : Stompdeck::FirmwareUpdateStatus::Failed;
+        // Written now, not when the screens hear of it: an update cut off by a quit leaves its line too.
+        if (!succeeded)
+            juce::Logger::writeToLog("Firmware update failed: " + m_outcome.failureText());
         triggerAsyncUpdate();
     }
     m_bAwaiting = false;

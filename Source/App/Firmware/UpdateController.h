@@ -72,6 +72,8 @@ public:
     int noReplyPauseMs = 25000;
     // How long a packet waits for its answer when the model's description sets no time.
     int replyTimeoutMs = 10000;
+    // The time in use: the connected model's, else replyTimeoutMs.
+    int replyTimeout() const;
     // How often the engine's thread looks at the clock.
     int watchdogTickMs = 100;
     // Times the boot-loader part may start over after the pedal dropped off mid-way.
@@ -115,7 +117,6 @@ private:
     // its new version.
     void awaitNewFirmware();
     void restartBootLoaderPart();
-    int replyTimeout() const;
     // Ends the update; completed is false when it was cut short.
     void endOfUpdate(bool completed);
     void setProgressFromQueue();

@@ -47,14 +47,18 @@ juce::String UpdateOutcome::successText() const
     if (versionDiffers())
         return "The update finished, but the pedal reports firmware version " + version + " instead of " +
                expectedVersion + ".";
+    // A pedal that reports no version: the box still names the version it was given.
     if (version.isEmpty())
-        return "Upgrade successfully";
+        return expectedVersion.isEmpty() ? juce::String("Upgrade successfully")
+                                         : "Upgrade successfully\nFirmware version " + expectedVersion +
+                                               " was written to the pedal.";
     return "Upgrade successfully\nThe pedal reports firmware version " + version + ".";
 }
 
 bool UpdateOutcome::versionDiffers() const
 {
-    if (expectedVersion.isEmpty())
+    // A pedal that reports no version says nothing against the one it was given.
+    if (expectedVersion.isEmpty() || version.isEmpty())
         return false;
     // The pedal reports three numbers; a shorter or longer text of the same release is no change.
     const auto mine = juce::StringArray::fromTokens(version, ".", "");

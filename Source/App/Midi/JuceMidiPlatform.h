@@ -21,6 +21,22 @@ public:
                         std::function<void()> finished) override;
     // The ALSA sequencer, through which all of the framework's MIDI goes, cannot be opened.
     juce::String describeUnavailable() override;
+#if JUCE_LINUX
+    juce::String wholeSysExPath() const override
+    {
+        return "ALSA sequencer";
+    }
+#elif JUCE_MAC
+    juce::String wholeSysExPath() const override
+    {
+        return "CoreMIDI";
+    }
+#else
+    juce::String wholeSysExPath() const override
+    {
+        return "the system's MIDI output";
+    }
+#endif
 
     // The framework's ALSA identifier of a port, "<client>-<port>"; false for any other text.
     static bool parseIdentifier(const juce::String& identifier, int& client, int& port);

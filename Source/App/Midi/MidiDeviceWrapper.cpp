@@ -164,6 +164,6 @@ void MidiDeviceWrapper::sendMidiMessage(const juce::MidiMessage& message)
     if (log)
         log(STOMPDECK_LOG_PREFIX + "send: " + message.getDescription());
     if (log && message.getRawDataSize() > maxOutputPortMessageSize)
-        log(STOMPDECK_LOG_PREFIX + "send sysex by CoreMIDI.");
+        log(STOMPDECK_LOG_PREFIX + "send sysex by " + platform.wholeSysExPath() + ".");
     sendQueue->send(message);
 }

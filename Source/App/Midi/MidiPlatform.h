@@ -80,6 +80,9 @@ public:
     // is not available, and why.
     virtual juce::String describeUnavailable() { return {}; }
 
+    // What carries a whole SysEx message, for the log ("ALSA sequencer").
+    virtual juce::String wholeSysExPath() const = 0;
+
     // The platform in use: the framework's MIDI, created on first use, unless another was set.
     static MidiPlatform& getDefault();
     // Makes platform (not owned, or null for the framework's) the default from now on.

@@ -56,6 +56,7 @@ public:
     std::unique_ptr<OutputPort> openOutput(const juce::String& identifier) override;
     std::unique_ptr<ListConnection> addDeviceListListener(std::function<void()> callback) override;
     PortOwner getPortOwner(const juce::String& identifier) override;
+    juce::String wholeSysExPath() const override { return "the virtual MIDI system"; }
     void sendWholeSysEx(std::vector<std::uint8_t> bytes, const juce::MidiDeviceInfo& destination,
                         std::function<void()> finished) override;
 

@@ -224,9 +224,13 @@ void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
     if (path.isVoid())
         return;
     juce::File file(path.toString());
-    std::unique_ptr<Profile> profile(Profile::loadProfile(file));
+    std::unique_ptr<Profile> profile(loadOrReport(file));
     if (profile == nullptr)
+    {
+        // Not chosen: the list keeps naming the preset last applied.
+        list.setSelectedId(0, juce::dontSendNotification);
         return;
+    }
     // Nothing stays selected, so that choosing the same preset again applies it again; the list
     // still names the preset last chosen.
     list.setTextWhenNothingSelected(list.getText());
@@ -239,6 +243,19 @@ void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
             CoreController::getInstance()->setControlChangeParameter(data->controlvalue, data->value);
 }
 
+Profile* DeviceOptionsItemComponent::loadOrReport(juce::File& file)
+{
+    juce::String refusal;
+    auto* profile = Profile::loadProfile(file, &refusal);
+    if (profile == nullptr)
+    {
+        CoreController::getInstance()->writeToLog("Failed to import " + file.getFullPathName() + ": " +
+                                                  refusal + ".");
+        Stompdeck::showFailure("Error", "Failed to import file!");
+    }
+    return profile;
+}
+
 void DeviceOptionsItemComponent::importPreset()
 {
     juce::Component::SafePointer<DeviceOptionsItemComponent> self(this);
@@ -247,13 +264,9 @@ void DeviceOptionsItemComponent::importPreset()
     // The chooser runs a modal loop: the editor may have been rebuilt meanwhile.
     if (self == nullptr || file == juce::File())
         return;
-    std::unique_ptr<Profile> profile(Profile::loadProfile(file));
-    if (profile == nullptr)
-    {
-        Stompdeck::showFailure("Error", "Failed to import file!");
-        return;
-    }
-    applyPreset(profile.get());
+    std::unique_ptr<Profile> profile(loadOrReport(file));
+    if (profile != nullptr)
+        applyPreset(profile.get());
 }
 
 void DeviceOptionsItemComponent::exportPreset()

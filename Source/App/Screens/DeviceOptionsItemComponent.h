@@ -76,6 +76,8 @@ private:
     void changed(juce::Component& widget);
     void choosePreset(juce::ComboBox& list);
     void importPreset();
+    // The preset in the file, or null after the import error box and a log line saying why.
+    Profile* loadOrReport(juce::File& file);
     void exportPreset();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceOptionsItemComponent)

@@ -76,7 +76,7 @@ DevicePatternComponent::DevicePatternComponent()
             stepLabels[i]->setText(juce::String(grid.steps[i]), juce::dontSendNotification);
     };
     grid.onHover = [this](int column, int row) { showHover(column, row); };
-    grid.onEdited = [this] { nothingRead = false; };
+    grid.onEdited = [this] { forgetNothingRead(); };
 }
 
 DevicePatternComponent::~DevicePatternComponent()
@@ -109,7 +109,7 @@ void DevicePatternComponent::setPattern(int number, const unsigned char* steps,
         showNothingRead();
         return;
     }
-    nothingRead = false;
+    forgetNothingRead();
     selectNumber(number);
     grid.setPatterns(steps, patterns);
 }
@@ -119,6 +119,14 @@ void DevicePatternComponent::showNothingRead()
     grid.clear();
     nothingRead = true;
     moveTips.setText(nothingReadText, juce::dontSendNotification);
+}
+
+void DevicePatternComponent::forgetNothingRead()
+{
+    nothingRead = false;
+    // The tip said so about the grid shown before; it no longer holds.
+    if (moveTips.getText() == nothingReadText)
+        moveTips.setText({}, juce::dontSendNotification);
 }
 
 juce::var DevicePatternComponent::loadFactoryPatterns(const Device& model)
@@ -143,7 +151,7 @@ void DevicePatternComponent::resetPattern()
     unsigned char steps[DevicePatternGridComponent::rows];
     unsigned long long masks[DevicePatternGridComponent::rows];
     const auto json = device != nullptr ? loadFactoryPatterns(*device) : juce::var();
-    nothingRead = false;
+    forgetNothingRead();
     if (!findFactoryPattern(json, number, steps, masks))
     {
         grid.clear();
@@ -183,7 +191,7 @@ void DevicePatternComponent::buttonClicked(juce::Button* button)
         resetPattern();
     else if (button == &clearButton)
     {
-        nothingRead = false;
+        forgetNothingRead();
         grid.clear();
     }
     else if (button == &sendButton)

@@ -67,6 +67,7 @@ private:
     bool nothingRead = false;
 
     void selectNumber(int number);
+    void forgetNothingRead();
     void confirmAndSend();
     void showHover(int column, int row);
 

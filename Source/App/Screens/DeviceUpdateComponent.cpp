@@ -28,6 +28,9 @@ DeviceUpdateComponent::DeviceUpdateComponent() : releaseNote("Release Note", Clo
     // Shown once the cloud service has told whether a newer version exists: before that its
     // text would promise an update nobody has offered.
     addChildComponent(updateLabel);
+    // Its own line: the cloud's answer, when it comes, does not take the explanation's place.
+    resumeLabel.setJustificationType(juce::Justification::centred);
+    addChildComponent(resumeLabel);
     addChildComponent(releaseNote);
     releaseNote.setLink("Release Note", makerUrl());
     addChildComponent(updateButton);
@@ -84,6 +87,7 @@ bool DeviceUpdateComponent::offersWithoutVersion() const
 void DeviceUpdateComponent::lookForKeptImage()
 {
     resumeButton.setVisible(false);
+    resumeLabel.setVisible(false);
     resumeImage = juce::File();
     auto* controller = CoreController::getInstance();
     // Only the pedal on its boot-loader ports: another of the model in its normal firmware is not
@@ -96,15 +100,15 @@ void DeviceUpdateComponent::lookForKeptImage()
     {
     case KeptImage::Look::found:
         resumeImage = found.image;
-        updateLabel.setText("An interrupted update can be finished: " + found.label,
+        resumeLabel.setText("An interrupted update can be finished: " + found.label,
                             juce::dontSendNotification);
-        updateLabel.setVisible(true);
+        resumeLabel.setVisible(true);
         resumeButton.setVisible(true);
         break;
     case KeptImage::Look::deleted:
-        updateLabel.setText("The kept firmware image failed its check and was deleted.",
+        resumeLabel.setText("The kept firmware image failed its check and was deleted.",
                             juce::dontSendNotification);
-        updateLabel.setVisible(true);
+        resumeLabel.setVisible(true);
         break;
     case KeptImage::Look::none:
         break;
@@ -151,7 +155,10 @@ void DeviceUpdateComponent::setFirmwareVersion(const juce::String& version)
     const bool offered =
         latest.isNotEmpty() &&
         (offersWithoutVersion() || (version.isNotEmpty() && !isLastestVersion(version, latest)));
-    updateLabel.setText(offered ? "An update is available" : "No new version Available",
+    // An empty version is the client giving up, not an answer that there is nothing newer.
+    updateLabel.setText(offered            ? "An update is available\nVersion " + latest
+                        : latest.isEmpty() ? juce::String(unreachableText)
+                                           : juce::String("No new version Available"),
                         juce::dontSendNotification);
     updateLabel.setVisible(true);
     releaseNote.setLink(offered ? "Release Note" : "More", offered ? client->getReleaseNote() : makerUrl());
@@ -340,6 +347,8 @@ void DeviceUpdateComponent::resized()
     box.alignItems = juce::FlexBox::AlignItems::center;
     box.items.add(juce::FlexItem(versionLabel).withWidth(400).withHeight(20));
     box.items.add(juce::FlexItem(updateLabel).withWidth(300).withHeight(40));
+    if (resumeLabel.isVisible())
+        box.items.add(juce::FlexItem(resumeLabel).withWidth(300).withHeight(40));
     if (resumeButton.isVisible())
         box.items.add(juce::FlexItem(resumeButton).withWidth(140).withHeight(30).withMargin(10));
     if (updateButton.isVisible())

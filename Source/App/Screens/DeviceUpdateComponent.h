@@ -46,8 +46,10 @@ public:
     juce::Label offeredFileLabel{"offered file", ""};
     juce::File offeredFile;
     static constexpr const char* bootLoaderText = "The device is in bootloader mode: its version is unknown";
+    static constexpr const char* unreachableText = "The update service cannot be reached.";
     // Offered for a pedal in its boot loader when an interrupted update's image was kept.
     juce::TextButton resumeButton{"Resume update"};
+    juce::Label resumeLabel{"resume", {}};
     juce::File resumeImage;
     juce::Label versionLabel{"version", "Obtaining the firmware version"};
     juce::Label updateLabel{"update", "An update is available"};

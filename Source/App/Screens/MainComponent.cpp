@@ -277,6 +277,7 @@ bool MainComponent::isProgressWindowRunning() const
 
 void MainComponent::updateFinished(bool succeeded)
 {
+    UpdateFirmwareWindow::withdrawStopQuestion();
     if (updateFirmwareWindow != nullptr)
         updateFirmwareWindow->stopThread(200);
     updateFirmwareWindow.reset();

@@ -51,6 +51,8 @@ juce::File StompdeckComboBoxComponent::presetFolder() const
 juce::Array<juce::File> StompdeckComboBoxComponent::listPresetFiles(const juce::File& folder)
 {
     auto files = folder.findChildFiles(juce::File::findFiles, false, "*");
+    // Only presets: a note or a backup beside them is no choice of the list.
+    files.removeIf([](const juce::File& file) { return !file.hasFileExtension("json"); });
     // The directory's own order can change between two listings; names do not.
     std::sort(files.begin(), files.end(),
               [](const juce::File& a, const juce::File& b)

@@ -67,13 +67,18 @@ void UpdateFirmwareWindow::follow()
 void UpdateFirmwareWindow::askToStop(std::function<void(bool)> answer)
 {
     Stompdeck::DialogBox box;
-    box.title = "Stop the update?";
+    box.title = stopTitle;
     box.text = "The pedal will stay in its boot loader. The update can be finished later from its "
                "UPDATE page.";
     box.icon = juce::MessageBoxIconType::WarningIcon;
     box.buttons = {{"Stop the update", 1}, {"Continue", 0}}; // the last one is the safe answer
     Stompdeck::Dialogs::get().showAsync(box, [answer = std::move(answer)](const Stompdeck::DialogAnswer& a)
                                         { answer(a.result == 1); });
+}
+
+void UpdateFirmwareWindow::withdrawStopQuestion()
+{
+    Stompdeck::Dialogs::get().closeAsync(stopTitle);
 }
 
 void UpdateFirmwareWindow::cancelPressed()

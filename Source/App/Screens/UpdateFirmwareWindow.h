@@ -32,6 +32,9 @@ public:
     void cancelPressed();
     // The confirmation both Cancel and closing the main window ask for; answer gets true for stop.
     static void askToStop(std::function<void(bool)> answer);
+    static constexpr const char* stopTitle = "Stop the update?";
+    // Closes the question when the update ended without it: nothing is left to stop.
+    static void withdrawStopQuestion();
 
 private:
     UpdateProgressText text;

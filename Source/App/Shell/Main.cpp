@@ -72,6 +72,26 @@ void StompdeckApplication::MainWindow::resized()
         setRoundedCorners(peer->getNativeHandle(), isFullScreen());
 }
 
+bool StompdeckApplication::MainWindow::keyPressed(const juce::KeyPress& key)
+{
+    return fullScreenKey(*this, key) || DocumentWindow::keyPressed(key);
+}
+
+bool StompdeckApplication::MainWindow::fullScreenKey(juce::ResizableWindow& window, const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress(juce::KeyPress::F11Key))
+    {
+        window.setFullScreen(!window.isFullScreen());
+        return true;
+    }
+    if (key == juce::KeyPress(juce::KeyPress::escapeKey) && window.isFullScreen())
+    {
+        window.setFullScreen(false);
+        return true;
+    }
+    return false;
+}
+
 void StompdeckApplication::MainWindow::closeButtonPressed()
 {
     JUCEApplication::getInstance()->systemRequestedQuit();
@@ -145,10 +165,11 @@ void StompdeckApplication::loadDevices(const juce::Array<juce::File>& folders,
         for (auto* device : found)
         {
             names.add(device->devicename);
-            // Duplicates within one folder stay as they are; an earlier folder's give way.
+            // Duplicates within one folder stay as they are; an earlier folder's give way. Ports are
+            // matched to names ignoring case, so "kv-20" is the same model as "KV-20".
             int place = -1;
             for (int i = deviceList.size(); --i >= 0;)
-                if (deviceList[i]->devicename == device->devicename &&
+                if (deviceList[i]->devicename.equalsIgnoreCase(device->devicename) &&
                     deviceList[i]->folder.getParentDirectory() != folder)
                 {
                     gLogToFile(STOMPDECK_LOG_PREFIX_IN("initialise") + device->folder.getFullPathName() +

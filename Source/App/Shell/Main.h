@@ -26,6 +26,11 @@ public:
         void resized() override;
         void closeButtonPressed() override;
         void addToDesktop(int windowStyleFlags, void* nativeWindowToAttachTo = nullptr) override;
+        bool keyPressed(const juce::KeyPress& key) override;
+
+        // Full screen hides the title bar's buttons: Escape and F11 leave it, and F11 enters it.
+        // True when the key was one of them.
+        static bool fullScreenKey(juce::ResizableWindow& window, const juce::KeyPress& key);
 
         static constexpr int titleBarHeight = 54;
 

@@ -3,6 +3,8 @@
 
 #include "Firmware/SafeLink.h"
 
+#include <algorithm>
+
 namespace Stompdeck
 {
 namespace
@@ -19,6 +21,42 @@ Dialogs& Dialogs::get()
 void Dialogs::install(Dialogs* dialogs)
 {
     installed = dialogs;
+}
+
+namespace
+{
+void logBox(const DialogBox& box)
+{
+    const auto line = Dialogs::logLineFor(box);
+    if (line.isEmpty())
+        return;
+    // A box shown before the controller's logger exists still reaches the file.
+    if (juce::Logger::getCurrentLogger() != nullptr)
+        juce::Logger::writeToLog(line);
+    else
+        gLogToFile(line);
+}
+} // namespace
+
+DialogAnswer Dialogs::show(const DialogBox& box)
+{
+    logBox(box);
+    return showBox(box);
+}
+
+void Dialogs::showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done)
+{
+    logBox(box);
+    showBoxAsync(box, std::move(done));
+}
+
+juce::String Dialogs::logLineFor(const DialogBox& box)
+{
+    if (box.title != "Error" && box.title != "Warning")
+        return {};
+    // The note naming the log file is left out: the line is in it.
+    auto text = box.text.upToFirstOccurrenceOf("\n\nThe log file has the details: ", false, false);
+    return "Box \"" + box.title + "\": " + juce::StringArray::fromLines(text.trim()).joinIntoString(" / ");
 }
 
 void showMessage(const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon)
@@ -69,7 +107,7 @@ DialogAnswer NativeDialogs::answerOf(juce::AlertWindow& window, const DialogBox&
     return answer;
 }
 
-DialogAnswer NativeDialogs::show(const DialogBox& box)
+DialogAnswer NativeDialogs::showBox(const DialogBox& box)
 {
     auto window = createWindow(box);
 #if JUCE_MODAL_LOOPS_PERMITTED
@@ -82,10 +120,29 @@ DialogAnswer NativeDialogs::show(const DialogBox& box)
     return answer;
 }
 
-void NativeDialogs::showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done)
+void NativeDialogs::closeAsync(const juce::String& title)
+{
+    auto open = std::move(openBoxes);
+    openBoxes.clear();
+    for (auto& entry : open)
+    {
+        if (entry.window == nullptr)
+            continue;
+        if (entry.title == title)
+            entry.window->exitModalState(entry.safeResult);
+        else
+            openBoxes.push_back(std::move(entry));
+    }
+}
+
+void NativeDialogs::showBoxAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done)
 {
     auto* window = createWindow(box).release();
     juce::Component::SafePointer<juce::AlertWindow> safe(window);
+    openBoxes.erase(std::remove_if(openBoxes.begin(), openBoxes.end(),
+                                   [](const OpenBox& entry) { return entry.window == nullptr; }),
+                    openBoxes.end());
+    openBoxes.push_back({box.title, box.buttons.empty() ? 0 : box.buttons.back().second, safe});
     window->enterModalState(true,
                             juce::ModalCallbackFunction::create(
                                 [safe, box, done = std::move(done)](int result)

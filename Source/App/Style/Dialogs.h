@@ -37,10 +37,14 @@ class Dialogs
 public:
     virtual ~Dialogs() = default;
 
-    // Shows the box modally and returns when it is dismissed.
-    virtual DialogAnswer show(const DialogBox& box) = 0;
+    // Shows the box modally and returns when it is dismissed. A failure's box ("Error",
+    // "Warning") is written to the log first, so that the log holds what the box points to.
+    DialogAnswer show(const DialogBox& box);
     // Shows the box without blocking; done runs on the message thread when it is dismissed.
-    virtual void showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done) = 0;
+    void showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done);
+    // Closes every box with this title shown without blocking and still open, as its last (safe)
+    // button would: a question that the events have answered does not outlive them.
+    virtual void closeAsync(const juce::String& title) = 0;
     // A file to open; a non-existent File when the user cancels.
     virtual juce::File chooseFileToOpen(const juce::String& title, const juce::File& initial,
                                         const juce::String& pattern) = 0;
@@ -56,6 +60,13 @@ public:
     static Dialogs& get();
     // Installs dialogs (not owned); null goes back to the framework's.
     static void install(Dialogs* dialogs);
+
+    // The log line for a box, empty for one that reports no failure.
+    static juce::String logLineFor(const DialogBox& box);
+
+protected:
+    virtual DialogAnswer showBox(const DialogBox& box) = 0;
+    virtual void showBoxAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done) = 0;
 };
 
 // A modal box with one "OK" button.
@@ -70,8 +81,7 @@ void showFailure(const juce::String& title, const juce::String& text);
 class NativeDialogs : public Dialogs
 {
 public:
-    DialogAnswer show(const DialogBox& box) override;
-    void showAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done) override;
+    void closeAsync(const juce::String& title) override;
     juce::File chooseFileToOpen(const juce::String& title, const juce::File& initial,
                                 const juce::String& pattern) override;
     juce::File chooseFileToSave(const juce::String& title, const juce::File& initial,
@@ -82,5 +92,18 @@ public:
     // The alert window for a box, not yet shown; the caller owns it.
     static std::unique_ptr<juce::AlertWindow> createWindow(const DialogBox& box);
     static DialogAnswer answerOf(juce::AlertWindow& window, const DialogBox& box, int result);
+
+protected:
+    DialogAnswer showBox(const DialogBox& box) override;
+    void showBoxAsync(const DialogBox& box, std::function<void(const DialogAnswer&)> done) override;
+
+private:
+    struct OpenBox
+    {
+        juce::String title;
+        int safeResult = 0;
+        juce::Component::SafePointer<juce::AlertWindow> window;
+    };
+    std::vector<OpenBox> openBoxes;
 };
 } // namespace Stompdeck

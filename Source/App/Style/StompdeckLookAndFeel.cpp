@@ -331,7 +331,21 @@ void StompdeckLookAndFeel::drawDocumentWindowTitleBar(juce::DocumentWindow& wind
 {
     g.setColour(juce::Colours::black);
     g.fillRect(0, 0, w, h);
-    g.drawImage(logo(), logoArea(window.isFullScreen()), juce::RectanglePlacement::stretchToFit);
+    const auto area = logoArea(window.isFullScreen());
+    g.drawImage(logo(), area, juce::RectanglePlacement::stretchToFit);
+    // The logo says the application's name; what the window's name adds ("(demo)") follows it.
+    if (const auto extra = titleAfterLogo(window.getName()); extra.isNotEmpty())
+    {
+        g.setColour(white);
+        g.setFont(juce::Font(16.0f));
+        g.drawText(extra, area.withX(area.getRight() + 10.0f).withWidth(200.0f),
+                   juce::Justification::centredLeft, true);
+    }
+}
+
+juce::String StompdeckLookAndFeel::titleAfterLogo(const juce::String& windowName)
+{
+    return windowName.startsWith("Stompdeck") ? windowName.substring(9).trim() : windowName.trim();
 }
 
 void StompdeckLookAndFeel::positionDocumentWindowButtons(juce::DocumentWindow& window, int, int, int, int,

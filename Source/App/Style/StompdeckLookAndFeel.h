@@ -69,6 +69,8 @@ public:
 
     // Where the logo goes in the title bar, in the window's normal and full-screen states.
     static juce::Rectangle<float> logoArea(bool fullScreen);
+    // The part of a window's name that the title bar writes after the logo.
+    static juce::String titleAfterLogo(const juce::String& windowName);
 
     static const juce::Colour amber;
     static const juce::Colour amberLight;

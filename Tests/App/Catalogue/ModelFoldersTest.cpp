@@ -90,13 +90,14 @@ protected:
 TEST_F(ModelSearch, LaterFolderWinsInPlaceAndBringsItsPatternsAndPresets)
 {
     writeModel(shipped.getChildFile("KV-20"), "KV-20", 1);
-    writeModel(user.getChildFile("mine"), "KV-20", 2);
+    // In other capitals, still the same model: ports are matched to names ignoring case.
+    writeModel(user.getChildFile("mine"), "kv-20", 2);
     writeModel(user.getChildFile("Zeta"), "Zeta", 3);
     Log::getLogFile().deleteFile();
 
     StompdeckApplication::loadDevices({shipped, absent, user}, devices);
 
-    EXPECT_EQ(names().joinIntoString(","), "KV-20:2,Zeta:3");
+    EXPECT_EQ(names().joinIntoString(","), "kv-20:2,Zeta:3");
     ASSERT_EQ(devices.size(), 2);
     const auto& kv = *devices[0];
     EXPECT_EQ(firstPatternNumber(kv), juce::var(2)) << kv.folder.getFullPathName();

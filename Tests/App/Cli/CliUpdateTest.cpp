@@ -55,6 +55,42 @@ TEST(CliUpdate, APedalThatLeftItsBootLoaderMidUpdateAndCameBackIsFinished)
     EXPECT_EQ(result.pedal(0)["version"].toString(), "0.1.3.0");
 }
 
+namespace
+{
+// A user's models folder holding KV-20 as shipped but with these members, for XDG_DATA_HOME.
+juce::File userModelsWith(const juce::String& members)
+{
+    const auto data = uniqueTempFolder("user-models");
+    const auto shipped = juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/KV-20");
+    const auto folder = data.getChildFile("Stompdeck/devices/KV-20");
+    EXPECT_TRUE(shipped.copyDirectoryTo(folder));
+    auto json = juce::JSON::parse(folder.getChildFile("config.json"));
+    const auto extra = juce::JSON::parse("{" + members + "}");
+    for (const auto& member : extra.getDynamicObject()->getProperties())
+        json.getDynamicObject()->setProperty(member.name, member.value);
+    EXPECT_TRUE(folder.getChildFile("config.json").replaceWithText(juce::JSON::toString(json)));
+    return data;
+}
+} // namespace
+
+// The waits are the model's: a reply slower than the command line's default is still awaited when
+// the model allows it, and on the installed program's own timings a pedal that falls silent mid-
+// update ends with 4, as the table of statuses says.
+TEST(CliUpdate, WaitsComeFromTheModelAndASilentPedalExitsWith4OnTheRealTimings)
+{
+    const auto slow = userModelsWith(R"("replytimeout": 4000)");
+    const auto version = runCli({"version"}, "KV-20:latency=2500", {{"XDG_DATA_HOME", path(slow)}});
+    EXPECT_EQ(version.status(), Exit::ok) << version.err();
+    EXPECT_TRUE(version.out().contains("1.2.3")) << version.out();
+
+    const auto quick = userModelsWith(R"("replytimeout": 1500)");
+    const auto update =
+        runCli({"update", path(firmwareFor("KV-20"))}, "KV-20:drop=4",
+               {{"XDG_DATA_HOME", path(quick)}, {"STOMPDECK_CLI_SIMULATE_REAL_TIMINGS", "1"}});
+    EXPECT_EQ(update.status(), Exit::noAnswer) << update.err();
+    EXPECT_TRUE(update.err().contains("The pedal stopped answering at packet ")) << update.err();
+}
+
 // A no-reply model waits its pause after each message instead of a reply.
 TEST(CliUpdate, NoReplyModelInItsBootLoader)
 {

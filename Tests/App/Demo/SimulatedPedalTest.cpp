@@ -277,6 +277,30 @@ TEST_F(SimulatedPedalOnVirtualPorts, ReplyModeUpdateRestartsIntoTheBootLoaderAnd
 
 // Its boot loader boots the new version only when the image it was given arrived whole, each
 // packet once and in order; anything else leaves it half-written in its boot loader, silent.
+// Two hosts that ask for the boot loader at once restart the pedal twice: it comes up once, on one
+// pair of ports, never on a second pair over the first (the real ports' reader would abort).
+TEST_F(SimulatedPedalOnVirtualPorts, TwoRestartsAtOnceLeaveOnePairOfPorts)
+{
+    options.restartDelayMs = 100;
+    options.goneAfterMs = 200;
+    startAndConnect();
+    send(firmwarePacket(0x03, 0x30));
+    send(firmwarePacket(0x03, 0x30));
+    ASSERT_TRUE(waitForReplies(2)) << "both asked before the pedal went";
+    ASSERT_TRUE(pumpUntil([&] { return hasPortsNamed(options.dfuName); }, 5000));
+    pumpFor(options.goneAfterMs + options.restartDelayMs + 300);
+    const auto count = [&](const juce::Array<juce::MidiDeviceInfo>& list)
+    {
+        int found = 0;
+        for (const auto& port : MidiPortMatch::describe(list, platform))
+            found += MidiPortMatch::belongsTo(port, options.dfuName) ? 1 : 0;
+        return found;
+    };
+    EXPECT_EQ(count(platform.getAvailableOutputs()), 1);
+    EXPECT_EQ(count(platform.getAvailableInputs()), 1);
+    EXPECT_EQ(pedal->getMode(), SimulatedPedal::Mode::BootLoader);
+}
+
 TEST_F(SimulatedPedalOnVirtualPorts, BootLoaderBootsOnlyTheWholeImageEachPacketOnceAndInOrder)
 {
     const auto packet = [this](int index, int type = 0x0A) {

@@ -85,7 +85,7 @@ const juce::String filesWithRedirects(int toA, int toB)
            R"(}, {"name": "b.syx", "hex": "f0030405f7", "redirects": )" + juce::String(toB) + "}]";
 }
 
-TEST_F(CorvantaCloudDownload, RedirectsUpToFiveAreFollowedAndTheFileStillChecked)
+TEST_F(CorvantaCloudDownload, RedirectsUpToThreeAreFollowedAndTheFileStillChecked)
 {
     const struct
     {
@@ -98,8 +98,8 @@ TEST_F(CorvantaCloudDownload, RedirectsUpToFiveAreFollowedAndTheFileStillChecked
         int requestsA, requestsB;
     } cases[] = {
         {"one file, one redirect", false, 1, 0, "[]", 0, 2, 0},
-        {"one file, five redirects", false, 5, 0, "[]", 0, 6, 0},
-        {"second listed file, five redirects", true, 0, 5, "[]", 0, 1, 6},
+        {"one file, three redirects", false, 3, 0, "[]", 0, 4, 0},
+        {"second listed file, three redirects", true, 0, 3, "[]", 0, 1, 4},
         {"both listed files, three redirects each", true, 3, 3, "[]", 0, 4, 4},
         // The last attempt before giving up still counts: four faulted first hops, then three hops.
         {"file that fails its check four times", false, 2, 0,
@@ -194,15 +194,15 @@ TEST_F(CorvantaCloudDownload, FileThatCanNeverPassEndsTheDownloadWithNoItemsAfte
          0,
          5,
          5},
-        {"six redirects",
+        {"four redirects",
          false,
          "[]",
          {},
-         filesWithRedirects(6, 0),
-         "more than 5 redirects",
+         filesWithRedirects(4, 0),
+         "more than 3 redirects",
          "file 1 of 1",
          5,
-         30,
+         20,
          0},
         {"redirect to plain http elsewhere",
          false,

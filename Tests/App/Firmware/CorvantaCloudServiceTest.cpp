@@ -157,6 +157,43 @@ TEST_F(CorvantaCloudService, FifthRefusedDescriptionGivesTheFallbackValues)
     }
 }
 
+// A token the service no longer knows (it restarted) is renewed by one handshake; a service that
+// refuses the new one as well is reported as not reachable, never as having nothing newer.
+TEST_F(CorvantaCloudService, RefusedTokenIsRenewedOnceThenTheServiceIsUnreachable)
+{
+    const struct
+    {
+        const char* faults;
+        const char* version;
+        const char* note;
+    } cases[] = {
+        {R"([{"target": "latest", "mode": "forgettokens", "times": 1}])", "1.2.3",
+         "https://aldmere.test/notes?a=1&b=2"},
+        {R"([{"target": "latest", "mode": "forgettokens"}])", "", makerUrl},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.faults);
+        ASSERT_TRUE(
+            startService(config(false, c.faults), juce::String(c.version).isEmpty() ? "always" : "once"));
+        changes.count = 0;
+        startClient(settings());
+        ASSERT_TRUE(pumpUntil([&] { return cloud->isVersionCodeReady() && changes.count > 0; }));
+        EXPECT_EQ(cloud->getlatestVersion(), c.version);
+        EXPECT_EQ(cloud->getReleaseNote(), c.note);
+        EXPECT_EQ(cloud->getActionType(), CorvantaCloud::ACTION_NONE);
+        const auto latest = service->getRequests("latest");
+        ASSERT_EQ(latest.size(), 2);
+        EXPECT_EQ(static_cast<int>(latest[0]["status"]), 401);
+        EXPECT_EQ(service->getRequests("token").size(), 2) << "one new handshake";
+        EXPECT_EQ(lineStartingWith(headerLines(latest[0]), "Authorization:") ==
+                      lineStartingWith(headerLines(latest[1]), "Authorization:"),
+                  false)
+            << "the second request carries the new token";
+        stop();
+    }
+}
+
 TEST_F(CorvantaCloudService, DownloadsOneFileThroughTheDownloadAddress)
 {
     ASSERT_TRUE(startService(config(false)));

@@ -112,7 +112,7 @@ TEST_F(Connection, LongMessagesGoWholeThroughTheSysExSenderShortOnesThroughThePo
     EXPECT_EQ(pedalReceived[1].getRawData()[limit - 1], 0x22);
     EXPECT_EQ(pedalReceived[2].getRawDataSize(), 100 * 1024 + 3);
     EXPECT_EQ(platform.wholeSysExSends.load(), 2);
-    EXPECT_EQ(log.count("send sysex by CoreMIDI."), 2);
+    EXPECT_EQ(log.count("send sysex by the virtual MIDI system."), 2);
     EXPECT_EQ(log.count("send: "), 3);
 }
 

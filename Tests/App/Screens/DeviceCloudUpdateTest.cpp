@@ -1,6 +1,7 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
 
 #include "Firmware/CorvantaCloud.h"
+#include "Firmware/KeptImage.h"
 #include "Log/Common.h"
 #include "Support/CloudService.h"
 #include "Support/GoldenImage.h"
@@ -52,7 +53,7 @@ TEST_F(DeviceCloudUpdate, UpdateNowDownloadsVerifiesAndFlashesTheNewerVersion)
     openUpdatePage();
     ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }))
         << updatePage().updateLabel.getText();
-    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available\nVersion 1.3.0");
     EXPECT_EQ(updatePage().releaseNote.getButtonText(), "Release Note");
     EXPECT_EQ(updatePage().releaseNote.getURL().toString(false), notes);
     const auto offered = compareWithGolden(renderComponent(updatePage()), "update-page-KV-20-offered");
@@ -119,6 +120,32 @@ TEST_F(DeviceCloudUpdate, LatestVersionOffersNothingButTheMakersPage)
     EXPECT_TRUE(result.matches) << result.message;
 }
 
+// The service forgets the page's token (a restart): the offer still shows after one new handshake,
+// and a service that refuses every token is named unreachable, never "No new version Available".
+TEST_F(DeviceCloudUpdate, TokenRefusedOnceIsRenewedAndTheOfferShows)
+{
+    open();
+    startService("1.3.0", image(), R"([{"target": "latest", "mode": "forgettokens", "times": 1}])");
+    plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available\nVersion 1.3.0");
+    EXPECT_TRUE(updatePage().updateButton.isVisible());
+}
+
+TEST_F(DeviceCloudUpdate, TokenAlwaysRefusedSaysTheServiceCannotBeReached)
+{
+    open();
+    startService("1.3.0", image(), R"([{"target": "latest", "mode": "forgettokens"}])");
+    plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
+    EXPECT_EQ(updatePage().updateLabel.getText(), DeviceUpdateComponent::unreachableText);
+    EXPECT_FALSE(updatePage().updateButton.isVisible());
+    EXPECT_FALSE(page().footer.uptodate.isVisible());
+    EXPECT_EQ(service->getRequests("latest").size(), 2);
+}
+
 TEST_F(DeviceCloudUpdate, ServiceThatIsDownLeavesSelectFileWorking)
 {
     open();
@@ -153,7 +180,7 @@ TEST_F(DeviceCloudUpdate, NoReplyModelAsksForItsBootLoaderThenFlashesTheDownload
     ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }))
         << updatePage().updateLabel.getText();
     EXPECT_TRUE(updatePage().firmwareVersion.isEmpty());
-    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available\nVersion 1.3.0");
 
     // "Cancel" in the "Attention" box downloads nothing.
     dialogs.answers.push_back({0, {}});
@@ -237,7 +264,7 @@ TEST_F(DeviceCloudUpdate, PageAndFooterAgreeOnAShorterVersionText)
     openUpdatePage();
     ASSERT_TRUE(pumpUntil([&] { return updatePage().firmwareVersion == "1.2.0"; }));
     ASSERT_TRUE(pumpUntil([&] { return updatePage().updateLabel.isVisible(); }));
-    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available\nVersion 1.3");
     EXPECT_TRUE(updatePage().updateButton.isVisible());
     EXPECT_FALSE(page().footer.uptodate.isVisible());
 }
@@ -331,6 +358,25 @@ TEST_F(DeviceCloudUpdate, ADownloadNeverStartsAnUpdateOnAnotherPedalsPage)
 // A pedal plugged in while in its boot loader, of a no-reply and of a reply-mode model: it opens on
 // UPDATE with only UPDATE and BACK, is asked for no version it cannot give, says so, and is offered
 // the service's version and "Select file" where the model allows one.
+// A pedal left in its boot loader by an interrupted update: the service's offer takes a line of
+// its own, and the explanation of "Resume update" stays.
+TEST_F(DeviceCloudUpdate, TheResumeExplanationStaysWhenTheOfferArrives)
+{
+    open();
+    KeptImage kept;
+    ASSERT_TRUE(kept.keep("KV-20", image(), "KV-20-1.3.0.syx"));
+    startService("1.3.0", image());
+    plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.halfWritten = true; });
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }))
+        << updatePage().updateLabel.getText();
+    EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available\nVersion 1.3.0");
+    EXPECT_TRUE(updatePage().resumeLabel.isVisible());
+    EXPECT_EQ(updatePage().resumeLabel.getText(), "An interrupted update can be finished: KV-20-1.3.0.syx");
+    EXPECT_TRUE(updatePage().resumeButton.isVisible());
+    kept.remove("KV-20");
+}
+
 TEST_F(DeviceCloudUpdate, PedalInItsBootLoaderOpensOnUpdateAndIsOfferedTheServicesVersion)
 {
     const struct
@@ -359,7 +405,7 @@ TEST_F(DeviceCloudUpdate, PedalInItsBootLoaderOpensOnUpdateAndIsOfferedTheServic
 
         ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }))
             << updatePage().updateLabel.getText();
-        EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available");
+        EXPECT_EQ(updatePage().updateLabel.getText(), "An update is available\nVersion 1.3.0");
         EXPECT_EQ(updatePage().fileButton.isVisible(), c.selectFile);
         EXPECT_EQ(updatePage().versionLabel.getText(),
                   "The device is in bootloader mode: its version is unknown");

@@ -158,12 +158,22 @@ TEST_F(DeviceOptionsEvents, ImportAppliesAPresetOfThisModelAndSendsEveryCommandI
         dialogs.boxes.clear();
         dialogs.chooserTitles.clear();
         Page page;
+        juce::File chosen;
         if (row.file.has_value())
-            dialogs.files.push_back(*row.file == "<missing>" ? uniqueTempFolder("none").getChildFile("a.json")
-                                                             : writeFile("p.json", *row.file));
+        {
+            chosen = *row.file == "<missing>" ? uniqueTempFolder("none").getChildFile("a.json")
+                                              : writeFile("p.json", *row.file);
+            dialogs.files.push_back(chosen);
+        }
         const int from = mark();
         clickAndWait(page.get<juce::Button>("import"));
         EXPECT_EQ(sentSince(from), row.expected);
+        // The box points to the log, which says which file and why.
+        if (row.box == failed)
+        {
+            EXPECT_TRUE(Stompdeck::Log::getLogFile().loadFileAsString().contains(
+                "Failed to import " + chosen.getFullPathName() + ": it "));
+        }
         EXPECT_EQ(dialogs.chooserTitles, juce::StringArray("Select the .json file..."));
         if (row.box != nullptr)
             expectOnlyBox(row.box, juce::MessageBoxIconType::WarningIcon);
@@ -365,7 +375,8 @@ TEST_F(DeviceOptionsEvents, ChoosingAReadyMadePresetAppliesItAndSendsItsData)
                        R"({"name":"c","controlvalue":[31,63],"value":300})";
     presets.folder.getChildFile("1-good.json").replaceWithText(presetText("KV-20", commands, datas));
     presets.folder.getChildFile("2-other.json").replaceWithText(presetText("SD-Echo", commands, datas));
-    presets.folder.getChildFile("3-broken.txt").replaceWithText("{");
+    presets.folder.getChildFile("3-broken.json").replaceWithText("{");
+    presets.folder.getChildFile("4-notes.txt").replaceWithText("not a preset");
 
     const struct
     {
@@ -376,7 +387,8 @@ TEST_F(DeviceOptionsEvents, ChoosingAReadyMadePresetAppliesItAndSendsItsData)
         // The commands in file order, then the data (the one without controls skipped).
         {0, {{20, 10}, {21, 127}, {30, 5}, {63, 44}, {31, 2}}, nullptr},
         {1, {}, "Error|This preset is for SD-Echo, not for KV-20."},
-        {2, {}, nullptr},
+        // Unreadable: the import error box, and the list does not show it as chosen.
+        {2, {}, "Error|\n"},
     };
     for (const auto& row : rows)
     {
@@ -384,11 +396,19 @@ TEST_F(DeviceOptionsEvents, ChoosingAReadyMadePresetAppliesItAndSendsItsData)
         Page page(line(R"({"name":"presets","type":"ComboBox","event":"preset","eventparams":{"path":")" +
                        presets.folder.getFileName() + R"("}},)" + controls));
         auto& list = page.get<juce::ComboBox>("presets");
-        ASSERT_EQ(list.getNumItems(), 3);
+        ASSERT_EQ(list.getNumItems(), 3) << "only the .json files";
         dialogs.boxes.clear();
         const int from = mark();
         list.setSelectedItemIndex(row.entry, juce::sendNotificationSync);
         EXPECT_EQ(sentSince(from), row.expected);
-        EXPECT_EQ(dialogs.shown(), row.box != nullptr ? juce::StringArray(row.box) : juce::StringArray());
+        const auto box = juce::String(row.box) == "Error|\n"
+                             ? "Error|" + Stompdeck::withLogFileNote("Failed to import file!")
+                             : juce::String(row.box);
+        EXPECT_EQ(dialogs.shown(), box.isNotEmpty() ? juce::StringArray(box) : juce::StringArray());
+        if (row.entry == 2)
+        {
+            EXPECT_EQ(list.getSelectedId(), 0);
+            EXPECT_EQ(list.getText(), "");
+        }
     }
 }

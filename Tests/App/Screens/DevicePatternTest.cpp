@@ -114,6 +114,11 @@ TEST_F(DevicePatternTest, PatternNumbersMapToTheSelectors)
     EXPECT_EQ(page.pattern.getText(), "2");
     EXPECT_EQ(contentOf(page.grid), cleared());
     EXPECT_TRUE(page.isNothingRead());
+    EXPECT_EQ(page.moveTips.getText(), DevicePatternComponent::nothingReadText);
+    // A pattern read afterwards takes the note away.
+    page.setPattern(13, steps.data(), masks.data());
+    EXPECT_FALSE(page.isNothingRead());
+    EXPECT_EQ(page.moveTips.getText(), "");
 }
 
 TEST_F(DevicePatternTest, FactoryPatternsAreReadAsTheFileSays)

@@ -21,10 +21,10 @@ public:
     juce::StringArray notDone;
     bool closed = false;
 
-    Stompdeck::DialogAnswer show(const Stompdeck::DialogBox& box) override
+    Stompdeck::DialogAnswer showBox(const Stompdeck::DialogBox& box) override
     {
         if (box.title != title || window != nullptr || closed)
-            return ScriptedDialogs::show(box);
+            return ScriptedDialogs::showBox(box);
         boxes.push_back(box);
         auto owned = Stompdeck::NativeDialogs::createWindow(box);
         window = owned.get();

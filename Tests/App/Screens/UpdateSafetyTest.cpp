@@ -1,6 +1,7 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
 
 #include "Firmware/KeptImage.h"
+#include "Log/Common.h"
 #include "Screens/UpdateFirmwareWindow.h"
 
 namespace
@@ -46,9 +47,34 @@ TEST_F(UpdateSafety, APedalThatStopsAnsweringEndsInABoxThatSaysWhereAndWhatNext)
                                            "Upgrade failure\nThe pedal stopped answering at packet 5 of 11. "
                                            "Plug the pedal in again if it is not, and open it: its UPDATE "
                                            "page can finish the update.")));
+    // The log holds the end of the update and the box that points to it.
+    const auto log = Stompdeck::Log::getLogFile().loadFileAsString();
+    EXPECT_TRUE(log.contains("Firmware update failed: The pedal stopped answering at packet 5 of 11."));
+    EXPECT_TRUE(
+        log.contains("Box \"Warning\": Upgrade failure / The pedal stopped answering at packet 5 of 11."));
     const int sent = pedal.getFirmwarePacketCount();
     pumpFor(700);
     EXPECT_EQ(pedal.getFirmwarePacketCount(), sent) << "nothing more is sent";
+}
+
+// An unplug while the pedal writes is an unplug, even when the pedal may take longer to come back
+// than to answer: the box does not say it stopped answering.
+TEST_F(UpdateSafety, AnUnplugDuringTheUpdateIsReportedAsAnUnplug)
+{
+    open();
+    auto& pedal = plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.replyLatencyMs = 50; });
+    openUpdatePage();
+    CoreController::getInstance()->bootLoaderWaitMs = 3000;
+    engine().replyTimeoutMs = 300;
+    dialogs.files.push_back(writeImage("KV-20", longImage));
+    click(page().update.fileButton);
+    ASSERT_TRUE(pumpUntil([&] { return pedal.getBootLoaderPackets().size() >= 4; }, 10000));
+    pedal.unplug();
+    followUpdate(15000);
+    EXPECT_EQ(outcome().reason, Reason::unplugged) << dialogs.shown().joinIntoString(" / ");
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains("The pedal was disconnected at packet "))
+        << dialogs.boxes[0].text;
 }
 
 // The progress window names the stage, the packet and the time left, and says not to unplug.
@@ -97,6 +123,27 @@ TEST(UpdateProgressText, TimeLeftComesFromTheMeasuredRate)
               "Do not unplug the pedal or close the application.");
 }
 
+TEST(UpdateOutcomeText, SuccessNamesTheVersion)
+{
+    const struct
+    {
+        const char* reported;
+        const char* expected;
+        const char* text;
+    } cases[] = {
+        {"1.3.0", "1.3.0", "Upgrade successfully\nThe pedal reports firmware version 1.3.0."},
+        {"", "1.3.0", "Upgrade successfully\nFirmware version 1.3.0 was written to the pedal."},
+        {"", "", "Upgrade successfully"},
+    };
+    for (const auto& c : cases)
+    {
+        UpdateOutcome outcome;
+        outcome.version = c.reported;
+        outcome.expectedVersion = c.expected;
+        EXPECT_EQ(outcome.successText(), c.text) << c.reported << "/" << c.expected;
+    }
+}
+
 // Cancel stops at once before anything of the new firmware is written; afterwards it asks, and
 // only a confirmed cancel stops the update.
 TEST_F(UpdateSafety, CancelAsksOnceFirmwareIsBeingWritten)
@@ -125,6 +172,28 @@ TEST_F(UpdateSafety, CancelAsksOnceFirmwareIsBeingWritten)
     pumpFor(600);
     EXPECT_EQ(pedal.getReceived().size(), sent) << "nothing is sent after the user was told";
     EXPECT_EQ(pedal.getMode(), SimulatedPedal::Mode::BootLoader);
+}
+
+// A question left unanswered does not outlive the update: it closes when the update ends, and
+// the result's box is the only one left.
+TEST_F(UpdateSafety, AnUnansweredStopQuestionClosesWhenTheUpdateEnds)
+{
+    open();
+    auto& pedal = plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.replyLatencyMs = 100; });
+    openUpdatePage();
+    dialogs.files.push_back(writeImage("KV-20", longImage));
+    click(page().update.fileButton);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return pedal.getBootLoaderPackets().size() >= 2 && cancelButton() != nullptr; }, 10000));
+    dialogs.holdAsync = true;
+    click(*cancelButton());
+    ASSERT_TRUE(dialogs.isHeld(stopTitle));
+
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.boxes.size() >= 2; }, 20000));
+    EXPECT_EQ(dialogs.shown()[1], successBox("1.3.0"));
+    EXPECT_FALSE(dialogs.isHeld(stopTitle));
+    EXPECT_EQ(dialogs.closed, juce::StringArray(stopTitle));
+    EXPECT_EQ(outcome().reason, Reason::none);
 }
 
 // Closing the window (or SIGTERM, SIGINT) asks the same way during an update.
@@ -180,7 +249,7 @@ TEST_F(UpdateSafety, ResumeIsOfferedOnlyForThePedalInItsBootLoader)
     ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
     openUpdatePage();
     ASSERT_TRUE(page().update.resumeButton.isVisible());
-    EXPECT_EQ(page().update.updateLabel.getText(), "An interrupted update can be finished: KV-20-1.3.0.syx");
+    EXPECT_EQ(page().update.resumeLabel.getText(), "An interrupted update can be finished: KV-20-1.3.0.syx");
     click(page().update.resumeButton);
     followUpdate(15000);
     EXPECT_EQ(dialogs.shown(), juce::StringArray(successBox("1.3.0")));
@@ -204,7 +273,7 @@ TEST_F(UpdateSafety, ResumeIsOfferedOnlyForThePedalInItsBootLoader)
     plug("KV-20", {}, halfWritten);
     openUpdatePage();
     EXPECT_FALSE(page().update.resumeButton.isVisible());
-    EXPECT_EQ(page().update.updateLabel.getText(),
+    EXPECT_EQ(page().update.resumeLabel.getText(),
               "The kept firmware image failed its check and was deleted.");
     EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none);
 }

@@ -473,7 +473,7 @@ TEST(StompdeckComboBox, SelectingFromAPresetValueStaysInsideTheList)
     EXPECT_EQ(emptyBox.getSelectedItemIndex(), -1);
 }
 
-TEST(StompdeckComboBox, APresetListShowsTheFilesOfItsFolderAndHandsBackTheChosenPath)
+TEST(StompdeckComboBox, APresetListShowsTheJsonFilesOfItsFolderAndHandsBackTheChosenPath)
 {
     PresetFolder presets;
     presets.folder.getChildFile("b.txt").replaceWithText("{}");
@@ -492,19 +492,18 @@ TEST(StompdeckComboBox, APresetListShowsTheFilesOfItsFolderAndHandsBackTheChosen
             path + R"("}})");
         StompdeckComboBoxComponent box(d.option);
         EXPECT_TRUE(d.option->valuearray.isEmpty()) << "the entry index itself is sent";
-        ASSERT_EQ(box.getNumItems(), 4);
-        const juce::StringArray shown{box.getItemText(0), box.getItemText(1), box.getItemText(2),
-                                      box.getItemText(3)};
-        EXPECT_EQ(shown, juce::StringArray({"a", "b", "preset2", "preset10"}));
-        EXPECT_EQ(box.getItemId(3), 4);
+        // A note beside the presets is no choice: only .json files are listed.
+        ASSERT_EQ(box.getNumItems(), 3);
+        const juce::StringArray shown{box.getItemText(0), box.getItemText(1), box.getItemText(2)};
+        EXPECT_EQ(shown, juce::StringArray({"a", "preset2", "preset10"}));
+        EXPECT_EQ(box.getItemId(2), 3);
         EXPECT_EQ(box.getSelectedItemIndex(), -1);
         EXPECT_TRUE(box.getEventValue().isVoid()) << "nothing selected";
 
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 3; ++i)
         {
             box.setSelectedItemIndex(i, juce::dontSendNotification);
-            const auto expected =
-                presets.folder.getChildFile(box.getItemText(i) + (i == 1 ? ".txt" : ".json"));
+            const auto expected = presets.folder.getChildFile(box.getItemText(i) + ".json");
             EXPECT_EQ(box.getEventValue().toString(), expected.getFullPathName());
         }
     }

@@ -347,3 +347,25 @@ TEST(StompdeckLookAndFeel, FullScreenMovesTheTitleBarButtonsOutOfSightAndTheLogo
     }
     window.setLookAndFeel(nullptr);
 }
+
+// The demo's window says so in its title bar, after the logo; the plain application's says nothing more.
+TEST(StompdeckLookAndFeel, TitleBarWritesWhatTheWindowsNameAddsToTheLogo)
+{
+    EXPECT_EQ(StompdeckLookAndFeel::titleAfterLogo("Stompdeck (demo)"), "(demo)");
+    EXPECT_EQ(StompdeckLookAndFeel::titleAfterLogo("Stompdeck"), "");
+    StompdeckLookAndFeel lookAndFeel;
+    for (const char* name : {"Stompdeck", "Stompdeck (demo)"})
+    {
+        SCOPED_TRACE(name);
+        juce::DocumentWindow window(name, juce::Colours::black, juce::DocumentWindow::allButtons, false);
+        window.setLookAndFeel(&lookAndFeel);
+        auto image = blankImage(500, 54, juce::Colours::blue);
+        juce::Graphics g(image);
+        lookAndFeel.drawDocumentWindowTitleBar(window, g, 500, 54, 0, 500, nullptr, true);
+        const auto logo = StompdeckLookAndFeel::logoArea(false).toNearestInt();
+        const int written = countPixels(image, {logo.getRight() + 5, 13, 150, 30},
+                                        [](juce::Colour c) { return c.getBrightness() > 0.6f; });
+        EXPECT_EQ(written > 0, juce::String(name).contains("demo"));
+        window.setLookAndFeel(nullptr);
+    }
+}
