@@ -34,6 +34,9 @@ juce::String UpdateOutcome::failureText() const
     case Reason::refused:
         return "The pedal refused packet " + juce::String(packet) + " of " + juce::String(total) + ". " +
                finishLater;
+    case Reason::answeredTwice:
+        return "The pedal answered more often than it was asked" + at +
+               ", so no answer could be trusted and the firmware may be incomplete. " + finishLater;
     case Reason::nothingSent:
         return "The image held nothing the pedal takes. Nothing was sent.";
     case Reason::none:

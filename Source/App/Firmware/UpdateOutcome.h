@@ -25,7 +25,8 @@ struct UpdateOutcome
         pedalLeft,       // the pedal dropped off and came back during a no-reply update
         tooManyRestarts, // it kept dropping off in its boot loader
         nothingSent,     // the image held nothing the pedal takes
-        refused          // the pedal answered a packet with a failure code
+        refused,         // the pedal answered a packet with a failure code
+        answeredTwice    // more answers came than packets went out: none could be trusted
     };
 
     Reason reason = Reason::none;
