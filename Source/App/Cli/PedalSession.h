@@ -27,8 +27,9 @@ struct UpdateOutcome
     enum class Kind
     {
         updated,
-        failed,   // the engine reported a failure
-        noAnswer, // the pedal stopped answering or did not come back
+        failed,       // the engine reported a failure
+        noAnswer,     // the pedal stopped answering or did not come back
+        otherVersion, // it came back, but not on the version asked for
     };
     Kind kind = Kind::failed;
     juce::String versionBefore; // empty when the pedal was in its boot loader
@@ -59,8 +60,9 @@ public:
     juce::String waitForVersion(bool ask, int timeoutMs);
 
     // Runs an update started by start (which returns false when nothing could start) on the
-    // connected pedal, calling progress (packets sent, total, seconds) while it runs, and follows
-    // the pedal back to read its new version.
+    // connected pedal, calling progress (packets sent, total, seconds) while it runs; the result
+    // is the engine's, which follows the pedal back to read its new version and compares it with
+    // what the update expected.
     using Progress = std::function<void(int sent, int total, double seconds)>;
     UpdateOutcome update(const std::function<bool()>& start, const Progress& progress);
 

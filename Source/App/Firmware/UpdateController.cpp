@@ -108,11 +108,13 @@ UpdateOutcome UpdateController::getOutcome() const
     return outcome;
 }
 
-void UpdateController::setExpectedVersion(const juce::String& version)
+void UpdateController::setExpectedVersion(const juce::String& version, const juce::String& versionBefore)
 {
     const juce::ScopedLock guard(m_lock);
-    if (!m_bUpdating.load())
-        m_pendingExpectedVersion = version;
+    if (m_bUpdating.load())
+        return;
+    m_pendingExpectedVersion = version;
+    m_pendingVersionBefore = versionBefore;
 }
 
 bool UpdateController::loadFirmwareFile2Cache(const juce::File& file)
@@ -173,6 +175,7 @@ bool UpdateController::fillQueueFromFileChooserIfIdle()
     const juce::ScopedLock guard(m_lock);
     if (m_messageQueue.empty() && !m_bUpdating.load())
     {
+        m_pendingExpectedVersion = {}; // a file says nothing of its version
         m_messageQueue = std::move(messages);
         m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
     }
@@ -192,6 +195,7 @@ void UpdateController::beginIfIdle()
     m_image.assign(m_messageQueue.begin(), m_messageQueue.end());
     m_outcome = {};
     m_outcome.expectedVersion = std::exchange(m_pendingExpectedVersion, {});
+    m_outcome.versionBefore = std::exchange(m_pendingVersionBefore, {});
     setStage(UpdateOutcome::Stage::writing);
     m_status = Stompdeck::FirmwareUpdateStatus::Updating;
     triggerAsyncUpdate();

@@ -68,8 +68,10 @@ public:
     int getQueuedMessageCount() const;
     // How the last update ended (or how the running one stands).
     UpdateOutcome getOutcome() const;
-    // The version the running update should leave on the pedal, when known (a cloud update).
-    void setExpectedVersion(const juce::String& version);
+    // For the next update to start: the version it should leave on the pedal, when known (the
+    // cloud's), and the pedal's version before it (empty in its boot loader). A file's image
+    // clears the first: only a pedal still on versionBefore then counts as not updated.
+    void setExpectedVersion(const juce::String& version, const juce::String& versionBefore = {});
 
     // The pause after each message of a no-reply update.
     int noReplyPauseMs = 25000;
@@ -120,6 +122,7 @@ private:
     bool m_bAnsweredTwice = false; // in this update
     UpdateOutcome m_outcome;
     juce::String m_pendingExpectedVersion; // for the next update to start
+    juce::String m_pendingVersionBefore;
 
     bool fillQueueFromFileChooserIfIdle();
     void beginIfIdle();

@@ -48,24 +48,35 @@ juce::String UpdateOutcome::failureText() const
 juce::String UpdateOutcome::successText() const
 {
     if (versionDiffers())
-        return "The update finished, but the pedal reports firmware version " + version + " instead of " +
-               expectedVersion + ".";
+        return expectedVersion.isNotEmpty()
+                   ? "The update finished, but the pedal reports firmware version " + version +
+                         " instead of " + expectedVersion + "."
+                   : "The update finished, but the pedal still reports firmware version " + version +
+                         ", the version it had before.";
     if (version.isEmpty())
         return "Upgrade successfully";
     return "Upgrade successfully\nThe pedal reports firmware version " + version + ".";
 }
 
+namespace
+{
+// The pedal reports three numbers; a shorter or longer text of the same release is no change.
+bool sameRelease(const juce::String& a, const juce::String& b)
+{
+    const auto mine = juce::StringArray::fromTokens(a, ".", "");
+    const auto other = juce::StringArray::fromTokens(b, ".", "");
+    for (int i = 0; i < 3; ++i)
+        if (mine[i].getIntValue() != other[i].getIntValue())
+            return false;
+    return true;
+}
+} // namespace
+
 bool UpdateOutcome::versionDiffers() const
 {
-    if (expectedVersion.isEmpty())
-        return false;
-    // The pedal reports three numbers; a shorter or longer text of the same release is no change.
-    const auto mine = juce::StringArray::fromTokens(version, ".", "");
-    const auto expected = juce::StringArray::fromTokens(expectedVersion, ".", "");
-    for (int i = 0; i < 3; ++i)
-        if (mine[i].getIntValue() != expected[i].getIntValue())
-            return true;
-    return false;
+    if (expectedVersion.isNotEmpty())
+        return !sameRelease(version, expectedVersion);
+    return versionBefore.isNotEmpty() && version.isNotEmpty() && sameRelease(version, versionBefore);
 }
 
 juce::String UpdateOutcome::describe(Stage stage)

@@ -34,11 +34,13 @@ struct UpdateOutcome
     int total = 0;
     juce::String version;         // the version the pedal reported afterwards
     juce::String expectedVersion; // the version to expect, when known
+    juce::String versionBefore;   // the pedal's before the update, when it reported one
 
     // The body of the final box.
     juce::String failureText() const;
     juce::String successText() const;
-    // A known expected version the pedal does not report.
+    // A known expected version the pedal does not report; without one, the pedal back on the
+    // version it had before.
     bool versionDiffers() const;
     // What the progress window calls the stage.
     static juce::String describe(Stage stage);

@@ -3,6 +3,7 @@
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/FirmwareFileCheck.h"
 #include "Firmware/KeptImage.h"
+#include "Firmware/UpdateController.h"
 #include "Style/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
 
@@ -108,10 +109,19 @@ void DeviceUpdateComponent::resume()
     if (device == nullptr || !resumeImage.existsAsFile())
         return;
     auto* controller = CoreController::getInstance();
+    expectVersion({});
     if (device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(resumeImage);
     else
         controller->startUpdateFirmware(resumeImage);
+}
+
+void DeviceUpdateComponent::expectVersion(const juce::String& expected) const
+{
+    auto* controller = CoreController::getInstance();
+    if (controller->m_pUpdateController != nullptr)
+        controller->m_pUpdateController->setExpectedVersion(expected,
+                                                            inBootLoader ? juce::String() : firmwareVersion);
 }
 
 bool DeviceUpdateComponent::cloudAnswered() const
@@ -198,6 +208,7 @@ void DeviceUpdateComponent::selectFile()
         }
     }
     auto* controller = CoreController::getInstance();
+    expectVersion({});
     if (device != nullptr && device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(file);
     else

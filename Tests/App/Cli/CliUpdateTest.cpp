@@ -55,6 +55,44 @@ TEST(CliUpdate, APedalThatLeftItsBootLoaderMidUpdateAndCameBackIsFinished)
     EXPECT_EQ(result.pedal(0)["version"].toString(), "0.1.3.0");
 }
 
+// What the pedal came back with, from a file (which says nothing of its version): another version
+// is updated; the version it had before, or answers that cannot be trusted, exit 1 with the
+// application's words; from its boot loader there is nothing to compare with.
+TEST(CliUpdate, SuccessMeansThePedalIsNotBackOnItsOldVersion)
+{
+    struct Case
+    {
+        const char* pedal;
+        int status;
+        const char* result;
+        const char* versionAfter;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"KV-20:after=0.1.4.0", Exit::ok, "updated", "1.4.0", ""},
+        {"KV-20:after=0.1.2.3", Exit::failed, "other version", "1.2.3",
+         "The update finished, but the pedal still reports firmware version 1.2.3, the version it had "
+         "before."},
+        {"KV-20:bootloader:after=0.1.2.3", Exit::ok, "updated", "1.2.3", ""},
+        {"KV-20:repeat=0", Exit::failed, "failed", "", "The pedal answered more often than it was asked"},
+    };
+    const auto image = firmwareFor("KV-20");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pedal);
+        const auto result = runCli({"update", path(image), "--json"}, c.pedal);
+        EXPECT_EQ(result.status(), c.status) << result.err();
+        const auto& one = result.json["results"][0];
+        EXPECT_EQ(one["result"].toString(), c.result) << result.out();
+        EXPECT_EQ(one["versionAfter"].toString(), c.versionAfter);
+        EXPECT_EQ(static_cast<int>(one["exitCode"]), c.status);
+        EXPECT_TRUE(result.err().contains(c.says)) << result.err();
+        EXPECT_TRUE(juce::String(c.says).isEmpty() ? one["message"].isVoid()
+                                                   : one["message"].toString().startsWith(c.says))
+            << result.out();
+    }
+}
+
 // A no-reply model waits its pause after each message instead of a reply.
 TEST(CliUpdate, NoReplyModelInItsBootLoader)
 {
