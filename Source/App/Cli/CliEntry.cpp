@@ -78,6 +78,7 @@ public:
     {
         session.controller.bootLoaderWaitMs = 3000;
         session.controller.m_pUpdateController->noReplyPauseMs = 200;
+        session.controller.m_pUpdateController->replyTimeoutMs = 2000;
         session.stallTimeoutMs = 4000;
         session.replyTimeoutMs = 2000;
         session.cloudTimeoutMs = 10000;

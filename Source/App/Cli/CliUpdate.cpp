@@ -122,10 +122,13 @@ juce::var resultJson(const PortPair& pair, const UpdateOutcome& outcome)
     object->setProperty("versionAfter",
                         outcome.versionAfter.isNotEmpty() ? juce::var(outcome.versionAfter) : juce::var());
     object->setProperty("packets", outcome.packets);
+    object->setProperty("total", outcome.total);
     object->setProperty("seconds", std::round(outcome.seconds * 1000.0) / 1000.0);
     object->setProperty("exitCode", statusOf(outcome.kind));
     if (outcome.kind != UpdateOutcome::Kind::updated)
         object->setProperty("message", outcome.message);
+    if (outcome.stage.isNotEmpty())
+        object->setProperty("stage", outcome.stage);
     return json;
 }
 

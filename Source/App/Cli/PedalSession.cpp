@@ -146,6 +146,12 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
         return outcome;
     }
 
+    // The engine keeps its own deadlines and says which one passed; this is only the net below.
+    const auto params = controller.getCurrentConnectedDeviceConfigParam();
+    const double stallLimitMs = stallTimeoutMs + controller.getBootLoaderWaitMs() +
+                                (params.replyTimeoutMs > 0 ? params.replyTimeoutMs : engine->replyTimeoutMs) +
+                                engine->noReplyPauseMs;
+
     // The engine's own counts: what went out is what is no longer queued.
     int lastSent = -1;
     int total = 0;
@@ -167,7 +173,7 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
             if (progress)
                 progress(sent, total, seconds());
         }
-        else if (now - lastChangeMs > stallTimeoutMs)
+        else if (now - lastChangeMs > stallLimitMs)
         {
             // Stopped answering: the engine ends the update with that reason, then the pedal is let
             // go as unplugging does.
@@ -180,9 +186,11 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
     // The engine's own account, as the application's box gives it: its stage, reason and count.
     const auto ended = engine->getOutcome();
     outcome.packets = ended.packet;
+    outcome.total = ended.total;
     outcome.seconds = seconds();
     if (status != FirmwareUpdateStatus::Succeeded)
     {
+        outcome.stage = ::UpdateOutcome::describe(ended.stage);
         outcome.kind =
             leftOrSilent(ended.reason) ? UpdateOutcome::Kind::noAnswer : UpdateOutcome::Kind::failed;
         outcome.message = ended.failureText();

@@ -34,7 +34,9 @@ struct UpdateOutcome
     Kind kind = Kind::failed;
     juce::String versionBefore; // empty when the pedal was in its boot loader
     juce::String versionAfter;
-    int packets = 0;
+    int packets = 0; // the engine's count: the packet in flight or last sent, of total
+    int total = 0;
+    juce::String stage; // where a failed update stood, in the progress window's words
     double seconds = 0;
     juce::String message;
 };
@@ -78,8 +80,9 @@ public:
     CoreController& controller;
     const juce::Array<Device*>& devices;
 
-    // How long a version reply may take, and how long an update may see no packet go out
-    // (longer than the controller's wait for the boot loader) before the pedal counts as silent.
+    // How long a version reply may take, and how long an update may see no packet go out beyond
+    // the engine's own longest wait (the boot loader's, then a reply's) before the session gives
+    // up on the pedal itself.
     int replyTimeoutMs = 3000;
     int stallTimeoutMs = 25000;
     // How long the cloud service may take to answer or deliver before it counts as unreachable.

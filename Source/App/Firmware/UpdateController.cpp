@@ -522,6 +522,7 @@ void UpdateController::endOfUpdate(bool completed)
     {
         m_outcome.total = m_nTotalMessageCount;
         m_outcome.packet = m_nTotalMessageCount - static_cast<int>(m_messageQueue.size());
+        m_outcome.stage = m_stage.load();
         // Success only from evidence: everything went out, the end was reached rather than cut
         // short, and at least one message reached the pedal.
         const bool succeeded = completed && m_messageQueue.empty() && m_nSentCount > 0;

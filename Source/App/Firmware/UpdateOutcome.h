@@ -30,7 +30,8 @@ struct UpdateOutcome
     };
 
     Reason reason = Reason::none;
-    int packet = 0; // 1-based position in the image of the packet in flight or last sent
+    Stage stage = Stage::idle; // where the update stood when it ended
+    int packet = 0;            // 1-based position in the image of the packet in flight or last sent
     int total = 0;
     juce::String version;         // the version the pedal reported afterwards
     juce::String expectedVersion; // the version to expect, when known

@@ -93,6 +93,24 @@ TEST(CliUpdate, SuccessMeansThePedalIsNotBackOnItsOldVersion)
     }
 }
 
+// A pedal that never enters its boot loader: the engine's reason, stage and count, in the words of
+// the application's box; of the image, only what came before the boot loader went out.
+TEST(CliUpdate, APedalThatNeverEntersItsBootLoaderGetsTheEnginesReasonAndCount)
+{
+    const auto result = runCli({"update", path(firmwareFor("KV-20")), "--json"}, "KV-20:noBootLoader");
+    EXPECT_EQ(result.status(), Exit::noAnswer) << result.err();
+    const auto& one = result.json["results"][0];
+    EXPECT_EQ(static_cast<int>(one["packets"]), 3) << result.out();
+    EXPECT_EQ(static_cast<int>(one["total"]), static_cast<int>(FirmwareImage::replyMode.size()));
+    EXPECT_EQ(one["stage"].toString(), "Restarting into the boot loader");
+    const juce::String says =
+        "The pedal did not restart into its boot loader at packet 3 of 7. Its firmware was "
+        "not changed";
+    EXPECT_TRUE(one["message"].toString().startsWith(says)) << result.out();
+    EXPECT_TRUE(result.err().contains(says)) << result.err();
+    EXPECT_EQ(static_cast<int>(result.pedal(0)["firmwarePackets"]), 3);
+}
+
 // A no-reply model waits its pause after each message instead of a reply.
 TEST(CliUpdate, NoReplyModelInItsBootLoader)
 {
