@@ -1,5 +1,5 @@
-// The update engine and the strict simulated pedal under random sequences of replies, lost
-// replies, restarts, unplugs, replugs, cancels, resets and deadlines: nothing is reported as
+// The update engine and the strict simulated pedal under random sequences of replies, lost and
+// repeated replies, restarts, unplugs, replugs, cancels, resets and deadlines: nothing is reported as
 // Succeeded unless the pedal booted the new image, and nothing is sent after a Failed.
 #include "FuzzCheck.h"
 #include "Pedal/UpdateDriver.h"

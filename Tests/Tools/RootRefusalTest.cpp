@@ -9,19 +9,19 @@
 
 namespace
 {
-// A clone holding the real Tools/run-tests and Tools/check-owner, with the steps after them
-// replaced by stand-ins that note that they ran.
+// A clone holding the real Tools/run-tests, Tools/check-owner and their helpers, with the steps
+// after them replaced by stand-ins that note that they ran.
 juce::File makeClone(const juce::String& name)
 {
     const auto clone = uniqueTempFolder(name);
     const auto tools = clone.getChildFile("Tools");
     const juce::File source(STOMPDECK_SOURCE_DIR "/Tools");
     EXPECT_TRUE(tools.createDirectory());
-    for (const auto* script : {"run-tests", "check-owner"})
+    for (const auto* script : {"run-tests", "check-owner", "stages.sh", "test-jobs"})
         EXPECT_TRUE(source.getChildFile(script).copyFileTo(tools.getChildFile(script)) &&
                     tools.getChildFile(script).setExecutePermission(true))
             << script;
-    for (const auto* step : {"setup-deps", "build", "with-display"})
+    for (const auto* step : {"setup-deps", "build", "with-display", "run-sanitizers"})
     {
         const auto stub = tools.getChildFile(step);
         EXPECT_TRUE(stub.replaceWithText(juce::String("#!/bin/sh\necho ") + step + " >> \"" +
@@ -46,7 +46,8 @@ TEST(RunTests, AsRootStopsInAFolderOfAnotherUserAndGoesOnInRootsOwn)
         int status;
         const char* ran;
     };
-    for (const auto& c : {Case{65534, 1, ""}, Case{0, 0, "setup-deps\nbuild\nwith-display\n"}})
+    for (const auto& c :
+         {Case{65534, 1, ""}, Case{0, 0, "setup-deps\nbuild\nwith-display\nrun-sanitizers\n"}})
     {
         SCOPED_TRACE("clone owned by uid " + std::to_string(c.owner));
         const auto clone = makeClone("clone");

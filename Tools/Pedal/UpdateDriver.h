@@ -37,7 +37,7 @@ public:
 };
 
 // The update engine and a strict simulated pedal on one thread, with a clock of their own, driven
-// step by step: replies handed on or lost, time passing, unplugs, replugs, cancels and resets.
+// step by step: replies handed on, lost or repeated, time passing, unplugs, replugs, cancels and resets.
 // It checks that nothing is reported as Succeeded unless the pedal booted the new image, and that
 // nothing is sent once the update has Failed.
 class UpdateDriver : private IFirmwareHost
@@ -53,6 +53,8 @@ public:
         cancel,
         reset,
         overdue, // every deadline of the engine passes
+        repeat,  // the pedal's next message comes again after what is on its way, as a link that
+                 // answers twice sends it
         stepCount
     };
 
@@ -110,6 +112,10 @@ public:
             break;
         case overdue:
             engine.checkDeadlines(juce::Time::getMillisecondCounterHiRes() + 1.0e12);
+            break;
+        case repeat:
+            if (!ports.out.empty())
+                ports.out.push_back(ports.out.front());
             break;
         default:
             break;

@@ -134,14 +134,15 @@ int cloudUpdateCommand(Context& context)
     }
 
     auto& controller = session.controller;
-    const auto outcome = runUpdate(context, offer.pair, offer.version, model.devicename + " " + offer.latest,
-                                   [&]
-                                   {
-                                       if (model.updatesWithoutReplies())
-                                           controller.startUpdateFirmwareWithNoReplyFromDevice(items);
-                                       else
-                                           controller.startUpdateFirmware(items);
-                                   });
+    const auto outcome =
+        runUpdate(context, offer.pair, offer.version, offer.latest, model.devicename + " " + offer.latest,
+                  [&]
+                  {
+                      if (model.updatesWithoutReplies())
+                          controller.startUpdateFirmwareWithNoReplyFromDevice(items);
+                      else
+                          controller.startUpdateFirmware(items);
+                  });
     return reportUpdates(context, {{offer.pair, outcome}});
 }
 } // namespace Stompdeck::Cli

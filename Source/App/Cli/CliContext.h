@@ -57,9 +57,11 @@ std::ostream& results();
 void printResult(const Options& options, const juce::var& json, const juce::String& text);
 
 // Updates the opened pedal (before: its version, empty in the boot loader) by start, showing the
-// progress, and lets go of it afterwards.
+// progress, and lets go of it afterwards. expected: the version the update should leave, when
+// known; without it, only a pedal back on before counts as not updated.
 UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::String& before,
-                        const juce::String& source, const std::function<void()>& start);
+                        const juce::String& expected, const juce::String& source,
+                        const std::function<void()>& start);
 // Prints the results of updates and returns the status of the first that failed (0 when none did).
 int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, UpdateOutcome>>& outcomes);
 

@@ -41,7 +41,8 @@ public:
 };
 
 // STOMPDECK_CLI_SIMULATE: pedals "MODEL[:option...]" separated by commas; options bootloader,
-// version=A.B.C.D, latency=MS, drop=N, unplugAt=N, noBootLoader, pattern=N (the factory
+// version=A.B.C.D, after=A.B.C.D (the version an update leaves), latency=MS, repeat=MS (every
+// reply again that long after), drop=N, unplugAt=N, noBootLoader, pattern=N (the factory
 // pattern N stored). STOMPDECK_CLI_SIMULATE_REAL_TIMINGS: keep the installed program's waits.
 // STOMPDECK_CLI_SIMULATE_REPORT:
 // a file that receives, at the end, what each pedal was sent and where it ended up.
@@ -113,6 +114,15 @@ private:
                     options.version[static_cast<size_t>(n)] =
                         static_cast<std::uint8_t>(numbers[n].getIntValue());
             }
+            else if (key == "after")
+            {
+                const auto numbers = juce::StringArray::fromTokens(value, ".", "");
+                for (int n = 0; n < 4 && n < numbers.size(); ++n)
+                    options.versionAfterUpdate[static_cast<size_t>(n)] =
+                        static_cast<std::uint8_t>(numbers[n].getIntValue());
+            }
+            else if (key == "repeat")
+                options.repeatRepliesAfterMs = value.getIntValue();
             else if (key == "latency")
                 options.replyLatencyMs = value.getIntValue();
             else if (key == "drop")

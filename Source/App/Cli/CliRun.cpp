@@ -45,7 +45,8 @@ const CommandHelp commandHelp[] = {
 
 const char* const exitHelp = "Exit status:\n"
                              "  0  success\n"
-                             "  1  the pedal refused, or the update did not complete\n"
+                             "  1  the pedal refused, the update did not complete, or the pedal came back on "
+                             "another version than the one asked for\n"
                              "  2  bad usage: unknown command or option, missing or bad value\n"
                              "  3  no such pedal: none plugged in, or none matches --pedal\n"
                              "  4  the pedal stopped answering, or did not come back after an update\n"

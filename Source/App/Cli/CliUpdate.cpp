@@ -4,6 +4,7 @@
 
 #include "Controller/CoreController.h"
 #include "Firmware/FirmwareFileCheck.h"
+#include "Firmware/UpdateController.h"
 
 #include <iostream>
 
@@ -20,6 +21,7 @@ int statusOf(UpdateOutcome::Kind kind)
     case UpdateOutcome::Kind::noAnswer:
         return Exit::noAnswer;
     case UpdateOutcome::Kind::failed:
+    case UpdateOutcome::Kind::otherVersion:
         break;
     }
     return Exit::failed;
@@ -33,6 +35,8 @@ juce::String kindName(UpdateOutcome::Kind kind)
         return "updated";
     case UpdateOutcome::Kind::noAnswer:
         return "no answer";
+    case UpdateOutcome::Kind::otherVersion:
+        return "other version";
     case UpdateOutcome::Kind::failed:
         break;
     }
@@ -118,10 +122,13 @@ juce::var resultJson(const PortPair& pair, const UpdateOutcome& outcome)
     object->setProperty("versionAfter",
                         outcome.versionAfter.isNotEmpty() ? juce::var(outcome.versionAfter) : juce::var());
     object->setProperty("packets", outcome.packets);
+    object->setProperty("total", outcome.total);
     object->setProperty("seconds", std::round(outcome.seconds * 1000.0) / 1000.0);
     object->setProperty("exitCode", statusOf(outcome.kind));
     if (outcome.kind != UpdateOutcome::Kind::updated)
         object->setProperty("message", outcome.message);
+    if (outcome.stage.isNotEmpty())
+        object->setProperty("stage", outcome.stage);
     return json;
 }
 
@@ -137,7 +144,8 @@ UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::Fi
     }
     const auto before = context.open(*pair);
     auto& controller = context.session().controller;
-    return runUpdate(context, *pair, before, file.getFileName(),
+    // A file says nothing of its version: only a pedal still on the one it had counts as not updated.
+    return runUpdate(context, *pair, before, {}, file.getFileName(),
                      [&]
                      {
                          if (pair->model->updatesWithoutReplies())
@@ -149,9 +157,12 @@ UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::Fi
 } // namespace
 
 UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::String& before,
-                        const juce::String& source, const std::function<void()>& start)
+                        const juce::String& expected, const juce::String& source,
+                        const std::function<void()>& start)
 {
     auto& session = context.session();
+    if (auto* engine = session.controller.m_pUpdateController.get())
+        engine->setExpectedVersion(expected, pair.bootLoader ? juce::String() : before);
     std::cerr << "Updating " << pair.input.name
               << (pair.bootLoader ? juce::String(" in its boot loader") : " from version " + before)
               << " with " << source << std::endl;

@@ -4,7 +4,7 @@
 namespace Stompdeck::Cli::Exit
 {
 inline constexpr int ok = 0;
-inline constexpr int failed = 1;           // the pedal refused or the update did not complete
+inline constexpr int failed = 1;           // refused, not completed, or back on another version
 inline constexpr int usage = 2;            // bad usage: unknown command or option, bad value
 inline constexpr int noSuchPedal = 3;      // no pedal plugged in, or none matches --pedal
 inline constexpr int noAnswer = 4;         // the pedal stopped answering (or never answered)

@@ -16,6 +16,32 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace Stompdeck::Cli
 {
+namespace
+{
+// Reasons the pedal went quiet or away rather than refused or misled the update.
+bool leftOrSilent(::UpdateOutcome::Reason reason)
+{
+    using Reason = ::UpdateOutcome::Reason;
+    switch (reason)
+    {
+    case Reason::noAnswer:
+    case Reason::unplugged:
+    case Reason::noBootLoader:
+    case Reason::notBooted:
+    case Reason::pedalLeft:
+    case Reason::tooManyRestarts:
+        return true;
+    case Reason::none:
+    case Reason::cancelled:
+    case Reason::nothingSent:
+    case Reason::refused:
+    case Reason::answeredTwice:
+        break;
+    }
+    return false;
+}
+} // namespace
+
 PedalSession::PedalSession(MidiPlatform& platform, const juce::Array<Device*>& deviceList)
     : controller(*CoreController::getInstance()), devices(deviceList)
 {
@@ -101,25 +127,6 @@ int PedalSession::replyWaitMs() const
     return fromModel > 0 ? fromModel : replyTimeoutMs;
 }
 
-namespace
-{
-// The engine's reason, as the exit statuses tell it: a pedal that fell silent or did not come back
-// is no refusal.
-bool isNoAnswer(::UpdateOutcome::Reason reason)
-{
-    switch (reason)
-    {
-    case ::UpdateOutcome::Reason::noAnswer:
-    case ::UpdateOutcome::Reason::noBootLoader:
-    case ::UpdateOutcome::Reason::notBooted:
-    case ::UpdateOutcome::Reason::unplugged:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 juce::String PedalSession::waitForVersion(bool ask, int timeoutMs)
 {
     const int before = ask ? versions.size() : 0;
@@ -145,9 +152,9 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
         return outcome;
     }
 
-    // The engine's own counts: what went out is what is no longer queued. The engine ends an
-    // update whose pedal falls silent or does not come back, on the model's times; this limit
-    // only guards against an engine that never reports, and is well beyond them.
+    // The engine keeps its own deadlines, from the model, and says which one passed; this limit only
+    // guards against an engine that never reports, and is well beyond them. Its counts: what went
+    // out is what is no longer queued.
     int lastSent = -1;
     int total = 0;
     double lastChangeMs = started;
@@ -172,53 +179,43 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
         }
         else if (now - lastChangeMs > stallLimitMs)
         {
-            // Stopped answering: cut short as unplugging does, so the engine reports a failure.
+            // Stopped answering: the engine ends the update with that reason, then the pedal is let
+            // go as unplugging does.
+            engine->fail(::UpdateOutcome::Reason::noAnswer);
             controller.disconnect();
             pumpUntil(finished, 2000);
-            outcome.kind = UpdateOutcome::Kind::noAnswer;
-            outcome.packets = juce::jmax(0, lastSent);
-            outcome.seconds = seconds();
-            outcome.message = "the pedal stopped answering";
-            return outcome;
+            break;
         }
     }
-    outcome.packets = total;
+    // The engine's own account, as the application's box gives it: its stage, reason and count.
+    const auto ended = engine->getOutcome();
+    outcome.packets = ended.packet;
+    outcome.total = ended.total;
     outcome.seconds = seconds();
-    if (status == FirmwareUpdateStatus::Failed)
+    if (status != FirmwareUpdateStatus::Succeeded)
     {
         // The controller lets go of a pedal that left mid-update and did not come back.
         const bool gone = controller.getCurrentConnectedDeviceName().isEmpty();
-        const auto ended = engine->getOutcome();
-        outcome.kind =
-            gone || isNoAnswer(ended.reason) ? UpdateOutcome::Kind::noAnswer : UpdateOutcome::Kind::failed;
-        outcome.message = gone ? juce::String("the pedal left during the update and did not come back")
-                               : "the update failed: " + ended.failureText();
+        outcome.stage = ::UpdateOutcome::describe(ended.stage);
+        outcome.kind = gone || leftOrSilent(ended.reason) ? UpdateOutcome::Kind::noAnswer
+                                                          : UpdateOutcome::Kind::failed;
+        outcome.message = ended.failureText();
         return outcome;
     }
     if (progress)
         progress(total, total, outcome.seconds);
 
-    // The pedal restarts into its new firmware; the controller follows it and asks its version. A
-    // pedal that stays on its normal ports is asked again each time the reply is overdue.
-    const auto deadline =
-        juce::Time::getMillisecondCounterHiRes() + controller.getBootLoaderWaitMs() + replyWaitMs();
-    while (versions.size() <= versionsBefore && juce::Time::getMillisecondCounterHiRes() < deadline)
+    // The engine succeeds only on the version the pedal reported back with its new firmware.
+    outcome.versionAfter = ended.version;
+    if (outcome.versionAfter.isEmpty() && versions.size() > versionsBefore)
+        outcome.versionAfter = versions[versionsBefore];
+    if (ended.versionDiffers())
     {
-        if (pumpUntil([&] { return versions.size() > versionsBefore; }, replyWaitMs()))
-            break;
-        const auto name = controller.getCurrentConnectedDeviceName();
-        if (name.isNotEmpty() && !IFirmwareHost::isBootLoaderName(name) &&
-            controller.checkCurrentLoginDeviceConnectStatus())
-            controller.queryFirmwareVersion();
-    }
-    if (versions.size() <= versionsBefore)
-    {
-        outcome.kind = UpdateOutcome::Kind::noAnswer;
-        outcome.message = "every packet was accepted, but the pedal did not come back with its version";
+        outcome.kind = UpdateOutcome::Kind::otherVersion;
+        outcome.message = ended.successText();
         return outcome;
     }
     outcome.kind = UpdateOutcome::Kind::updated;
-    outcome.versionAfter = versions[versionsBefore];
     return outcome;
 }
 

@@ -27,13 +27,16 @@ struct UpdateOutcome
     enum class Kind
     {
         updated,
-        failed,   // the engine reported a failure
-        noAnswer, // the pedal stopped answering or did not come back
+        failed,       // the engine reported a failure
+        noAnswer,     // the pedal stopped answering or did not come back
+        otherVersion, // it came back, but not on the version asked for
     };
     Kind kind = Kind::failed;
     juce::String versionBefore; // empty when the pedal was in its boot loader
     juce::String versionAfter;
-    int packets = 0;
+    int packets = 0; // the engine's count: the packet in flight or last sent, of total
+    int total = 0;
+    juce::String stage; // where a failed update stood, in the progress window's words
     double seconds = 0;
     juce::String message;
 };
@@ -59,8 +62,9 @@ public:
     juce::String waitForVersion(bool ask, int timeoutMs);
 
     // Runs an update started by start (which returns false when nothing could start) on the
-    // connected pedal, calling progress (packets sent, total, seconds) while it runs, and follows
-    // the pedal back to read its new version.
+    // connected pedal, calling progress (packets sent, total, seconds) while it runs; the result
+    // is the engine's, which follows the pedal back to read its new version and compares it with
+    // what the update expected.
     using Progress = std::function<void(int sent, int total, double seconds)>;
     UpdateOutcome update(const std::function<bool()>& start, const Progress& progress);
 
@@ -76,7 +80,7 @@ public:
     CoreController& controller;
     const juce::Array<Device*>& devices;
 
-    // How long a reply may take when the connected model's description sets no time; the update's
+    // How long a reply may take when the connected model's description sets no time; an update's
     // waits are the engine's and the controller's, from the model.
     int replyTimeoutMs = 3000;
     int replyWaitMs() const;

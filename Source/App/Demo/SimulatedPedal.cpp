@@ -177,6 +177,7 @@ void SimulatedPedal::restartInto(Mode next)
             bootLoaderPacketsSeen > options.silentFromBootLoaderPacket)
             options.silentFromBootLoaderPacket = -1;
         mode = next;
+        ++plugs;
         if (next == Mode::BootLoader)
             bootLoaderPackets.clearQuick();
     }
@@ -318,6 +319,19 @@ void SimulatedPedal::reply(std::vector<std::uint8_t> body)
         schedule(options.replyLatencyMs, deliver);
     else
         deliver();
+    if (options.repeatRepliesAfterMs < 0)
+        return;
+    const auto repeatAfter = options.replyLatencyMs + options.repeatRepliesAfterMs;
+    auto repeat = [this, deliver, run = plugs]
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (run == plugs && mode != Mode::Off)
+            deliver();
+    };
+    if (repeatAfter > 0)
+        schedule(repeatAfter, repeat);
+    else
+        repeat();
 }
 
 void SimulatedPedal::receive(const juce::MidiMessage& message)

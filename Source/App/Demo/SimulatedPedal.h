@@ -66,6 +66,9 @@ public:
         int goneAfterMs = 50;     // from a restarting reply to the ports going away
 
         int replyLatencyMs = 0;
+        // Every reply is sent again this long after the first (0: right behind it), as a pedal or
+        // a link that answers twice does; negative: once. A restart in between drops the repeat.
+        int repeatRepliesAfterMs = -1;
         int dropReplyToPacket = -1; // 0-based count of firmware packets received
         bool neverLeaveBootLoader = false;
         bool bootLoaderNeverAppears = false;
@@ -136,6 +139,7 @@ private:
     std::vector<std::vector<std::uint8_t>> expected; // boot-loader packets of Options::image
     int boots = 0;
     int halfWritten = 0;
+    int plugs = 0; // restarts so far, so that a repeat never leaves from the ports of the next run
     bool flashHalfWritten = false;
 
     struct Scheduled

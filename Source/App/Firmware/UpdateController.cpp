@@ -11,6 +11,12 @@ bool isBootLoaderPacket(int type)
     return type == 0x0A || type == 0x0B;
 }
 
+// Whether a reply of that type answers a packet of sentType.
+bool answers(int sentType, int type)
+{
+    return isBootLoaderPacket(sentType) ? type == 0x01 : (type == 0x03 || type == 0x05 || type == 0x07);
+}
+
 double nowMs()
 {
     return juce::Time::getMillisecondCounterHiRes();
@@ -102,11 +108,13 @@ UpdateOutcome UpdateController::getOutcome() const
     return outcome;
 }
 
-void UpdateController::setExpectedVersion(const juce::String& version)
+void UpdateController::setExpectedVersion(const juce::String& version, const juce::String& versionBefore)
 {
     const juce::ScopedLock guard(m_lock);
-    if (!m_bUpdating.load())
-        m_pendingExpectedVersion = version;
+    if (m_bUpdating.load())
+        return;
+    m_pendingExpectedVersion = version;
+    m_pendingVersionBefore = versionBefore;
 }
 
 bool UpdateController::loadFirmwareFile2Cache(const juce::File& file)
@@ -167,6 +175,7 @@ bool UpdateController::fillQueueFromFileChooserIfIdle()
     const juce::ScopedLock guard(m_lock);
     if (m_messageQueue.empty() && !m_bUpdating.load())
     {
+        m_pendingExpectedVersion = {}; // a file says nothing of its version
         m_messageQueue = std::move(messages);
         m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
     }
@@ -181,13 +190,23 @@ void UpdateController::beginIfIdle()
     m_bWroteFirmware = false;
     m_bAwaiting = false;
     m_bootLoaderRestarts = 0;
+    m_bAnsweredTwice = false;
+    beginPart();
     m_image.assign(m_messageQueue.begin(), m_messageQueue.end());
     m_outcome = {};
     m_outcome.expectedVersion = std::exchange(m_pendingExpectedVersion, {});
+    m_outcome.versionBefore = std::exchange(m_pendingVersionBefore, {});
     setStage(UpdateOutcome::Stage::writing);
     m_status = Stompdeck::FirmwareUpdateStatus::Updating;
     triggerAsyncUpdate();
     m_bUpdating = true;
+}
+
+void UpdateController::beginPart()
+{
+    m_partSent = 0;
+    m_partAnswers = 0;
+    m_bQuieting = false;
 }
 
 void UpdateController::setStage(UpdateOutcome::Stage stage)
@@ -244,6 +263,8 @@ void UpdateController::sendNext()
         m_inFlightType = type;
         m_inFlightIsRestart = restart;
         m_sentAtMs = nowMs(); // before it goes: the answer may come before the send returns
+        if (m_partSent++ == 0)
+            m_partStartedMs = m_sentAtMs;
         sendCounted(message);
         return;
     }
@@ -259,14 +280,25 @@ void UpdateController::sendNext()
 void UpdateController::replyReceived(int type, double arrivedMs, int code)
 {
     const juce::ScopedLock guard(m_lock);
-    if (!m_bUpdating.load() || m_bNoReply.load() || !m_bAwaiting)
+    if (!m_bUpdating.load() || m_bNoReply.load())
         return;
-    // A reply that came before the packet left, or of the wrong kind, answers something else.
-    if (arrivedMs <= m_sentAtMs)
+    // Before the part's first packet left, or of another kind: it answers something else.
+    if (m_partSent == 0 || arrivedMs <= m_partStartedMs || !answers(m_inFlightType, type))
         return;
-    const bool expected =
-        isBootLoaderPacket(m_inFlightType) ? type == 0x01 : (type == 0x03 || type == 0x05 || type == 0x07);
-    if (!expected)
+    if (m_bQuieting)
+    {
+        m_quietSinceMs = juce::jmax(m_quietSinceMs, arrivedMs);
+        return;
+    }
+    // The protocol numbers nothing, so answers are counted: one packet is in flight at most, and
+    // one that left after this reply arrived cannot be what it answers.
+    const int sentBefore = m_partSent - (arrivedMs <= m_sentAtMs ? 1 : 0);
+    if (++m_partAnswers > sentBefore)
+    {
+        answeredTwice(arrivedMs);
+        return;
+    }
+    if (!m_bAwaiting)
         return;
     m_bAwaiting = false;
     if (code != 0)
@@ -276,6 +308,23 @@ void UpdateController::replyReceived(int type, double arrivedMs, int code)
         return;
     }
     sendNext();
+}
+
+void UpdateController::answeredTwice(double arrivedMs)
+{
+    m_bAnsweredTwice = true;
+    // Only a boot-loader part still being written can start over; after its last packet the pedal
+    // may already be restarting, and the application's part has no second run.
+    if (!isBootLoaderPacket(m_inFlightType) || m_stage.load() != UpdateOutcome::Stage::writing ||
+        m_bootLoaderRestarts >= maxBootLoaderRestarts)
+    {
+        m_outcome.reason = UpdateOutcome::Reason::answeredTwice;
+        endOfUpdate(false);
+        return;
+    }
+    m_bAwaiting = false;
+    m_bQuieting = true;
+    m_quietSinceMs = arrivedMs;
 }
 
 void UpdateController::awaitNewFirmware()
@@ -321,13 +370,14 @@ void UpdateController::pedalCameBack(bool bootLoader)
             return;
         }
         m_bAwaiting = false; // its restart is the answer to the restart command
+        beginPart();
         sendNext();
         return;
     }
     if (bootLoader)
     {
         // What the boot loader had is half-written: it starts over from its first packet.
-        restartBootLoaderPart();
+        restartBootLoaderPart(UpdateOutcome::Reason::tooManyRestarts);
         return;
     }
     if (m_bAwaiting && !isBootLoaderPacket(m_inFlightType))
@@ -338,6 +388,7 @@ void UpdateController::pedalCameBack(bool bootLoader)
         if (position >= 1 && position <= m_image.size())
         {
             m_sentAtMs = nowMs();
+            ++m_partSent;
             sendCounted(m_image[position - 1]);
             return;
         }
@@ -348,11 +399,11 @@ void UpdateController::pedalCameBack(bool bootLoader)
     endOfUpdate(false);
 }
 
-void UpdateController::restartBootLoaderPart()
+void UpdateController::restartBootLoaderPart(UpdateOutcome::Reason whenExhausted)
 {
     if (++m_bootLoaderRestarts > maxBootLoaderRestarts)
     {
-        m_outcome.reason = UpdateOutcome::Reason::tooManyRestarts;
+        m_outcome.reason = whenExhausted;
         endOfUpdate(false);
         return;
     }
@@ -362,6 +413,7 @@ void UpdateController::restartBootLoaderPart()
         if (isBootLoaderPacket(build->getPacketTypeFromMidiMessage(message)))
             m_messageQueue.push_back(message);
     m_bAwaiting = false;
+    beginPart();
     setStage(UpdateOutcome::Stage::writing);
     sendNext();
 }
@@ -388,6 +440,12 @@ void UpdateController::checkDeadlines(double now)
     if (!m_bUpdating.load())
         return;
     const auto stage = m_stage.load();
+    if (m_bQuieting)
+    {
+        if (now - m_quietSinceMs > answersQuietMs)
+            restartBootLoaderPart(UpdateOutcome::Reason::answeredTwice);
+        return;
+    }
     const double restartWait = host.getBootLoaderWaitMs() + replyTimeout();
     // A pedal whose ports went answers nothing: the host's wait for it ends the update as an unplug.
     if (!m_bNoReply.load() && m_bAwaiting && now - m_sentAtMs > replyTimeout() && !host.isPedalAway())
@@ -465,9 +523,13 @@ void UpdateController::endOfUpdate(bool completed)
     {
         m_outcome.total = m_nTotalMessageCount;
         m_outcome.packet = m_nTotalMessageCount - static_cast<int>(m_messageQueue.size());
+        m_outcome.stage = m_stage.load();
         // Success only from evidence: everything went out, the end was reached rather than cut
         // short, and at least one message reached the pedal.
         const bool succeeded = completed && m_messageQueue.empty() && m_nSentCount > 0;
+        // Once the pedal answered twice, whatever ended the update may rest on a false answer.
+        if (!succeeded && m_bAnsweredTwice && m_outcome.reason != UpdateOutcome::Reason::cancelled)
+            m_outcome.reason = UpdateOutcome::Reason::answeredTwice;
         if (!succeeded && m_outcome.reason == UpdateOutcome::Reason::none)
             m_outcome.reason = UpdateOutcome::Reason::unplugged;
         m_status =
@@ -478,6 +540,7 @@ void UpdateController::endOfUpdate(bool completed)
         triggerAsyncUpdate();
     }
     m_bAwaiting = false;
+    m_bQuieting = false;
     m_stage = UpdateOutcome::Stage::idle;
     m_bUpdating = false;
     m_pauseInterrupted.signal();

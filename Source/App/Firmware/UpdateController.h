@@ -36,7 +36,10 @@ public:
     void updateFirmware();
     // A reply of that packet type that reached this computer at arrivedMs (the millisecond
     // counter): it releases the next packet only when it answers the one in flight. A nonzero
-    // code (the byte after the type, when there is one) is the pedal refusing the packet.
+    // code (the byte after the type, when there is one) is the pedal refusing the packet. Every
+    // answer is counted: one more than the packets sent means the pedal or the link answers
+    // twice, and the boot-loader part starts over (after answersQuietMs of quiet) or the update
+    // fails.
     void replyReceived(int type, double arrivedMs, int code = 0);
     // The pedal is on new ports again during an update (its boot loader's when bootLoader).
     void pedalCameBack(bool bootLoader);
@@ -65,8 +68,10 @@ public:
     int getQueuedMessageCount() const;
     // How the last update ended (or how the running one stands).
     UpdateOutcome getOutcome() const;
-    // The version the running update should leave on the pedal, when known (a cloud update).
-    void setExpectedVersion(const juce::String& version);
+    // For the next update to start: the version it should leave on the pedal, when known (the
+    // cloud's), and the pedal's version before it (empty in its boot loader). A file's image
+    // clears the first: only a pedal still on versionBefore then counts as not updated.
+    void setExpectedVersion(const juce::String& version, const juce::String& versionBefore = {});
 
     // The pause after each message of a no-reply update.
     int noReplyPauseMs = 25000;
@@ -76,8 +81,12 @@ public:
     int replyTimeout() const;
     // How often the engine's thread looks at the clock.
     int watchdogTickMs = 100;
-    // Times the boot-loader part may start over after the pedal dropped off mid-way.
+    // Times the boot-loader part may start over after the pedal dropped off mid-way, or after it
+    // answered more often than it was asked.
     int maxBootLoaderRestarts = 3;
+    // After a surplus answer, how long the pedal must stay quiet before its boot-loader part is
+    // written again: answers still on their way would otherwise count against the new run.
+    int answersQuietMs = 500;
 
 private:
     IFirmwareHost& host;
@@ -104,8 +113,18 @@ private:
     double m_sentAtMs = 0;
     double m_stageStartedMs = 0;
     int m_bootLoaderRestarts = 0;
+    // The part being written (the application's commands, or the boot loader's packets): packets
+    // sent and answers counted since its first packet left at m_partStartedMs.
+    int m_partSent = 0;
+    int m_partAnswers = 0;
+    double m_partStartedMs = 0;
+    // A surplus answer was seen: the boot-loader part waits for quiet to start over.
+    bool m_bQuieting = false;
+    double m_quietSinceMs = 0;
+    bool m_bAnsweredTwice = false; // in this update
     UpdateOutcome m_outcome;
     juce::String m_pendingExpectedVersion; // for the next update to start
+    juce::String m_pendingVersionBefore;
 
     bool fillQueueFromFileChooserIfIdle();
     void beginIfIdle();
@@ -116,7 +135,10 @@ private:
     // The last packet is out and answered (or its pause is over): the pedal must come back with
     // its new version.
     void awaitNewFirmware();
-    void restartBootLoaderPart();
+    void restartBootLoaderPart(UpdateOutcome::Reason whenExhausted);
+    void beginPart();
+    // An answer that arrived when no packet of the part was in flight.
+    void answeredTwice(double arrivedMs);
     // Ends the update; completed is false when it was cut short.
     void endOfUpdate(bool completed);
     void setProgressFromQueue();

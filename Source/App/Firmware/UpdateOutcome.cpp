@@ -34,6 +34,9 @@ juce::String UpdateOutcome::failureText() const
     case Reason::refused:
         return "The pedal refused packet " + juce::String(packet) + " of " + juce::String(total) + ". " +
                finishLater;
+    case Reason::answeredTwice:
+        return "The pedal answered more often than it was asked" + at +
+               ", so no answer could be trusted and the firmware may be incomplete. " + finishLater;
     case Reason::nothingSent:
         return "The image held nothing the pedal takes. Nothing was sent.";
     case Reason::none:
@@ -45,9 +48,11 @@ juce::String UpdateOutcome::failureText() const
 juce::String UpdateOutcome::successText() const
 {
     if (versionDiffers())
-        return "The update finished, but the pedal reports firmware version " + version + " instead of " +
-               expectedVersion + ".";
-    // A pedal that reports no version: the box still names the version it was given.
+        return expectedVersion.isNotEmpty()
+                   ? "The update finished, but the pedal reports firmware version " + version +
+                         " instead of " + expectedVersion + "."
+                   : "The update finished, but the pedal still reports firmware version " + version +
+                         ", the version it had before.";
     if (version.isEmpty())
         return expectedVersion.isEmpty() ? juce::String("Upgrade successfully")
                                          : "Upgrade successfully\nFirmware version " + expectedVersion +
@@ -55,18 +60,28 @@ juce::String UpdateOutcome::successText() const
     return "Upgrade successfully\nThe pedal reports firmware version " + version + ".";
 }
 
+namespace
+{
+// The pedal reports three numbers; a shorter or longer text of the same release is no change.
+bool sameRelease(const juce::String& a, const juce::String& b)
+{
+    const auto mine = juce::StringArray::fromTokens(a, ".", "");
+    const auto other = juce::StringArray::fromTokens(b, ".", "");
+    for (int i = 0; i < 3; ++i)
+        if (mine[i].getIntValue() != other[i].getIntValue())
+            return false;
+    return true;
+}
+} // namespace
+
 bool UpdateOutcome::versionDiffers() const
 {
     // A pedal that reports no version says nothing against the one it was given.
-    if (expectedVersion.isEmpty() || version.isEmpty())
+    if (version.isEmpty())
         return false;
-    // The pedal reports three numbers; a shorter or longer text of the same release is no change.
-    const auto mine = juce::StringArray::fromTokens(version, ".", "");
-    const auto expected = juce::StringArray::fromTokens(expectedVersion, ".", "");
-    for (int i = 0; i < 3; ++i)
-        if (mine[i].getIntValue() != expected[i].getIntValue())
-            return true;
-    return false;
+    if (expectedVersion.isNotEmpty())
+        return !sameRelease(version, expectedVersion);
+    return versionBefore.isNotEmpty() && sameRelease(version, versionBefore);
 }
 
 juce::String UpdateOutcome::describe(Stage stage)

@@ -181,8 +181,7 @@ void DeviceComponent::cloudDownloadDone()
         return;
     }
     auto* controller = CoreController::getInstance();
-    if (controller->m_pUpdateController != nullptr)
-        controller->m_pUpdateController->setExpectedVersion(expected);
+    update.expectVersion(expected);
     if (device != nullptr && device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(items);
     else

@@ -3,6 +3,7 @@
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/FirmwareFileCheck.h"
 #include "Firmware/KeptImage.h"
+#include "Firmware/UpdateController.h"
 #include "Style/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
 
@@ -120,10 +121,19 @@ void DeviceUpdateComponent::resume()
     if (device == nullptr || !resumeImage.existsAsFile())
         return;
     auto* controller = CoreController::getInstance();
+    expectVersion({});
     if (device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(resumeImage);
     else
         controller->startUpdateFirmware(resumeImage);
+}
+
+void DeviceUpdateComponent::expectVersion(const juce::String& expected) const
+{
+    auto* controller = CoreController::getInstance();
+    if (controller->m_pUpdateController != nullptr)
+        controller->m_pUpdateController->setExpectedVersion(expected,
+                                                            inBootLoader ? juce::String() : firmwareVersion);
 }
 
 bool DeviceUpdateComponent::cloudAnswered() const
@@ -229,6 +239,7 @@ void DeviceUpdateComponent::useFile(const juce::File& file)
         }
     }
     auto* controller = CoreController::getInstance();
+    expectVersion({});
     if (device != nullptr && device->updatesWithoutReplies())
         controller->startUpdateFirmwareWithNoReplyFromDevice(file);
     else

@@ -31,6 +31,9 @@ public:
     // Whether the cloud client's finished download is the one this page asked for, for the model
     // it still shows.
     bool ownsFinishedDownload() const;
+    // Tells the engine what the next update should leave on the pedal: the expected version when
+    // known (the cloud's), and the version the page shows now.
+    void expectVersion(const juce::String& expected) const;
 
     void paint(juce::Graphics& g) override;
     void resized() override;

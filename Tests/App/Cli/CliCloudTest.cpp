@@ -60,6 +60,20 @@ TEST_F(CliCloud, UpdateDownloadsChecksAndUpdates)
     EXPECT_EQ(result.pedal(0)["version"].toString(), "0.1.3.0");
 }
 
+// The pedal back on another version than the service's: exit 1 and the application's words.
+TEST_F(CliCloud, APedalBackOnAnotherVersionThanTheServicesExitsWith1)
+{
+    startService();
+    const auto result = cli({"update", "--cloud", "--json"}, "KV-20:after=0.1.5.0");
+    EXPECT_EQ(result.status(), Exit::failed) << result.err();
+    const auto& one = result.json["results"][0];
+    EXPECT_EQ(one["result"].toString(), "other version") << result.out();
+    EXPECT_EQ(one["versionAfter"].toString(), "1.5.0");
+    EXPECT_TRUE(result.err().contains(
+        "The update finished, but the pedal reports firmware version 1.5.0 instead of 1.3.0."))
+        << result.err();
+}
+
 TEST_F(CliCloud, AChecksumMismatchIsRefusedBeforeAnythingIsSent)
 {
     startService(R"([{"target": "file", "mode": "wrongchecksum"}])");

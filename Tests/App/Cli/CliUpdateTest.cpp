@@ -91,6 +91,62 @@ TEST(CliUpdate, WaitsComeFromTheModelAndASilentPedalExitsWith4OnTheRealTimings)
     EXPECT_TRUE(update.err().contains("The pedal stopped answering at packet ")) << update.err();
 }
 
+// What the pedal came back with, from a file (which says nothing of its version): another version
+// is updated; the version it had before, or answers that cannot be trusted, exit 1 with the
+// application's words; from its boot loader there is nothing to compare with.
+TEST(CliUpdate, SuccessMeansThePedalIsNotBackOnItsOldVersion)
+{
+    struct Case
+    {
+        const char* pedal;
+        int status;
+        const char* result;
+        const char* versionAfter;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"KV-20:after=0.1.4.0", Exit::ok, "updated", "1.4.0", ""},
+        {"KV-20:after=0.1.2.3", Exit::failed, "other version", "1.2.3",
+         "The update finished, but the pedal still reports firmware version 1.2.3, the version it had "
+         "before."},
+        {"KV-20:bootloader:after=0.1.2.3", Exit::ok, "updated", "1.2.3", ""},
+        {"KV-20:repeat=0", Exit::failed, "failed", "", "The pedal answered more often than it was asked"},
+    };
+    const auto image = firmwareFor("KV-20");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pedal);
+        const auto result = runCli({"update", path(image), "--json"}, c.pedal);
+        EXPECT_EQ(result.status(), c.status) << result.err();
+        const auto& one = result.json["results"][0];
+        EXPECT_EQ(one["result"].toString(), c.result) << result.out();
+        EXPECT_EQ(one["versionAfter"].toString(), c.versionAfter);
+        EXPECT_EQ(static_cast<int>(one["exitCode"]), c.status);
+        EXPECT_TRUE(result.err().contains(c.says)) << result.err();
+        EXPECT_TRUE(juce::String(c.says).isEmpty() ? one["message"].isVoid()
+                                                   : one["message"].toString().startsWith(c.says))
+            << result.out();
+    }
+}
+
+// A pedal that never enters its boot loader: the engine's reason, stage and count, in the words of
+// the application's box; of the image, only what came before the boot loader went out.
+TEST(CliUpdate, APedalThatNeverEntersItsBootLoaderGetsTheEnginesReasonAndCount)
+{
+    const auto result = runCli({"update", path(firmwareFor("KV-20")), "--json"}, "KV-20:noBootLoader");
+    EXPECT_EQ(result.status(), Exit::noAnswer) << result.err();
+    const auto& one = result.json["results"][0];
+    EXPECT_EQ(static_cast<int>(one["packets"]), 3) << result.out();
+    EXPECT_EQ(static_cast<int>(one["total"]), static_cast<int>(FirmwareImage::replyMode.size()));
+    EXPECT_EQ(one["stage"].toString(), "Restarting into the boot loader");
+    const juce::String says =
+        "The pedal did not restart into its boot loader at packet 3 of 7. Its firmware was "
+        "not changed";
+    EXPECT_TRUE(one["message"].toString().startsWith(says)) << result.out();
+    EXPECT_TRUE(result.err().contains(says)) << result.err();
+    EXPECT_EQ(static_cast<int>(result.pedal(0)["firmwarePackets"]), 3);
+}
+
 // A no-reply model waits its pause after each message instead of a reply.
 TEST(CliUpdate, NoReplyModelInItsBootLoader)
 {

@@ -131,3 +131,41 @@ TEST_F(UpdateInterruption, NoSuccessWithoutThePedalBackOnItsNewFirmware)
         unplugAndForget();
     }
 }
+
+// A pedal whose every answer comes twice, the repeat right behind or some milliseconds later, and
+// whose boot loader boots whatever it gets: the engine's own count fails it, from its normal ports
+// and from its boot loader. The same pedal answering once succeeds.
+TEST_F(UpdateInterruption, APedalThatAnswersTwiceNeverSucceedsEvenWithALenientBootLoader)
+{
+    for (const bool inBootLoader : {false, true})
+        for (const int repeatMs : {-1, 0, 5, 30})
+        {
+            SCOPED_TRACE(juce::String(inBootLoader ? "boot loader, " : "normal ports, ") +
+                         juce::String(repeatMs));
+            options = {};
+            options.restartDelayMs = 300;
+            options.startInBootLoader = inBootLoader;
+            options.repeatRepliesAfterMs = repeatMs;
+            plugPedal();
+            ASSERT_TRUE(choose(inBootLoader ? "KV-20 Bootloader" : "KV-20"));
+            writeImage(image);
+            pedal->expectImage({}); // lenient: any run that ends with its last packet boots
+            controller->m_pUpdateController->answersQuietMs = 50;
+            receiver.statuses.clear();
+            controller->startUpdateFirmware(firmwareFile.getFile());
+            ASSERT_TRUE(
+                pumpUntil([&] { return statusIs(Status::Failed) || statusIs(Status::Succeeded); }, 15000))
+                << receiver.events.joinIntoString(", ");
+            if (repeatMs < 0)
+            {
+                EXPECT_TRUE(statusIs(Status::Succeeded)) << outcome().failureText();
+                EXPECT_EQ(outcome().version, "1.3.0");
+            }
+            else
+            {
+                EXPECT_FALSE(receiver.statuses.contains(Status::Succeeded));
+                EXPECT_EQ(outcome().reason, Reason::answeredTwice) << outcome().failureText();
+            }
+            unplugAndForget();
+        }
+}

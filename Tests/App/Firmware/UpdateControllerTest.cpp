@@ -21,7 +21,7 @@ TEST_F(UpdateEngine, WhatGoesOutDependsOnThePort)
         host.portName = c.port;
         ASSERT_TRUE(engine.loadFirmwareFile2Cache(writeImage(image, c.packets)));
         engine.updateFirmware();
-        replies(static_cast<int>(c.packets.size()));
+        replies(static_cast<int>(c.sent.size())); // one answer per packet sent: a surplus fails
         newVersionAnswers();
         EXPECT_EQ(host.sentTypes, c.sent);
         ASSERT_FALSE(host.statuses.isEmpty());

@@ -481,3 +481,22 @@ TEST_F(DeviceCloudUpdate, TheWaitingWindowCanBeLeft)
     pumpFor(3000);
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
 }
+
+// The pedal back on another version than the service's ends in the Warning box that names both.
+TEST_F(DeviceCloudUpdate, APedalBackOnAnotherVersionThanTheServicesEndsInTheWarningBox)
+{
+    open();
+    startService("1.3.0", image());
+    plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.versionAfterUpdate = {0x00, 1, 5, 0}; });
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }))
+        << updatePage().updateLabel.getText();
+    click(updatePage().updateButton);
+    followUpdate(20000);
+
+    EXPECT_EQ(dialogs.shown(),
+              juce::StringArray("Warning|The update finished, but the pedal reports firmware version 1.5.0 "
+                                "instead of 1.3.0."));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+}

@@ -61,6 +61,14 @@ protected:
         outcome.version = version;
         return "Congratulations|" + outcome.successText();
     }
+    // The box of a file update that left the pedal on the version it had before.
+    static juce::String sameVersionBox(const juce::String& version)
+    {
+        UpdateOutcome outcome;
+        outcome.version = version;
+        outcome.versionBefore = version;
+        return "Warning|" + outcome.successText();
+    }
     // The failure box for how the engine says the last update ended.
     static juce::String failureBox()
     {

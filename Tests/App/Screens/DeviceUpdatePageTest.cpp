@@ -366,3 +366,55 @@ TEST_F(DeviceUpdatePage, UnplugInTheFinalPauseOfANoReplyUpdateIsAFailure)
     EXPECT_EQ(outcome().reason, UpdateOutcome::Reason::notBooted);
     EXPECT_TRUE(onCarousel());
 }
+
+// A file says nothing of its version: the pedal back on the version it had before ends in the
+// Warning box, one on another version in the success box, and one that was in its boot loader (no
+// version before) in the success box.
+TEST_F(DeviceUpdatePage, APedalBackOnItsOldVersionAfterAFileEndsInTheWarningBox)
+{
+    struct Case
+    {
+        const char* what;
+        std::array<std::uint8_t, 4> after;
+        bool inBootLoader;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"another version", {0x00, 1, 3, 0}, false, false},
+        {"the version before", {0x00, 1, 2, 3}, false, true},
+        {"the version before, from the boot loader", {0x00, 1, 2, 3}, true, false},
+    };
+    open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        auto& pedal = plug("KV-20", {},
+                           [&](SimulatedPedal::Options& o)
+                           {
+                               o.versionAfterUpdate = c.after;
+                               o.startInBootLoader = c.inBootLoader;
+                           });
+        openUpdatePage();
+        if (!c.inBootLoader)
+        {
+            ASSERT_TRUE(pumpUntil([&] { return page().update.firmwareVersion == "1.2.3"; }));
+        }
+        dialogs.files.push_back(writeImage("KV-20", replyModeImage));
+        click(page().update.fileButton);
+        followUpdate(15000);
+
+        UpdateOutcome expected;
+        expected.version =
+            juce::String(c.after[1]) + "." + juce::String(c.after[2]) + "." + juce::String(c.after[3]);
+        expected.versionBefore = c.inBootLoader ? "" : "1.2.3";
+        EXPECT_EQ(expected.versionDiffers(), c.warns);
+        EXPECT_EQ(dialogs.shown(),
+                  juce::StringArray((c.warns ? "Warning|" : "Congratulations|") + expected.successText()));
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].icon,
+                  c.warns ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon);
+        pedal.unplug();
+        ASSERT_TRUE(pumpUntil([&] { return onCarousel() && tileCount() == 0; }));
+    }
+}

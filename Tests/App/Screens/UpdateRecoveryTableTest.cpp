@@ -210,6 +210,10 @@ protected:
             return false;
         }
         dialogs.boxes.clear();
+        // Cut at its last packet, the pedal may already run the new image: the same file again
+        // then leaves it on the version it had before, and the box says so rather than a success.
+        const bool ranTheImage =
+            pedal->getBootCount() > 0 && pedal->getMode() == SimulatedPedal::Mode::Normal;
         if (pedal->getMode() == SimulatedPedal::Mode::BootLoader)
         {
             if (!page().update.resumeButton.isVisible())
@@ -221,12 +225,22 @@ protected:
         }
         else
         {
+            // The page compares the version after with the one it shows, once the pedal gave it.
+            if (ranTheImage &&
+                !pumpUntil(
+                    [&]
+                    { return page().update.versionLabel.getText().startsWith("Your current version is"); }))
+            {
+                what = "no version shown";
+                return false;
+            }
             dialogs.files.push_back(file);
             click(page().update.fileButton);
         }
         followUpdate(15000);
-        const bool booted =
-            dialogs.shown() == juce::StringArray(successBox("1.3.0")) && pedal->getBootCount() >= 1;
+        const bool booted = dialogs.shown() == juce::StringArray(ranTheImage ? sameVersionBox("1.3.0")
+                                                                             : successBox("1.3.0")) &&
+                            pedal->getBootCount() >= 1;
         if (!booted)
             what = dialogs.shown().joinIntoString(" / ") + " (booted " + juce::String(pedal->getBootCount()) +
                    " times, half-written " + juce::String(pedal->getHalfWrittenCount()) + ")";

@@ -34,7 +34,7 @@ TEST(UpdateDriver, RandomDisturbancesNeverGiveAFalseSuccessOrASendAfterFailed)
     {
         UpdateDriver driver(image());
         // Mostly replies and time passing, so that some runs get through.
-        std::discrete_distribution<int> pick({40, 6, 12, 3, 3, 1, 1, 2});
+        std::discrete_distribution<int> pick({40, 6, 12, 3, 3, 1, 1, 2, 2});
         for (int i = 0; i < 60; ++i)
         {
             driver.step(pick(random));
