@@ -138,6 +138,7 @@ void CoreController::keepFile(const juce::File& file)
     if (m_pKeptImages != nullptr && file.getParentDirectory() == m_pKeptImages->getFolder())
     {
         keptModel = getCurrentConnectedDeviceConfigParam().deviceName;
+        keptPedal = keptForModel ? juce::String() : keptPedalKey();
         return;
     }
     if (file.loadFileAsData(bytes))
@@ -238,8 +239,10 @@ void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdate
     if (status == Stompdeck::FirmwareUpdateStatus::Succeeded && keptModel.isNotEmpty() &&
         m_pKeptImages != nullptr)
     {
-        m_pKeptImages->remove(keptModel);
+        m_pKeptImages->remove(keptModel, keptPedal);
         keptModel = {};
+        keptPedal = {};
+        keptForModel = false;
     }
     if (m_pNoticeReceiver != nullptr)
         m_pNoticeReceiver->firmwareUpdateStatusChanged(status);
