@@ -76,7 +76,8 @@ juce::Array<PortPair> PedalSession::pairs() const
     for (const auto& pair : controller.m_pMidiDeviceManager->getCurrentPairs())
     {
         const auto recognised = recogniseModel(controller, pair.input.info, devices);
-        result.add({pair.input.info, pair.output.info, recognised.device, recognised.bootLoader});
+        result.add({pair.input.info, pair.output.info, recognised.device, recognised.bootLoader,
+                    pair.input.owner.identity});
     }
     return result;
 }

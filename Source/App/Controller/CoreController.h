@@ -86,6 +86,10 @@ public:
     // Whether the last update's pedal was followed by its model's name alone: nothing lasting told
     // it apart from other pedals of its model on the ports it came back on.
     bool wasFollowedByModelOnly() const { return followedByModelOnly; }
+    // What the result of such an update says about it.
+    static constexpr const char* notToldApartText =
+        "It could not be told apart from other pedals of its model: no USB location identified it on the "
+        "ports it came back on.";
     // The image kept for the connected pedal: its own, or, in its boot loader, one kept for its
     // model before images were kept per pedal.
     KeptImage::Look findKeptImage(KeptImage::Found& found);
