@@ -30,6 +30,43 @@ KeptImage::Look CoreController::findKeptImage(KeptImage::Found& found)
     return old;
 }
 
+juce::String CoreController::versionKey(const PedalIdentity& identity, const juce::String& inputId)
+{
+    return identity.isLasting() ? identity.toString() : inputId;
+}
+
+juce::Array<PedalLineup::Pedal>
+CoreController::describePedals(const juce::HashMap<juce::String, Device*>& recognised) const
+{
+    juce::Array<PedalLineup::Pedal> pedals;
+    juce::StringArray listed;
+    const auto add = [&](const juce::String& inputId, Device* device, const MidiPortMatch::Pair* pair)
+    {
+        PedalLineup::Pedal pedal;
+        pedal.identifier = inputId;
+        pedal.device = device;
+        if (pair != nullptr)
+        {
+            pedal.identity = pair->input.owner.identity;
+            pedal.portName = pair->input.info.name;
+        }
+        if (const auto found = versionsRead.find(versionKey(pedal.identity, inputId));
+            found != versionsRead.end())
+            pedal.version = found->second;
+        pedals.add(pedal);
+        listed.add(inputId);
+    };
+    if (m_pMidiDeviceManager != nullptr)
+        for (const auto& pair : m_pMidiDeviceManager->getCurrentPairs())
+            if (recognised.contains(pair.input.info.identifier))
+                add(pair.input.info.identifier, recognised[pair.input.info.identifier], &pair);
+    // Ports the watcher no longer lists come last, as they are.
+    for (juce::HashMap<juce::String, Device*>::Iterator it(recognised); it.next();)
+        if (!listed.contains(it.getKey()))
+            add(it.getKey(), it.getValue(), nullptr);
+    return pedals;
+}
+
 void CoreController::keepImage(const juce::MemoryBlock& image, const juce::String& label)
 {
     keptModel = {};
@@ -100,6 +137,7 @@ void CoreController::releaseInstance()
         m_pMidiDeviceWrapper.reset();
     }
     m_pFileChooser.reset();
+    versionsRead.clear();
     if (m_pLogger.load() != nullptr)
     {
         juce::Logger::setCurrentLogger(nullptr);

@@ -2,6 +2,7 @@
 
 #include "Catalogue/StompdeckConstants.h"
 #include "Controller/IInvokeNoticeFromBLL.h"
+#include "Controller/PedalLineup.h"
 #include "Controller/StompdeckFileChooser.h"
 #include "Firmware/IFirmwareHost.h"
 #include "Midi/MidiDeviceManager.h"
@@ -93,6 +94,11 @@ public:
     // The image kept for the connected pedal: its own, or, in its boot loader, one kept for its
     // model before images were kept per pedal.
     KeptImage::Look findKeptImage(KeptImage::Found& found);
+    // The pedals on recognised input ports (input identifier to model) as the carousel shows them,
+    // in the port list's order: who each is, its port's name and the version last read from it
+    // (message thread).
+    juce::Array<PedalLineup::Pedal>
+    describePedals(const juce::HashMap<juce::String, Device*>& recognised) const;
 
     IInvokeNoticeFromBLL* m_pNoticeReceiver = nullptr;
     std::unique_ptr<UpdateController> m_pUpdateController;
@@ -175,4 +181,7 @@ private:
     PedalIdentity followIdentity;
     juce::StringArray followPassedOver; // other pedals' ports already named in the log
     bool followedByModelOnly = false;
+    // The versions read, by pedal: its place on the bus, or its input port without one.
+    std::map<juce::String, juce::String> versionsRead;
+    static juce::String versionKey(const PedalIdentity& identity, const juce::String& inputId);
 };

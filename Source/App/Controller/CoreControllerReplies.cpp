@@ -104,6 +104,7 @@ void CoreController::handleSysexMessage(const juce::MidiMessage& message)
             m_pUpdateController->setFirmwareVersionCode(reply->version[0], reply->version[1],
                                                         reply->version[2], reply->version[3],
                                                         message.getTimeStamp());
+        versionsRead[versionKey(m_currentIdentity, m_strCurrentInputIdentifier)] = reply->versionText();
         if (m_pNoticeReceiver != nullptr)
             m_pNoticeReceiver->firmwareVersionResponse(reply->versionText());
         break;
