@@ -206,7 +206,9 @@ void SimulatedPedal::restartLater(Mode next)
     schedule(goneAfter, [this] { unplug(); });
     if (next == Mode::BootLoader && options.bootLoaderNeverAppears)
         return;
-    schedule(goneAfter + options.restartDelayMs, [this, next] { restartInto(next); });
+    const int delay = next == Mode::BootLoader && options.bootLoaderDelayMs >= 0 ? options.bootLoaderDelayMs
+                                                                                 : options.restartDelayMs;
+    schedule(goneAfter + delay, [this, next] { restartInto(next); });
 }
 
 void SimulatedPedal::endOfBootLoaderRun()

@@ -67,6 +67,8 @@ public:
         bool startInBootLoader = false; // plugged in while in its boot loader (an update cut short)
         std::vector<Stompdeck::PatterAnimationData> storedPatterns; // held from the start
         int restartDelayMs = 1000;
+        int bootLoaderDelayMs =
+            -1;                   // from leaving into the boot loader appearing; restartDelayMs when negative
         bool halfWritten = false; // its boot loader was cut off writing: it starts there
         int goneAfterMs = 50;     // from a restarting reply to the ports going away
 

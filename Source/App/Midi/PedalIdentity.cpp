@@ -1,5 +1,8 @@
 #include "Midi/PedalIdentity.h"
 
+#include <climits>
+#include <cstdlib>
+
 namespace
 {
 // "1-1.2": a bus number, a dash, port numbers joined by dots. A root hub ("usb1") is not a pedal.
@@ -74,8 +77,12 @@ PedalIdentity PedalIdentity::fromSysfs(const juce::File& root, int card)
     if (card < 0)
         return {};
     const auto link = root.getChildFile("class/sound/card" + juce::String(card) + "/device");
-    // The link's target is the interface ("1-1.2:1.0"), its parent the device ("1-1.2").
-    auto interfaceFolder = link.isSymbolicLink() ? link.getLinkedTarget() : link;
+    // The link's target is the interface ("1-1.2:1.0"), its parent the device ("1-1.2"). The card
+    // folder is itself a link, so only the real path resolves the relative target.
+    char real[PATH_MAX];
+    if (::realpath(link.getFullPathName().toRawUTF8(), real) == nullptr)
+        return {};
+    const juce::File interfaceFolder(juce::String::fromUTF8(real));
     if (!interfaceFolder.isDirectory())
         return {};
     const auto device = interfaceFolder.getParentDirectory();

@@ -154,7 +154,7 @@ TEST_F(ControllerFixture, APortNumberThatComesBackUnderAnotherNameIsNotThePedal)
 // own pedal and the log names the other.
 TEST_F(ControllerFixture, APedalPluggedInDuringTheRestartIsNotTakenForTheOneBeingUpdated)
 {
-    options.restartDelayMs = 1500;
+    options.bootLoaderDelayMs = 1500; // time enough to plug in another
     plugPedal();
     ASSERT_TRUE(choose("KV-20"));
     const auto identity = controller->getCurrentIdentity();

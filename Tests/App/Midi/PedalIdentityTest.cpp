@@ -8,8 +8,9 @@
 
 namespace
 {
-// A sysfs tree as the kernel lays it out: the card's "device" is a link to the USB interface,
-// inside the USB device's folder.
+// A sysfs tree as the kernel lays it out: class/sound/cardN is a link to the card's folder inside
+// the USB interface's, and the card's "device" a link relative to that real folder, back up to
+// the interface, inside the USB device's folder.
 struct FakeSysfs
 {
     juce::File root = uniqueTempFolder("sysfs");
@@ -20,13 +21,18 @@ struct FakeSysfs
         EXPECT_TRUE(folder.createDirectory());
         return folder;
     }
-    void card(int number, const juce::File& target)
+    static void link(const juce::String& target, const juce::File& at)
     {
-        const auto folder = root.getChildFile("class/sound/card" + juce::String(number));
-        ASSERT_TRUE(folder.createDirectory());
-        ASSERT_EQ(::symlink(target.getFullPathName().toRawUTF8(),
-                            folder.getChildFile("device").getFullPathName().toRawUTF8()),
-                  0);
+        ASSERT_EQ(::symlink(target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << at.getFullPathName();
+    }
+    void card(int number, const juce::File& interfaceFolder)
+    {
+        const auto name = "card" + juce::String(number);
+        const auto real = interfaceFolder.getChildFile("sound/" + name);
+        ASSERT_TRUE(real.createDirectory());
+        link("../../../" + interfaceFolder.getFileName(), real.getChildFile("device"));
+        ASSERT_TRUE(root.getChildFile("class/sound").createDirectory());
+        link(real.getFullPathName(), root.getChildFile("class/sound/" + name));
     }
 };
 } // namespace
@@ -34,11 +40,9 @@ struct FakeSysfs
 TEST(PedalIdentity, ReadFromTheUsbDeviceBehindASoundCard)
 {
     FakeSysfs sysfs;
-    auto hub = sysfs.device("usb1/1-1");
     auto pedal = sysfs.device("usb1/1-1/1-1.2");
     ASSERT_TRUE(pedal.getChildFile("serial").replaceWithText("KV20-00042\n"));
     sysfs.card(1, pedal.getChildFile("1-1.2:1.0"));
-    ASSERT_TRUE(pedal.getChildFile("1-1.2:1.0").createDirectory());
 
     auto plain = sysfs.device("usb2/2-3");
     ASSERT_TRUE(plain.getChildFile("2-3:1.1").createDirectory());
@@ -57,7 +61,9 @@ TEST(PedalIdentity, ReadFromTheUsbDeviceBehindASoundCard)
     sysfs.card(0, pci);
     auto rootHub = sysfs.device("usb4/4-0:1.0");
     sysfs.card(4, rootHub);
-    sysfs.card(5, sysfs.root.getChildFile("gone/5-1:1.0"));
+    const auto gone = sysfs.root.getChildFile("class/sound/card5");
+    ASSERT_TRUE(gone.createDirectory());
+    FakeSysfs::link(sysfs.root.getChildFile("gone/5-1:1.0").getFullPathName(), gone.getChildFile("device"));
     auto bigSerial = sysfs.device("usb6/6-1");
     ASSERT_TRUE(bigSerial.getChildFile("serial").replaceWithText(juce::String::repeatedString("S", 4000)));
     ASSERT_TRUE(bigSerial.getChildFile("6-1:1.0").createDirectory());
