@@ -17,11 +17,17 @@ bool isUsbDeviceName(const juce::String& name)
            !ports.startsWithChar('.') && !ports.endsWithChar('.') && !ports.contains("..");
 }
 
+// sysfs reports every attribute as a page long: only the first 256 bytes are read.
 juce::String readLine(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > 256)
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
         return {};
-    return file.loadFileAsString().upToFirstOccurrenceOf("\n", false, false).trim();
+    char bytes[257] = {};
+    const auto got = in.read(bytes, 257);
+    if (got <= 0 || got > 256)
+        return {};
+    return juce::String::fromUTF8(bytes, got).upToFirstOccurrenceOf("\n", false, false).trim();
 }
 
 // Only printable ASCII survives from the device's own strings: they are outside bytes.
