@@ -10,8 +10,9 @@ CoreController::~CoreController() = default;
 
 juce::String CoreController::keptPedalKey() const
 {
-    // A pedal known only by its port's name is not known after a restart: its model's record.
-    return m_currentIdentity.isLasting() ? m_currentIdentity.toString() : juce::String();
+    // A pedal known only by its port's name is not known after a restart: its model's record. The
+    // place on the bus alone, as the boot loader may give another serial.
+    return m_currentIdentity.isLasting() ? m_currentIdentity.location : juce::String();
 }
 
 KeptImage::Look CoreController::findKeptImage(KeptImage::Found& found)
@@ -32,7 +33,7 @@ KeptImage::Look CoreController::findKeptImage(KeptImage::Found& found)
 
 juce::String CoreController::versionKey(const PedalIdentity& identity, const juce::String& inputId)
 {
-    return identity.isLasting() ? identity.toString() : inputId;
+    return identity.isLasting() ? identity.location : inputId;
 }
 
 juce::Array<PedalLineup::Pedal>

@@ -53,9 +53,8 @@ PedalIdentity PedalIdentity::softwarePort(const juce::String& owner, const juce:
 
 bool PedalIdentity::isSamePedalAs(const PedalIdentity& other) const
 {
-    if (!isLasting() || location != other.location)
-        return false;
-    return serial.isEmpty() || other.serial.isEmpty() || serial == other.serial;
+    // By the place alone: a boot loader may give another serial string, or none.
+    return isLasting() && location == other.location;
 }
 
 juce::String PedalIdentity::toString() const

@@ -20,8 +20,8 @@ struct PedalIdentity
     bool isKnown() const { return location.isNotEmpty(); }
     // Whether it still names the pedal after a restart: a place on the bus does, a port name not.
     bool isLasting() const { return location.startsWith(usbPrefix); }
-    // The same pedal: the same place on the bus, and the same serial where both have one. Two
-    // identities that do not last are never the same pedal by this rule.
+    // The same pedal: the same place on the bus, whatever the serial strings say (a boot loader
+    // may report another one, or none). Identities that do not last are never the same pedal.
     bool isSamePedalAs(const PedalIdentity& other) const;
     // The text the command line shows as "id" and accepts for --pedal: the location, then
     // "#<serial>" when there is one.

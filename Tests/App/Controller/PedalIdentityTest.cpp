@@ -193,7 +193,7 @@ TEST_F(ControllerFixture, AKeptImageIsOnePedalsOwn)
     options = halfWritten;
     plugPedal();
     ASSERT_TRUE(choose("KV-20 Bootloader"));
-    const auto first = controller->getCurrentIdentity().toString();
+    const auto first = controller->getCurrentIdentity().location;
     writeImage(shortImage);
     juce::MemoryBlock image;
     ASSERT_TRUE(firmwareFile.getFile().loadFileAsData(image));
