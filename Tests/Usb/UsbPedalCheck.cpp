@@ -12,6 +12,7 @@
 
 #include <alsa/asoundlib.h>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -145,9 +146,9 @@ protected:
         pumpFor(300);
     }
 
-    SimulatedPedal& plugPedal(SimulatedPedal::Options options = {})
+    SimulatedPedal& plugPedal(SimulatedPedal::Options options = {}, int restartDelayMs = 300)
     {
-        options.restartDelayMs = 300;
+        options.restartDelayMs = restartDelayMs;
         gadgets.push_back(std::make_unique<GadgetPedalPorts>("dummy_udc." + juce::String(gadgets.size())));
         pedals.push_back(std::make_unique<SimulatedPedal>(*gadgets.back(), options));
         pedals.back()->plugIn();
@@ -187,8 +188,13 @@ protected:
                           : juce::String("-"));
         std::printf("pedal mode %d received types: %s\n", static_cast<int>(pedal.getMode()),
                     types.joinIntoString(" ").toRawUTF8());
-        juce::StringArray lines;
-        lines.addLines(Stompdeck::Log::getLogFile().loadFileAsString());
+        juce::StringArray all, lines;
+        all.addLines(Stompdeck::Log::getLogFile().loadFileAsString());
+        // The port watcher's listings would hide the rest.
+        for (const auto& line : all)
+            if (!line.contains("inputDevices: ") && !line.contains("outputDevices: ") &&
+                !line.contains("input size: "))
+                lines.add(line);
         lines.removeRange(0, lines.size() - 60);
         std::printf("log:\n%s\n", lines.joinIntoString("\n").toRawUTF8());
     }
@@ -433,9 +439,12 @@ TEST_F(UsbPedal, CutOffMidUpdateThenResumedFromTheKeptImage)
         pedal.plugIn();
         ASSERT_TRUE(pumpUntil([&] { return pairsOf("KV-20 Bootloader").size() == 1; }, 30000));
         EXPECT_EQ(pedal.getMode(), SimulatedPedal::Mode::BootLoader);
-        KeptImage::Found kept;
-        ASSERT_EQ(KeptImage().find("KV-20", kept), KeptImage::Look::found);
         ASSERT_TRUE(open(pairsOf("KV-20 Bootloader")[0]));
+        // Kept for this pedal: its place on the bus, the same after the replug in its socket.
+        const auto pedalId = controller->getCurrentIdentity().location;
+        KeptImage::Found kept;
+        ASSERT_EQ(controller->findKeptImage(kept), KeptImage::Look::found) << pedalId;
+        ASSERT_EQ(KeptImage().find("KV-20", pedalId, kept), KeptImage::Look::found) << pedalId;
         receiver.statuses.clear();
         receiver.versions.clear();
         controller->startUpdateFirmware(kept.image);
@@ -446,7 +455,8 @@ TEST_F(UsbPedal, CutOffMidUpdateThenResumedFromTheKeptImage)
         expectWholeImage(pedal);
         EXPECT_EQ(pedal.getBootCount(), 1);
         EXPECT_EQ(pedal.getVersion(), options.versionAfterUpdate);
-        EXPECT_EQ(KeptImage().find("KV-20", kept), KeptImage::Look::none) << "gone once it succeeded";
+        EXPECT_EQ(KeptImage().find("KV-20", pedalId, kept), KeptImage::Look::none)
+            << "gone once it succeeded";
 
         controller->disconnect();
         pedals.clear();
@@ -476,6 +486,11 @@ TEST_F(UsbPedal, TheCommandLineListsReadsAndUpdatesThePedal)
                           port["mode"].toString());
     ASSERT_EQ(ports.size(), 1) << list.out;
     EXPECT_TRUE(ports[0].startsWith("KV-20 MIDI 1")) << ports[0];
+    juce::String id;
+    for (const auto& port : *listed["ports"].getArray())
+        if (!port["model"].isVoid())
+            id = port["id"].toString();
+    EXPECT_TRUE(id.startsWith("usb-")) << "its place on the bus: " << list.out;
     EXPECT_TRUE(ports[0].endsWith("|KV-20|normal")) << ports[0];
 
     const auto version = runCli({"version", "--json"});
@@ -483,16 +498,51 @@ TEST_F(UsbPedal, TheCommandLineListsReadsAndUpdatesThePedal)
     EXPECT_EQ(juce::JSON::parse(juce::String(version.out))["version"].toString(), "1.2.3") << version.out;
 
     const auto startedAt = juce::Time::getMillisecondCounterHiRes();
-    const auto update = runCli({"update", image.getFullPathName().toStdString(), "--json"}, 180000);
+    const auto update = runCli(
+        {"update", image.getFullPathName().toStdString(), "--json", "--pedal", id.toStdString()}, 180000);
     std::printf("stompdeck-cli update over USB: %.0f ms, status %d\n",
                 juce::Time::getMillisecondCounterHiRes() - startedAt, update.status);
     ASSERT_EQ(update.status, 0) << update.err;
     const auto result = juce::JSON::parse(juce::String(update.out))["results"][0];
     EXPECT_EQ(result["result"].toString(), "updated") << update.out;
     EXPECT_EQ(result["versionAfter"].toString(), "1.3.0") << update.out;
+    EXPECT_TRUE(static_cast<bool>(result["toldApart"])) << update.out;
     expectWholeImage(pedal);
     EXPECT_EQ(pedal.getBootCount(), 1);
     EXPECT_EQ(pedal.getVersion(), options.versionAfterUpdate);
+}
+
+// The hot-plug case from a shell: stompdeck-cli updates A, which takes its time to enter its boot
+// loader; meanwhile B, cut short earlier, is plugged in on another socket in its boot loader.
+TEST_F(UsbPedal, TheCommandLineLeavesAPedalPluggedInDuringTheRestartAlone)
+{
+    ASSERT_FALSE(cliBinary.empty()) << "the machine was given no stompdeck-cli";
+    SimulatedPedal::Options slow;
+    image.loadFileAsData(slow.image);
+    slow.bootLoaderDelayMs = 6000;
+    auto& a = plugPedal(slow);
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+
+    ProcessResult update;
+    std::thread cli(
+        [&] {
+            update = runCli({"update", image.getFullPathName().toStdString(), "--json"}, 180000);
+        });
+    const bool left = pumpUntil([&] { return a.getMode() == SimulatedPedal::Mode::Off; }, 60000);
+    SimulatedPedal::Options halfWritten;
+    halfWritten.startInBootLoader = true;
+    auto& b = plugPedal(halfWritten);
+    cli.join();
+    ASSERT_TRUE(left) << "A never restarted: " << update.err;
+    ASSERT_EQ(update.status, 0) << update.out << update.err;
+    const auto result = juce::JSON::parse(juce::String(update.out))["results"][0];
+    EXPECT_EQ(result["result"].toString(), "updated") << update.out;
+    EXPECT_EQ(result["versionAfter"].toString(), "1.3.0") << update.out;
+    EXPECT_TRUE(static_cast<bool>(result["toldApart"])) << update.out;
+    expectWholeImage(a);
+    EXPECT_EQ(a.getBootCount(), 1);
+    EXPECT_TRUE(b.getReceived().isEmpty()) << "B received " << b.getReceived().size() << " messages";
+    EXPECT_EQ(b.getMode(), SimulatedPedal::Mode::BootLoader);
 }
 
 TEST_F(UsbPedal, TwoPedalsOfOneModelEachHearOnlyTheirOwn)
@@ -525,6 +575,54 @@ TEST_F(UsbPedal, TwoPedalsOfOneModelEachHearOnlyTheirOwn)
     updateAndExpectNewVersion(mine);
     EXPECT_EQ(other.getReceived().size(), otherBefore) << "not one message reached the other pedal";
     EXPECT_EQ(other.getMode(), SimulatedPedal::Mode::Normal);
+}
+
+// A shop plugs in the next pedal while one restarts: B, cut short earlier and sitting in its boot
+// loader, appears on another socket (and may take A's old client number) while A takes its time to
+// enter its boot loader. A is finished, B receives nothing, and A keeps its identity throughout.
+TEST_F(UsbPedal, APedalPluggedInDuringTheRestartReceivesNothing)
+{
+    controller->bootLoaderWaitMs = 15000; // the default, which an earlier check shortens
+    SimulatedPedal::Options slow;
+    slow.bootLoaderDelayMs = 6000;
+    auto& a = plugPedal(slow);
+    ASSERT_TRUE(waitForPedals("KV-20", 1));
+    ASSERT_TRUE(open(pairsOf("KV-20")[0]));
+    const auto identity = controller->getCurrentIdentity();
+    std::printf("pedal A: %s\n", identity.toString().toRawUTF8());
+    ASSERT_TRUE(identity.isLasting()) << "the USB device behind the client: " << identity.toString();
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000));
+
+    receiver.statuses.clear();
+    controller->startUpdateFirmware(image);
+    ASSERT_TRUE(pumpUntil([&] { return a.getMode() == SimulatedPedal::Mode::Off; }, 30000));
+    SimulatedPedal::Options halfWritten;
+    halfWritten.startInBootLoader = true;
+    auto& b = plugPedal(halfWritten);
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            for (const auto& pair : pairsOf("KV-20 Bootloader"))
+                if (!pair.input.owner.identity.isSamePedalAs(identity))
+                    return true;
+            return false;
+        },
+        30000))
+        << "B shows in its boot loader while A is away";
+
+    const bool succeeded =
+        pumpUntil([&] { return lastStatusIs(Stompdeck::FirmwareUpdateStatus::Succeeded); }, 120000);
+    if (!succeeded)
+        printDiagnostics(a);
+    ASSERT_TRUE(succeeded);
+    expectWholeImage(a);
+    EXPECT_TRUE(b.getReceived().isEmpty()) << "B received " << b.getReceived().size() << " messages";
+    EXPECT_EQ(b.getMode(), SimulatedPedal::Mode::BootLoader);
+    ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.3.0"); }, 30000));
+    EXPECT_TRUE(controller->getCurrentIdentity().isSamePedalAs(identity))
+        << "A back on its new firmware: " << controller->getCurrentIdentity().toString();
+    EXPECT_TRUE(Stompdeck::Log::getLogFile().loadFileAsString().contains("is another pedal, not " +
+                                                                         identity.toString()));
 }
 
 // The same update on the in-process virtual MIDI system, in the same machine, for comparison.

@@ -19,13 +19,17 @@ void usage()
     std::cout
         << "usage: stompdeck-pedal [--config devices/KV-20/config.json] [--name NAME] [--dfu-name NAME]\n"
            "         [--protocol N] [--address a,b,c] [--version a.b.c.d] [--no-reply]\n"
-           "         [--restart-delay MS] [--latency MS] [--drop-reply N] [--stay-in-boot-loader]\n"
+           "         [--restart-delay MS] [--boot-loader-delay MS] [--start-in-boot-loader]\n"
+           "         [--latency MS] [--drop-reply N] [--stay-in-boot-loader]\n"
            "         [--no-boot-loader] [--wrong-address] [--flood N] [--chatter N] [--seconds S]\n"
            "         [--image FILE.syx] [--bare | --usb-gadget [--udc dummy_udc.0]]\n"
            "The pedal shows as a client named after the model with the port \"<model> MIDI 1\", as Linux\n"
            "shows a USB pedal; --bare gives it one port named after the model instead.\n"
            "--usb-gadget presents the pedal as a real USB MIDI device through the kernel's USB gadget\n"
            "(configfs, function midi) on the UDC given by --udc; its product string is the model's name.\n"
+           "--boot-loader-delay is the time from leaving for its boot loader to the boot loader appearing\n"
+           "(--restart-delay otherwise); --start-in-boot-loader plugs it in there, as a pedal whose update\n"
+           "was cut short.\n"
            "--image makes its boot loader strict: it boots the new version only when exactly that image's\n"
            "boot-loader packets arrived, each once and in order, and otherwise stays in its boot loader.\n";
 }
@@ -85,6 +89,10 @@ int main(int argc, char** argv)
             options.replyMode = false;
         else if (arg == "--restart-delay")
             options.restartDelayMs = next().getIntValue();
+        else if (arg == "--boot-loader-delay")
+            options.bootLoaderDelayMs = next().getIntValue();
+        else if (arg == "--start-in-boot-loader")
+            options.startInBootLoader = true;
         else if (arg == "--latency")
             options.replyLatencyMs = next().getIntValue();
         else if (arg == "--drop-reply")

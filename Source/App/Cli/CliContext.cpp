@@ -42,14 +42,15 @@ juce::String describeChoices(const juce::Array<PortPair>& pairs)
 {
     juce::StringArray lines;
     for (const auto& pair : pairs)
-        lines.add("  " + pair.input.name + " (" + pair.input.identifier + ")");
+        lines.add("  " + pair.input.name + " (" + pair.input.identifier +
+                  (pair.identity.isLasting() ? ", " + pair.identity.toString() : juce::String()) + ")");
     return lines.joinIntoString("\n");
 }
 
 bool matches(const PortPair& pair, const juce::String& wanted)
 {
     return pair.input.identifier == wanted || pair.output.identifier == wanted ||
-           pair.input.name.equalsIgnoreCase(wanted) ||
+           pair.identity.isNamedBy(wanted) || pair.input.name.equalsIgnoreCase(wanted) ||
            (pair.model != nullptr && (pair.model->devicename.equalsIgnoreCase(wanted) ||
                                       pair.model->dfuname.equalsIgnoreCase(wanted)));
 }
@@ -97,6 +98,7 @@ juce::var Context::describe(const PortPair& pair)
     object->setProperty("name", pair.input.name);
     object->setProperty("input", pair.input.identifier);
     object->setProperty("output", pair.output.identifier);
+    object->setProperty("id", pair.identity.isKnown() ? juce::var(pair.identity.toString()) : juce::var());
     object->setProperty("model", pair.model != nullptr ? juce::var(pair.model->devicename) : juce::var());
     object->setProperty("mode", pair.model != nullptr ? juce::var(modeName(pair)) : juce::var());
     return object;

@@ -43,8 +43,9 @@ public:
 // STOMPDECK_CLI_SIMULATE: pedals "MODEL[:option...]" separated by commas; options bootloader,
 // version=A.B.C.D, after=A.B.C.D (the version an update leaves), latency=MS, repeat=MS (every
 // reply again that long after), drop=N, unplugAt=N, noBootLoader, pattern=N (the factory
-// pattern N stored). STOMPDECK_CLI_SIMULATE_REAL_TIMINGS: keep the installed program's waits.
-// STOMPDECK_CLI_SIMULATE_REPORT:
+// pattern N stored), usb=BUS-PORTS (its place on the USB bus, as "1-1.2"), bare (on a software
+// port named after the model, known by no place on the bus). STOMPDECK_CLI_SIMULATE_REAL_TIMINGS:
+// keep the installed program's waits. STOMPDECK_CLI_SIMULATE_REPORT:
 // a file that receives, at the end, what each pedal was sent and where it ended up.
 class Simulation
 {
@@ -101,6 +102,8 @@ private:
     {
         auto options = SimulatedPedal::optionsFor(device);
         options.restartDelayMs = 300;
+        juce::String usb;
+        bool bare = false;
         for (int i = 1; i < parts.size(); ++i)
         {
             const auto key = parts[i].upToFirstOccurrenceOf("=", false, false);
@@ -131,6 +134,10 @@ private:
                 options.unplugAtBootLoaderPacket = value.getIntValue();
             else if (key == "noBootLoader")
                 options.bootLoaderNeverAppears = true;
+            else if (key == "usb")
+                usb = value;
+            else if (key == "bare")
+                bare = true;
             else if (key == "pattern")
             {
                 // The model's factory pattern of that number, stored in the pedal.
@@ -141,7 +148,10 @@ private:
             }
         }
         names.add(device.devicename);
-        ports.push_back(std::make_unique<StampedPorts>(platform));
+        ports.push_back(std::make_unique<StampedPorts>(platform, bare ? VirtualPedalPorts::Naming::Bare
+                                                                      : VirtualPedalPorts::Naming::Kernel));
+        if (usb.isNotEmpty())
+            ports.back()->setIdentity(PedalIdentity::usb(usb));
         pedals.push_back(std::make_unique<SimulatedPedal>(*ports.back(), options));
     }
 

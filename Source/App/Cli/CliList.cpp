@@ -20,7 +20,10 @@ int listCommand(Context& context)
         text << "  " << pair.input.name << "  "
              << (pair.model != nullptr ? pair.model->devicename + " (" + Context::modeName(pair) + ")"
                                        : juce::String("not a known pedal"))
-             << "  input " << pair.input.identifier << "  output " << pair.output.identifier << "\n";
+             << "  input " << pair.input.identifier << "  output " << pair.output.identifier;
+        if (pair.identity.isKnown())
+            text << "  id " << pair.identity.toString();
+        text << "\n";
     }
 
     juce::Array<juce::var> models;

@@ -154,22 +154,23 @@ juce::String helpText()
          << "Commands:\n";
     for (const auto& command : commandHelp)
         text << "  " << command.usage << "\n      " << command.description << "\n";
-    text << "\nOptions:\n"
-         << "  --pedal NAME|PORT-ID\n"
-            "      The pedal to use when more than one is plugged in: a model name, a port name or a port "
-            "identifier as \"list\" shows them.\n"
-         << "  --json\n      Machine-readable results on standard output.\n"
-         << "  --all\n      With \"update\": every plugged-in pedal of the file's model.\n"
-         << "  --out FILE\n      With \"pattern get\": the file to write instead of standard output.\n"
-         << "  --cloud\n      With \"update\": the firmware from the cloud service instead of a file.\n"
-         << "  -h, --help\n      Show this help and exit.\n"
-         << "  --version\n      Show the program's version and exit.\n\n"
-         << "Results go to standard output, messages and progress to standard error.\n"
-         << "The cloud service's settings come from "
-         << "$XDG_CONFIG_HOME/Stompdeck/cloud.json (~/.config/Stompdeck/cloud.json) and the environment "
-            "variables STOMPDECK_CLOUD_BASE_URL, STOMPDECK_CLOUD_CLIENT_ID and "
-            "STOMPDECK_CLOUD_CLIENT_SECRET.\n\n"
-         << exitHelp;
+    text
+        << "\nOptions:\n"
+        << "  --pedal NAME|PORT-ID|ID\n"
+           "      The pedal to use when more than one is plugged in: a model name, a port name, a port "
+           "identifier or a pedal's id (its place on the USB bus, as \"usb-1-1.2\") as \"list\" shows them.\n"
+        << "  --json\n      Machine-readable results on standard output.\n"
+        << "  --all\n      With \"update\": every plugged-in pedal of the file's model.\n"
+        << "  --out FILE\n      With \"pattern get\": the file to write instead of standard output.\n"
+        << "  --cloud\n      With \"update\": the firmware from the cloud service instead of a file.\n"
+        << "  -h, --help\n      Show this help and exit.\n"
+        << "  --version\n      Show the program's version and exit.\n\n"
+        << "Results go to standard output, messages and progress to standard error.\n"
+        << "The cloud service's settings come from "
+        << "$XDG_CONFIG_HOME/Stompdeck/cloud.json (~/.config/Stompdeck/cloud.json) and the environment "
+           "variables STOMPDECK_CLOUD_BASE_URL, STOMPDECK_CLOUD_CLIENT_ID and "
+           "STOMPDECK_CLOUD_CLIENT_SECRET.\n\n"
+        << exitHelp;
     return text;
 }
 

@@ -125,6 +125,7 @@ juce::var resultJson(const PortPair& pair, const UpdateOutcome& outcome)
     object->setProperty("total", outcome.total);
     object->setProperty("seconds", std::round(outcome.seconds * 1000.0) / 1000.0);
     object->setProperty("exitCode", statusOf(outcome.kind));
+    object->setProperty("toldApart", outcome.toldApart);
     if (outcome.kind != UpdateOutcome::Kind::updated)
         object->setProperty("message", outcome.message);
     if (outcome.stage.isNotEmpty())
@@ -176,6 +177,7 @@ UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::Stri
         [&](int sent, int total, double seconds) { printer.show(sent, total, seconds); });
     printer.finish();
     outcome.versionBefore = before;
+    outcome.toldApart = !session.controller.wasFollowedByModelOnly();
     session.disconnect();
     return outcome;
 }
@@ -189,7 +191,11 @@ int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, Update
     {
         results.add(resultJson(pair, outcome));
         if (outcome.kind == UpdateOutcome::Kind::updated)
+        {
             text << pair.input.name << ": updated to " << outcome.versionAfter << "\n";
+            if (!outcome.toldApart)
+                text << pair.input.name << ": " << CoreController::notToldApartText << "\n";
+        }
         else
         {
             std::cerr << "stompdeck-cli: " << pair.input.name << ": " << outcome.message << std::endl;

@@ -102,7 +102,8 @@ juce::Array<PortPair> PedalSession::pairs() const
     for (const auto& pair : controller.m_pMidiDeviceManager->getCurrentPairs())
     {
         const auto recognised = recogniseModel(controller, pair.input.info, devices);
-        result.add({pair.input.info, pair.output.info, recognised.device, recognised.bootLoader});
+        result.add({pair.input.info, pair.output.info, recognised.device, recognised.bootLoader,
+                    pair.input.owner.identity});
     }
     return result;
 }
@@ -197,8 +198,8 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
         // The controller lets go of a pedal that left mid-update and did not come back.
         const bool gone = controller.getCurrentConnectedDeviceName().isEmpty();
         outcome.stage = ::UpdateOutcome::describe(ended.stage);
-        outcome.kind = gone || leftOrSilent(ended.reason) ? UpdateOutcome::Kind::noAnswer
-                                                          : UpdateOutcome::Kind::failed;
+        outcome.kind =
+            gone || leftOrSilent(ended.reason) ? UpdateOutcome::Kind::noAnswer : UpdateOutcome::Kind::failed;
         outcome.message = ended.failureText();
         return outcome;
     }

@@ -19,6 +19,7 @@ struct PortPair
     juce::MidiDeviceInfo output;
     Device* model = nullptr; // null: not a known pedal
     bool bootLoader = false;
+    PedalIdentity identity;
 };
 
 // What an update ended with.
@@ -39,6 +40,8 @@ struct UpdateOutcome
     juce::String stage; // where a failed update stood, in the progress window's words
     double seconds = 0;
     juce::String message;
+    // False when the pedal came back on ports that only its model's name tied to it.
+    bool toldApart = true;
 };
 
 // The application's controller driven from a console: the message loop runs on the calling thread

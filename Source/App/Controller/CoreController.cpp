@@ -8,15 +8,80 @@
 
 CoreController::~CoreController() = default;
 
+juce::String CoreController::keptPedalKey() const
+{
+    // A pedal known only by its port's name is not known after a restart: its model's record. The
+    // place on the bus alone, as the boot loader may give another serial.
+    return m_currentIdentity.isLasting() ? m_currentIdentity.location : juce::String();
+}
+
+KeptImage::Look CoreController::findKeptImage(KeptImage::Found& found)
+{
+    keptForModel = false;
+    const auto model = getCurrentConnectedDeviceConfigParam().deviceName;
+    if (m_pKeptImages == nullptr || model.isEmpty())
+        return KeptImage::Look::none;
+    const auto pedal = keptPedalKey();
+    const auto look = m_pKeptImages->find(model, pedal, found);
+    // A pedal cut short before images were kept per pedal has only its model's record.
+    if (look != KeptImage::Look::none || pedal.isEmpty() || !isConnectedToBootLoader())
+        return look;
+    const auto old = m_pKeptImages->find(model, {}, found);
+    keptForModel = old == KeptImage::Look::found;
+    return old;
+}
+
+juce::String CoreController::versionKey(const PedalIdentity& identity, const juce::String& inputId)
+{
+    return identity.isLasting() ? identity.location : inputId;
+}
+
+juce::Array<PedalLineup::Pedal>
+CoreController::describePedals(const juce::HashMap<juce::String, Device*>& recognised) const
+{
+    juce::Array<PedalLineup::Pedal> pedals;
+    juce::StringArray listed;
+    const auto add = [&](const juce::String& inputId, Device* device, const MidiPortMatch::Pair* pair)
+    {
+        PedalLineup::Pedal pedal;
+        pedal.identifier = inputId;
+        pedal.device = device;
+        if (pair != nullptr)
+        {
+            pedal.identity = pair->input.owner.identity;
+            pedal.portName = pair->input.info.name;
+        }
+        if (const auto found = versionsRead.find(versionKey(pedal.identity, inputId));
+            found != versionsRead.end())
+            pedal.version = found->second;
+        pedals.add(pedal);
+        listed.add(inputId);
+    };
+    if (m_pMidiDeviceManager != nullptr)
+        for (const auto& pair : m_pMidiDeviceManager->getCurrentPairs())
+            if (recognised.contains(pair.input.info.identifier))
+                add(pair.input.info.identifier, recognised[pair.input.info.identifier], &pair);
+    // Ports the watcher no longer lists come last, as they are.
+    for (juce::HashMap<juce::String, Device*>::Iterator it(recognised); it.next();)
+        if (!listed.contains(it.getKey()))
+            add(it.getKey(), it.getValue(), nullptr);
+    return pedals;
+}
+
 void CoreController::keepImage(const juce::MemoryBlock& image, const juce::String& label)
 {
     keptModel = {};
+    keptPedal = {};
+    keptForModel = false;
     const auto model = getCurrentConnectedDeviceConfigParam().deviceName;
     if (m_pKeptImages == nullptr || model.isEmpty())
         return;
     // Without a writable cache the update still runs; it just cannot be resumed.
-    if (m_pKeptImages->keep(model, image, label))
+    if (m_pKeptImages->keep(model, keptPedalKey(), image, label))
+    {
         keptModel = model;
+        keptPedal = keptPedalKey();
+    }
     else
         writeToLog("CoreController::keepImage-- cannot write " +
                    m_pKeptImages->getFolder().getFullPathName() + ": this update cannot be resumed");
@@ -73,6 +138,7 @@ void CoreController::releaseInstance()
         m_pMidiDeviceWrapper.reset();
     }
     m_pFileChooser.reset();
+    versionsRead.clear();
     if (m_pLogger.load() != nullptr)
     {
         juce::Logger::setCurrentLogger(nullptr);
@@ -93,6 +159,7 @@ bool CoreController::setCurrentConnectedDeviceByIdentifier(const juce::String& i
     if (inputId.isEmpty() || outputId.isEmpty())
         return false;
     stopFollowing(); // a wait for another device's ports does not carry over
+    followedByModelOnly = false;
     connectedDeviceConfigParamUpdate(std::move(params));
     if (!connectDeviceByIdentifier(inputId, outputId))
         return false;
@@ -110,6 +177,8 @@ bool CoreController::connectDeviceByIdentifier(const juce::String& inputId, cons
         m_pMidiDeviceManager != nullptr
             ? getMidiDeviceInfoByIdentifier(m_pMidiDeviceManager->getCurrentInputDevice(), inputId).name
             : juce::String();
+    const auto* pair = m_pMidiDeviceManager != nullptr ? m_pMidiDeviceManager->findPair(inputId) : nullptr;
+    m_currentIdentity = pair != nullptr ? pair->input.owner.identity : PedalIdentity();
 
     m_pMidiInputCallback = std::make_shared<MidiInputCallback>(*this, logFunction());
     // The new connection opens before the previous one lets go of its ports.
@@ -124,9 +193,27 @@ bool CoreController::connectDeviceByIdentifier(const juce::String& inputId, cons
     connection.reset();
 
     const bool opened = m_pMidiDeviceWrapper->deviceOpened;
+    if (!opened)
+        forgetFailedOpen();
     if (m_pNoticeReceiver != nullptr)
         m_pNoticeReceiver->midiDeviceOpenResult(opened);
     return opened;
+}
+
+void CoreController::forgetFailedOpen()
+{
+    writeToLog("CoreController::connectDeviceByIdentifier-- " + m_strCurrentInputIdentifier + " / " +
+               m_strCurrentOutputIdentifier + " did not open; nothing more is sent there");
+    std::shared_ptr<MidiDeviceWrapper> connection;
+    {
+        const juce::SpinLock::ScopedLockType guard(deviceLock);
+        m_strCurrentConnectedDeviceName = {};
+        std::swap(connection, m_pMidiDeviceWrapper);
+    }
+    m_strCurrentInputIdentifier = {};
+    m_strCurrentOutputIdentifier = {};
+    m_currentIdentity = {};
+    stopFollowing();
 }
 
 void CoreController::reconnect()
@@ -147,6 +234,7 @@ void CoreController::disconnect()
     }
     m_strCurrentInputIdentifier = {};
     m_strCurrentOutputIdentifier = {};
+    m_currentIdentity = {};
     connection.reset();
     // The recorded status arrives asynchronously: an unplug right after a start finds it not yet
     // Updating, so the engine's own word counts too.
@@ -253,12 +341,13 @@ std::shared_ptr<MidiDeviceWrapper> CoreController::getCurrentConnection() const
     return m_pMidiDeviceWrapper;
 }
 
-void CoreController::adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output)
+void CoreController::adoptPorts(const MidiPortMatch::Pair& pair)
 {
-    m_strCurrentInputIdentifier = input.identifier;
-    m_strCurrentOutputIdentifier = output.identifier;
+    m_strCurrentInputIdentifier = pair.input.info.identifier;
+    m_strCurrentOutputIdentifier = pair.output.info.identifier;
+    m_currentIdentity = pair.input.owner.identity;
     const juce::SpinLock::ScopedLockType guard(deviceLock);
-    m_strCurrentConnectedDeviceName = input.name;
+    m_strCurrentConnectedDeviceName = pair.input.info.name;
 }
 
 void CoreController::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -310,7 +399,7 @@ void CoreController::followCurrentPedal()
         if (const auto* back = returnedPedal(params.deviceName))
         {
             writeToLog("CoreController::changeListenerCallback-- back on " + back->input.info.identifier);
-            adoptPorts(back->input.info, back->output.info);
+            adoptPorts(*back);
             reconnect();
             queryFirmwareVersion();
             return;
@@ -335,6 +424,8 @@ const MidiPortMatch::Pair* CoreController::returnedPedal(const juce::String& mod
     {
         if (before.contains(pair.input.info.identifier) || !MidiPortMatch::belongsTo(pair.input, modelName))
             continue;
+        if (m_currentIdentity.isLasting() && !pair.input.owner.identity.isSamePedalAs(m_currentIdentity))
+            continue;
         if (found != nullptr)
             return nullptr; // two new ones: which is ours cannot be told
         found = &pair;
@@ -346,6 +437,25 @@ void CoreController::stopFollowing()
 {
     following = false;
     followExcluded.clear();
+    followPassedOver.clear();
+}
+
+bool CoreController::isFollowedPedal(const MidiPortMatch::Pair& pair)
+{
+    const auto& identity = pair.input.owner.identity;
+    if (!followIdentity.isLasting())
+        return !followExcluded.contains(pair.input.info.identifier);
+    if (identity.isSamePedalAs(followIdentity))
+        return true;
+    const auto key = pair.input.info.identifier + " " + identity.toString();
+    if (!followPassedOver.contains(key))
+    {
+        followPassedOver.add(key);
+        writeToLog("CoreController::followPedalTo-- waiting on: " + pair.input.info.name + " at " +
+                   (identity.isKnown() ? identity.toString() : juce::String("an unknown place")) +
+                   " is another pedal, not " + followIdentity.toString());
+    }
+    return false;
 }
 
 void CoreController::followPedalTo(const juce::StringArray& modelNames,
@@ -356,20 +466,26 @@ void CoreController::followPedalTo(const juce::StringArray& modelNames,
     {
         following = true;
         followStartedMs = now;
+        followIdentity = m_currentIdentity;
         followExcluded = m_pMidiDeviceManager->getPreviousInputIdentifiers();
         followExcluded.removeString(m_strCurrentInputIdentifier);
     }
     for (const auto& pair : m_pMidiDeviceManager->getCurrentPairs())
     {
-        if (followExcluded.contains(pair.input.info.identifier))
-            continue;
-        bool ours = false;
+        bool ofModel = false;
         for (const auto& modelName : modelNames)
-            ours = ours || (modelName.isNotEmpty() && MidiPortMatch::belongsTo(pair.input, modelName));
-        if (!ours)
+            ofModel = ofModel || (modelName.isNotEmpty() && MidiPortMatch::belongsTo(pair.input, modelName));
+        if (!ofModel || !isFollowedPedal(pair))
             continue;
+        if (!followIdentity.isLasting())
+        {
+            followedByModelOnly = true;
+            writeToLog(
+                "CoreController::followPedalTo-- " + pair.input.info.name +
+                " taken by its model's name: no lasting identity tells it apart from others of its model");
+        }
         stopFollowing();
-        adoptPorts(pair.input.info, pair.output.info);
+        adoptPorts(pair);
         resume(pair.input.info.name);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Catalogue/StompdeckConstants.h"
 #include "Controller/IInvokeNoticeFromBLL.h"
+#include "Controller/PedalLineup.h"
 #include "Controller/StompdeckFileChooser.h"
 #include "Firmware/IFirmwareHost.h"
 #include "Midi/MidiDeviceManager.h"
@@ -10,9 +11,10 @@
 #include <atomic>
 #include <list>
 
+#include "Firmware/KeptImage.h"
+
 class UpdateController;
 class CorvantaCloud;
-class KeptImage;
 
 // The one object between the screens and the pedal. Everything that changes it runs on the
 // message thread.
@@ -80,6 +82,23 @@ public:
     // The identifiers of the connected ports (message thread).
     const juce::String& getCurrentInputIdentifier() const { return m_strCurrentInputIdentifier; }
     const juce::String& getCurrentOutputIdentifier() const { return m_strCurrentOutputIdentifier; }
+    // Who the connected pedal is (message thread); unknown when none is connected.
+    const PedalIdentity& getCurrentIdentity() const { return m_currentIdentity; }
+    // Whether the last update's pedal was followed by its model's name alone: nothing lasting told
+    // it apart from other pedals of its model on the ports it came back on.
+    bool wasFollowedByModelOnly() const { return followedByModelOnly; }
+    // What the result of such an update says about it.
+    static constexpr const char* notToldApartText =
+        "It could not be told apart from other pedals of its model: no USB location identified it on the "
+        "ports it came back on.";
+    // The image kept for the connected pedal: its own, or, in its boot loader, one kept for its
+    // model before images were kept per pedal.
+    KeptImage::Look findKeptImage(KeptImage::Found& found);
+    // The pedals on recognised input ports (input identifier to model) as the carousel shows them,
+    // in the port list's order: who each is, its port's name and the version last read from it
+    // (message thread).
+    juce::Array<PedalLineup::Pedal>
+    describePedals(const juce::HashMap<juce::String, Device*>& recognised) const;
 
     IInvokeNoticeFromBLL* m_pNoticeReceiver = nullptr;
     std::unique_ptr<UpdateController> m_pUpdateController;
@@ -125,27 +144,45 @@ private:
     // The connected ports (message thread only).
     juce::String m_strCurrentInputIdentifier;
     juce::String m_strCurrentOutputIdentifier;
+    PedalIdentity m_currentIdentity;
 
     Stompdeck::LogFunction logFunction();
-    void adoptPorts(const juce::MidiDeviceInfo& input, const juce::MidiDeviceInfo& output);
+    void adoptPorts(const MidiPortMatch::Pair& pair);
+    // An open that failed leaves no pedal behind to be followed, asked or sent to.
+    void forgetFailedOpen();
     // The engine, when a device is current: every firmware start needs both.
     UpdateController* engineForCurrentDevice() const;
     // Adopts the pedal's ports under one of modelNames and resumes, or waits up to bootLoaderWaitMs for
-    // them before it disconnects. Ports that were there before the pedal left are another pedal's.
+    // them before it disconnects. A pedal with a lasting identity is followed only to ports with
+    // that identity; without one, ports that were there before the pedal left are another pedal's.
     void followPedalTo(const juce::StringArray& modelNames,
                        const std::function<void(const juce::String&)>& resume);
     void stopFollowing();
     // Keeps the connection with the pedal when its ports change: into or out of its boot loader,
     // or off the bus and back; disconnects when it is gone.
     void followCurrentPedal();
-    // The one pair of the model that was not there before, or null.
+    // The one pair of the model that was not there before (with the pedal's identity when it has
+    // a lasting one), or null.
     const MidiPortMatch::Pair* returnedPedal(const juce::String& modelName) const;
-    // Keeps the image of the update that starts, for the connected model.
+    // Whether the pair is the followed pedal by identity; logs, once per port, another pedal of
+    // the model that is waited past.
+    bool isFollowedPedal(const MidiPortMatch::Pair& pair);
+    // Keeps the image of the update that starts, for the connected pedal.
     void keepImage(const juce::MemoryBlock& image, const juce::String& label);
     void keepFile(const juce::File& file);
     void keepItems(const juce::Array<Stompdeck::FirmwareItem>& items);
-    juce::String keptModel;             // the model whose image the running update kept
+    // The kept image's record for the connected pedal: per pedal when it has a lasting identity.
+    juce::String keptPedalKey() const;
+    juce::String keptModel;    // the model whose image the running update kept
+    juce::String keptPedal;    // and the pedal's identity it was kept under
+    bool keptForModel = false; // resumed from an image kept for the model alone
     std::atomic<bool> following{false}; // read by the engine's thread
     double followStartedMs = 0;
     juce::StringArray followExcluded;
+    PedalIdentity followIdentity;
+    juce::StringArray followPassedOver; // other pedals' ports already named in the log
+    bool followedByModelOnly = false;
+    // The versions read, by pedal: its place on the bus, or its input port without one.
+    std::map<juce::String, juce::String> versionsRead;
+    static juce::String versionKey(const PedalIdentity& identity, const juce::String& inputId);
 };

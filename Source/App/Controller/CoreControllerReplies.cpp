@@ -104,6 +104,7 @@ void CoreController::handleSysexMessage(const juce::MidiMessage& message)
             m_pUpdateController->setFirmwareVersionCode(reply->version[0], reply->version[1],
                                                         reply->version[2], reply->version[3],
                                                         message.getTimeStamp());
+        versionsRead[versionKey(m_currentIdentity, m_strCurrentInputIdentifier)] = reply->versionText();
         if (m_pNoticeReceiver != nullptr)
             m_pNoticeReceiver->firmwareVersionResponse(reply->versionText());
         break;
@@ -138,6 +139,7 @@ void CoreController::keepFile(const juce::File& file)
     if (m_pKeptImages != nullptr && file.getParentDirectory() == m_pKeptImages->getFolder())
     {
         keptModel = getCurrentConnectedDeviceConfigParam().deviceName;
+        keptPedal = keptForModel ? juce::String() : keptPedalKey();
         return;
     }
     if (file.loadFileAsData(bytes))
@@ -238,8 +240,10 @@ void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdate
     if (status == Stompdeck::FirmwareUpdateStatus::Succeeded && keptModel.isNotEmpty() &&
         m_pKeptImages != nullptr)
     {
-        m_pKeptImages->remove(keptModel);
+        m_pKeptImages->remove(keptModel, keptPedal);
         keptModel = {};
+        keptPedal = {};
+        keptForModel = false;
     }
     if (m_pNoticeReceiver != nullptr)
         m_pNoticeReceiver->firmwareUpdateStatusChanged(status);

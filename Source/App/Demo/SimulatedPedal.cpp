@@ -5,7 +5,22 @@
 
 #include <algorithm>
 
-VirtualPedalPorts::VirtualPedalPorts(VirtualMidiPlatform& p, Naming n) : platform(p), naming(n) {}
+VirtualPedalPorts::VirtualPedalPorts(VirtualMidiPlatform& p, Naming n)
+    : platform(p), naming(n), identity(n == Naming::Kernel ? p.newUsbIdentity() : PedalIdentity())
+{
+}
+
+void VirtualPedalPorts::setIdentity(const PedalIdentity& newIdentity)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    identity = newIdentity;
+}
+
+PedalIdentity VirtualPedalPorts::getIdentity() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return identity;
+}
 
 juce::String VirtualPedalPorts::portName(const juce::String& name, Naming naming)
 {
@@ -21,7 +36,7 @@ void VirtualPedalPorts::plug(const juce::String& name, Receiver receiver)
 {
     std::lock_guard<std::mutex> guard(lock);
     // A new device each time, as a pedal that restarts enumerates anew.
-    const auto device = naming == Naming::Kernel ? platform.addDevice(name) : juce::String();
+    const auto device = naming == Naming::Kernel ? platform.addDevice(name, identity) : juce::String();
     destinationId = platform.plugDestination(portName(name, naming), std::move(receiver), device);
     sourceId = platform.plugSource(portName(name, naming), device);
 }
@@ -195,7 +210,9 @@ void SimulatedPedal::restartLater(Mode next)
     schedule(goneAfter, [this] { unplug(); });
     if (next == Mode::BootLoader && options.bootLoaderNeverAppears)
         return;
-    schedule(goneAfter + options.restartDelayMs, [this, next] { restartInto(next); });
+    const int delay = next == Mode::BootLoader && options.bootLoaderDelayMs >= 0 ? options.bootLoaderDelayMs
+                                                                                 : options.restartDelayMs;
+    schedule(goneAfter + delay, [this, next] { restartInto(next); });
 }
 
 void SimulatedPedal::endOfBootLoaderRun()

@@ -30,6 +30,7 @@ public:
         Bare    // one port named name, as a software port
     };
 
+    // A kernel-named pedal sits in a USB-like socket of its own, which it keeps when it restarts.
     explicit VirtualPedalPorts(VirtualMidiPlatform& platform, Naming naming = Naming::Kernel);
     // The port name a pedal named name shows under.
     static juce::String portName(const juce::String& name, Naming naming = Naming::Kernel);
@@ -37,12 +38,16 @@ public:
     void plug(const juce::String& name, Receiver receiver) override;
     void unplug() override;
     void send(const juce::MidiMessage& message) override;
+    // Where the pedal shows from its next plug on: another socket, or another pedal in this one.
+    void setIdentity(const PedalIdentity& identity);
+    PedalIdentity getIdentity() const;
 
 private:
     VirtualMidiPlatform& platform;
     const Naming naming;
-    std::mutex lock;
+    mutable std::mutex lock;
     juce::String sourceId, destinationId;
+    PedalIdentity identity;
 };
 
 // A pedal that answers the way the real ones do: version query, patterns and firmware updates in
@@ -62,6 +67,8 @@ public:
         bool startInBootLoader = false; // plugged in while in its boot loader (an update cut short)
         std::vector<Stompdeck::PatterAnimationData> storedPatterns; // held from the start
         int restartDelayMs = 1000;
+        int bootLoaderDelayMs =
+            -1;                   // from leaving into the boot loader appearing; restartDelayMs when negative
         bool halfWritten = false; // its boot loader was cut off writing: it starts there
         int goneAfterMs = 50;     // from a restarting reply to the ports going away
 

@@ -26,56 +26,67 @@ juce::File KeptImage::defaultFolder()
 
 KeptImage::KeptImage(juce::File f) : folder(std::move(f)) {}
 
-juce::File KeptImage::imageFile(const juce::String& model) const
+namespace
 {
-    return folder.getChildFile(fileNameOf(model) + ".syx");
+juce::String baseName(const juce::String& model, const juce::String& pedal)
+{
+    return pedal.isEmpty() ? fileNameOf(model) : fileNameOf(model) + "@" + fileNameOf(pedal);
+}
+} // namespace
+
+juce::File KeptImage::imageFile(const juce::String& model, const juce::String& pedal) const
+{
+    return folder.getChildFile(baseName(model, pedal) + ".syx");
 }
 
-juce::File KeptImage::recordFile(const juce::String& model) const
+juce::File KeptImage::recordFile(const juce::String& model, const juce::String& pedal) const
 {
-    return folder.getChildFile(fileNameOf(model) + ".json");
+    return folder.getChildFile(baseName(model, pedal) + ".json");
 }
 
-bool KeptImage::keep(const juce::String& model, const juce::MemoryBlock& image, const juce::String& label)
+bool KeptImage::keep(const juce::String& model, const juce::String& pedal, const juce::MemoryBlock& image,
+                     const juce::String& label)
 {
     if (!folder.createDirectory())
         return false;
     auto* record = new juce::DynamicObject();
     record->setProperty("model", model);
+    if (pedal.isNotEmpty())
+        record->setProperty("pedal", pedal);
     record->setProperty("sha256", juce::SHA256(image).toHexString());
     record->setProperty("label", label);
     // The image first: a record is never there without its whole image.
-    if (!imageFile(model).replaceWithData(image.getData(), image.getSize()) ||
-        !recordFile(model).replaceWithText(juce::JSON::toString(juce::var(record))))
+    if (!imageFile(model, pedal).replaceWithData(image.getData(), image.getSize()) ||
+        !recordFile(model, pedal).replaceWithText(juce::JSON::toString(juce::var(record))))
     {
-        remove(model);
+        remove(model, pedal);
         return false;
     }
     return true;
 }
 
-void KeptImage::remove(const juce::String& model)
+void KeptImage::remove(const juce::String& model, const juce::String& pedal)
 {
-    recordFile(model).deleteFile();
-    imageFile(model).deleteFile();
+    recordFile(model, pedal).deleteFile();
+    imageFile(model, pedal).deleteFile();
 }
 
-KeptImage::Look KeptImage::find(const juce::String& model, Found& found)
+KeptImage::Look KeptImage::find(const juce::String& model, const juce::String& pedal, Found& found)
 {
-    const auto image = imageFile(model);
-    const auto recordPath = recordFile(model);
+    const auto image = imageFile(model, pedal);
+    const auto recordPath = recordFile(model, pedal);
     if (!image.exists() && !recordPath.exists())
         return Look::none;
 
     const auto record = juce::JSON::parse(recordPath.loadFileAsString());
     juce::MemoryBlock bytes;
     const bool whole = record.isObject() && record["model"].toString() == model &&
-                       MidiMessageBuild::isImageFileSize(image) && image.loadFileAsData(bytes) &&
-                       bytes.getSize() > 0 &&
+                       record["pedal"].toString() == pedal && MidiMessageBuild::isImageFileSize(image) &&
+                       image.loadFileAsData(bytes) && bytes.getSize() > 0 &&
                        juce::SHA256(bytes).toHexString() == record["sha256"].toString();
     if (!whole)
     {
-        remove(model);
+        remove(model, pedal);
         return Look::deleted;
     }
     found = {image, record["label"].toString()};

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-// The image of a running update, kept with its SHA-256 and its model in the user's state folder
-// until the update succeeds, so that a pedal left in its boot loader (after a failure, an unplug,
-// a cancel, a crash or a quit) can be finished later.
+// The image of a running update, kept with its SHA-256, its model and its pedal in the user's state
+// folder until the update succeeds, one per pedal, so that a pedal left in its boot loader (after a
+// failure, an unplug, a cancel, a crash or a quit) can be finished later.
 class KeptImage
 {
 public:
@@ -26,17 +26,24 @@ public:
     static juce::File defaultFolder();
     explicit KeptImage(juce::File folder = defaultFolder());
 
-    // Keeps the image for the model; false when the folder cannot be written.
-    bool keep(const juce::String& model, const juce::MemoryBlock& image, const juce::String& label);
-    void remove(const juce::String& model);
-    // The kept image for the model. One that is truncated, altered, for another model or
-    // unreadable is deleted and reported as such, never offered.
-    Look find(const juce::String& model, Found& found);
+    // Keeps the image for the model's pedal of that identity (empty: for the model, when its
+    // pedals cannot be told apart); false when the folder cannot be written.
+    bool keep(const juce::String& model, const juce::String& pedal, const juce::MemoryBlock& image,
+              const juce::String& label);
+    bool keep(const juce::String& model, const juce::MemoryBlock& image, const juce::String& label)
+    {
+        return keep(model, {}, image, label);
+    }
+    void remove(const juce::String& model, const juce::String& pedal = {});
+    // The kept image for the model's pedal. One that is truncated, altered, for another model or
+    // pedal, or unreadable is deleted and reported as such, never offered.
+    Look find(const juce::String& model, const juce::String& pedal, Found& found);
+    Look find(const juce::String& model, Found& found) { return find(model, {}, found); }
 
     juce::File getFolder() const { return folder; }
 
 private:
     juce::File folder;
-    juce::File imageFile(const juce::String& model) const;
-    juce::File recordFile(const juce::String& model) const;
+    juce::File imageFile(const juce::String& model, const juce::String& pedal) const;
+    juce::File recordFile(const juce::String& model, const juce::String& pedal) const;
 };

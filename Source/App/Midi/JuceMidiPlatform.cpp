@@ -295,7 +295,13 @@ public:
         snd_seq_client_info_alloca(&clientInfo);
         if (snd_seq_get_any_client_info(seq, client, clientInfo) < 0)
             return {};
-        return {juce::String(client), juce::String::fromUTF8(snd_seq_client_info_get_name(clientInfo))};
+        const auto name = juce::String::fromUTF8(snd_seq_client_info_get_name(clientInfo));
+        // A kernel client stands for a sound card: the USB device behind it is the pedal.
+        auto identity =
+            PedalIdentity::fromSysfs(juce::File("/sys"), snd_seq_client_info_get_card(clientInfo));
+        if (!identity.isKnown())
+            identity = PedalIdentity::softwarePort(name, portName(client, port));
+        return {juce::String(client), name, identity};
     }
 
     bool isWritable(int client, int port)
@@ -325,6 +331,15 @@ private:
                 snd_seq_set_client_name(seq, "Stompdeck port queries");
         }
         return seq != nullptr;
+    }
+
+    juce::String portName(int client, int port)
+    {
+        snd_seq_port_info_t* portInfo = nullptr;
+        snd_seq_port_info_alloca(&portInfo);
+        if (snd_seq_get_any_port_info(seq, client, port, portInfo) < 0)
+            return {};
+        return juce::String::fromUTF8(snd_seq_port_info_get_name(portInfo));
     }
 
     bool portExists(int client, int port)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Midi/PedalIdentity.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <cstdint>
@@ -43,11 +45,13 @@ public:
     };
 
     // The device a port belongs to: on ALSA its sequencer client, which a USB device's driver
-    // names after the product string. Ports of one device share the id.
+    // names after the product string. Ports of one device share the id. identity is the pedal
+    // behind the port: the USB device behind the client, or else the owner and the port's name.
     struct PortOwner
     {
         juce::String id;
         juce::String name;
+        PedalIdentity identity;
     };
 
     virtual ~MidiPlatform() = default;

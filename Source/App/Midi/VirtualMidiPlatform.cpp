@@ -103,12 +103,20 @@ namespace
 const juce::String softwareDevice = "virtual-device-0";
 } // namespace
 
-juce::String VirtualMidiPlatform::addDevice(const juce::String& name)
+juce::String VirtualMidiPlatform::addDevice(const juce::String& name, const PedalIdentity& identity)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);
     const auto identifier = "virtual-device-" + juce::String(nextId++);
     deviceNames[identifier] = name;
+    if (identity.isKnown())
+        deviceIdentities[identifier] = identity;
     return identifier;
+}
+
+PedalIdentity VirtualMidiPlatform::newUsbIdentity()
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    return PedalIdentity::usb("9-" + juce::String(nextSocket++));
 }
 
 juce::String VirtualMidiPlatform::plugSource(const juce::String& name, const juce::String& device)
@@ -279,7 +287,11 @@ MidiPlatform::PortOwner VirtualMidiPlatform::getPortOwner(const juce::String& id
     if (port == nullptr)
         return {};
     const auto named = deviceNames.find(port->device);
-    return {port->device, named != deviceNames.end() ? named->second : juce::String(softwareDeviceName)};
+    const auto owner = named != deviceNames.end() ? named->second : juce::String(softwareDeviceName);
+    const auto identity = deviceIdentities.find(port->device);
+    return {port->device, owner,
+            identity != deviceIdentities.end() ? identity->second
+                                               : PedalIdentity::softwarePort(owner, port->name)};
 }
 
 void VirtualMidiPlatform::sendWholeSysEx(std::vector<std::uint8_t> bytes,

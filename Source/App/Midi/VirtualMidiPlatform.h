@@ -25,8 +25,11 @@ public:
     static constexpr const char* softwareDeviceName = "Virtual MIDI";
 
     // A new device named name, as a USB device appears as a client named after its product;
-    // returns its identifier. It shows only through its ports.
-    juce::String addDevice(const juce::String& name);
+    // returns its identifier. It shows only through its ports. identity is the pedal behind it, as
+    // a USB device's place on the bus; without one its ports are known as software ports.
+    juce::String addDevice(const juce::String& name, const PedalIdentity& identity = {});
+    // A USB-like place on the bus of its own for each caller ("usb-9-<n>"), as each socket is.
+    PedalIdentity newUsbIdentity();
     // A port the application can open as an input; returns its identifier.
     juce::String plugSource(const juce::String& name, const juce::String& device = {});
     // A port the application can open as an output; what is sent to it reaches receiver on the
@@ -82,6 +85,8 @@ private:
     std::vector<std::shared_ptr<Port>> ports;
     std::vector<std::weak_ptr<Listener>> listeners;
     std::map<juce::String, juce::String> deviceNames; // by device identifier
+    std::map<juce::String, PedalIdentity> deviceIdentities;
+    int nextSocket = 1;
     int nextId = 1;
 
     std::mutex queueLock;

@@ -97,7 +97,7 @@ void DeviceUpdateComponent::lookForKeptImage()
         !controller->isConnectedPortOf(device->dfuname) || controller->isConnectedPortOf(device->devicename))
         return;
     KeptImage::Found found;
-    switch (controller->m_pKeptImages->find(device->devicename, found))
+    switch (controller->findKeptImage(found))
     {
     case KeptImage::Look::found:
         resumeImage = found.image;

@@ -285,12 +285,16 @@ void MainComponent::updateFinished(bool succeeded)
     const auto outcome = controller->m_pUpdateController != nullptr
                              ? controller->m_pUpdateController->getOutcome()
                              : UpdateOutcome{};
+    const juce::String note =
+        controller->wasFollowedByModelOnly() ? "\n" + juce::String(CoreController::notToldApartText) : "";
     controller->disconnect();
     backToCarousel();
     if (succeeded && outcome.versionDiffers())
-        Stompdeck::showMessage("Warning", outcome.successText(), juce::MessageBoxIconType::WarningIcon);
+        Stompdeck::showMessage("Warning", outcome.successText() + note,
+                               juce::MessageBoxIconType::WarningIcon);
     else if (succeeded)
-        Stompdeck::showMessage("Congratulations", outcome.successText(), juce::MessageBoxIconType::InfoIcon);
+        Stompdeck::showMessage("Congratulations", outcome.successText() + note,
+                               juce::MessageBoxIconType::InfoIcon);
     else
         Stompdeck::showFailure("Warning", "Upgrade failure\n" + outcome.failureText());
 }

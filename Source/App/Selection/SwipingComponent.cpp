@@ -111,20 +111,22 @@ void SwipingComponent::connectedDevice(juce::HashMap<juce::String, Device*>& rec
                                        juce::HashMap<juce::String, juce::String>& unrecognised)
 {
     detectedDevices.clear();
+    // The tile shown as chosen, clicked or not, stays chosen while its pedal is plugged in.
+    lineup.choose(deviceComponent->selectedIdentifier);
+    const auto& tiles = lineup.update(CoreController::getInstance()->describePedals(recognised));
     if (recognised.size() > 0)
     {
         stopTimer();
         getStartedButton.setVisible(true);
         indicatorComponent->setVisible(false);
-        deviceComponent->showSelector(recognised);
-        juce::String first;
+        const auto chosen = lineup.chosenIdentifier();
+        deviceComponent->showTiles(tiles, chosen);
         for (juce::HashMap<juce::String, Device*>::Iterator it(recognised); it.next();)
-        {
-            if (first.isEmpty() && detectedDevices.size() == 0)
-                first = it.getValue()->devicename;
             detectedDevices.set(it.getKey(), it.getValue());
-        }
-        footComponent->setMessage(first + " Detected");
+        const auto* named = detectedDevices.contains(deviceComponent->selectedIdentifier)
+                                ? detectedDevices[deviceComponent->selectedIdentifier]
+                                : nullptr;
+        footComponent->setMessage((named != nullptr ? named->devicename : juce::String()) + " Detected");
     }
     else
     {

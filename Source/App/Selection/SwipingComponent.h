@@ -43,6 +43,8 @@ private:
     std::unique_ptr<SwipingDeviceComponent> deviceComponent;
     // Why MIDI cannot be used, shown while no pedal is connected; empty when it can.
     juce::String midiUnavailable;
+    // The tiles' order and the chosen one, kept across port changes.
+    PedalLineup lineup;
 
     int modelCount() const { return devices != nullptr ? devices->size() : 0; }
     void startRotation();

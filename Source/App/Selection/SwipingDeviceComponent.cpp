@@ -3,6 +3,8 @@
 namespace
 {
 constexpr float nameFontHeight = 24.0f;
+constexpr float labelFontHeight = 13.0f;
+constexpr int labelHeight = 15;
 
 juce::Rectangle<int> pictureArea(juce::Rectangle<int> bounds, int nameHeight)
 {
@@ -11,8 +13,9 @@ juce::Rectangle<int> pictureArea(juce::Rectangle<int> bounds, int nameHeight)
 }
 } // namespace
 
-SwipingDeviceComponent::SelectorItem::SelectorItem(const juce::String& name, const juce::Image& image)
-    : juce::Button(name), deviceName(name), picture(image)
+SwipingDeviceComponent::SelectorItem::SelectorItem(const juce::String& name, const juce::Image& image,
+                                                   const juce::String& twinLabel)
+    : juce::Button(name), deviceName(name), picture(image), label(twinLabel)
 {
     setClickingTogglesState(true);
     setRadioGroupId(tileRadioGroup, juce::dontSendNotification);
@@ -32,7 +35,17 @@ void SwipingDeviceComponent::SelectorItem::paintButton(juce::Graphics& g, bool, 
     g.setFont(nameFontHeight);
     // The colour carries the opacity: setting a colour replaces the opacity set above.
     g.setColour(juce::Colours::black.withAlpha(selected ? 1.0f : 0.4f));
-    g.drawText(deviceName, nameArea, juce::Justification::centred, true);
+    if (label.isEmpty())
+        g.drawText(deviceName, nameArea, juce::Justification::centred, true);
+    else
+    {
+        // The label takes the name band's lower part; the name keeps its size above it.
+        auto band = nameArea;
+        const auto labelArea = band.removeFromBottom(juce::jmin(band.getHeight(), labelHeight));
+        g.drawText(deviceName, band, juce::Justification::centred, true);
+        g.setFont(labelFontHeight);
+        g.drawText(label, labelArea, juce::Justification::centred, true);
+    }
     if (!selected && picture.isValid())
     {
         // A white veil over the picture of a tile that is not chosen.
@@ -141,24 +154,40 @@ void SwipingDeviceComponent::showSelector(juce::HashMap<juce::String, Device*>& 
     selectorItems.clear();
     removeAllChildren();
 
+    juce::Array<PedalLineup::Tile> tiles;
     for (juce::HashMap<juce::String, Device*>::Iterator it(recognised); it.next();)
+        tiles.add({it.getKey(), it.getValue(), {}});
+    showTiles(tiles, {});
+}
+
+void SwipingDeviceComponent::showTiles(const juce::Array<PedalLineup::Tile>& tiles,
+                                       const juce::String& chosen)
+{
+    for (auto& tile : selectorItems)
+        tile->removeListener(this);
+    selectorItems.clear();
+    removeAllChildren();
+
+    std::shared_ptr<SelectorItem> selected;
+    for (const auto& entry : tiles)
     {
-        auto* device = it.getValue();
-        auto tile = std::make_shared<SelectorItem>(device->devicename, device->introimg);
-        tile->setComponentID(it.getKey());
+        if (entry.device == nullptr)
+            continue;
+        auto tile =
+            std::make_shared<SelectorItem>(entry.device->devicename, entry.device->introimg, entry.label);
+        tile->setComponentID(entry.identifier);
         tile->addListener(this);
         addAndMakeVisible(tile.get());
         selectorItems.add(tile);
+        if (selected == nullptr || entry.identifier == chosen)
+            selected = tile;
     }
 
-    if (selectorItems.isEmpty())
+    selectedIdentifier = {};
+    if (selected != nullptr)
     {
-        selectedIdentifier = {};
-    }
-    else
-    {
-        selectorItems.getFirst()->setToggleState(true, juce::dontSendNotification);
-        selectedIdentifier = selectorItems.getFirst()->getComponentID();
+        selected->setToggleState(true, juce::dontSendNotification);
+        selectedIdentifier = selected->getComponentID();
     }
     resized();
     repaint();

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "Catalogue/Device.h"
+#include "Controller/PedalLineup.h"
 
 #include <map>
 
@@ -14,12 +15,16 @@ public:
     class SelectorItem : public juce::Button
     {
     public:
-        SelectorItem(const juce::String& deviceName, const juce::Image& picture);
+        SelectorItem(const juce::String& deviceName, const juce::Image& picture,
+                     const juce::String& label = {});
         void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
         void buttonStateChanged() override { repaint(); }
 
         const juce::String deviceName;
         const juce::Image picture;
+        // What tells it from a twin of its model (its USB location or port, its version); drawn
+        // under the name.
+        const juce::String label;
     };
 
     SwipingDeviceComponent();
@@ -29,6 +34,9 @@ public:
     void switchDevice(Device* device, bool animate);
     // One tile per entry (input port identifier to description); an empty map clears them.
     void showSelector(juce::HashMap<juce::String, Device*>& recognised);
+    // The tiles in this order, with the tile of input port chosen selected (the first when it is
+    // not among them).
+    void showTiles(const juce::Array<PedalLineup::Tile>& tiles, const juce::String& chosen);
 
     void paint(juce::Graphics& g) override;
     void resized() override;

@@ -81,6 +81,32 @@ TEST(Cli, ListShowsPortsModelsAndModesAsJson)
         EXPECT_EQ(result.received(i), 0);
 }
 
+// Two pedals of one model are told apart by their place on the bus, which --pedal accepts.
+TEST(Cli, APedalIsChosenByItsId)
+{
+    const std::string twins = "KV-20:usb=1-1.2,KV-20:usb=1-1.3:version=0.1.3.0";
+    const auto list = runCli({"list", "--json"}, twins);
+    ASSERT_EQ(list.status(), Exit::ok) << list.err();
+    const auto* ports = list.json["ports"].getArray();
+    ASSERT_NE(ports, nullptr) << list.out();
+    juce::StringArray ids;
+    for (const auto& port : *ports)
+        ids.add(port["id"].toString());
+    ids.sort(false);
+    EXPECT_EQ(ids.joinIntoString(","), "usb-1-1.2,usb-1-1.3");
+
+    const auto twoMatch = runCli({"version"}, twins);
+    EXPECT_EQ(twoMatch.status(), Exit::usage);
+    EXPECT_TRUE(twoMatch.err().contains("usb-1-1.3")) << "the choices name their ids: " << twoMatch.err();
+
+    const auto version = runCli({"version", "--json", "--pedal", "usb-1-1.3"}, twins);
+    ASSERT_EQ(version.status(), Exit::ok) << version.err();
+    EXPECT_EQ(version.json["id"].toString(), "usb-1-1.3");
+    EXPECT_EQ(version.json["version"].toString(), "1.3.0");
+    EXPECT_EQ(version.received(0), 0);
+    EXPECT_GT(version.received(1), 0);
+}
+
 TEST(Cli, ListInPlainText)
 {
     const auto result = runCli({"list"}, "KV-20");

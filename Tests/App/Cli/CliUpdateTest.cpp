@@ -30,6 +30,22 @@ TEST(CliUpdate, FollowsThePedalThroughItsBootLoaderAndReadsTheNewVersion)
     // Not a terminal: plain progress lines, ending at every packet sent.
     EXPECT_TRUE(result.err().contains("KV-20: 7/7 packets, 100%\n")) << result.err();
     EXPECT_FALSE(result.err().contains("\r"));
+    EXPECT_TRUE(static_cast<bool>(one["toldApart"]));
+    EXPECT_TRUE(one["id"].toString().startsWith("usb-"));
+}
+
+// A pedal on a software port is known by no place on the bus: the result says it was followed by
+// its model's name alone.
+TEST(CliUpdate, APedalKnownByItsNameAloneIsUpdatedWithANote)
+{
+    const auto json = runCli({"update", path(firmwareFor("KV-20")), "--json"}, "KV-20:bare");
+    ASSERT_EQ(json.status(), Exit::ok) << json.err();
+    EXPECT_EQ(json.json["results"][0]["result"].toString(), "updated");
+    EXPECT_FALSE(static_cast<bool>(json.json["results"][0]["toldApart"]));
+    const auto text = runCli({"update", path(firmwareFor("KV-20"))}, "KV-20:bare");
+    ASSERT_EQ(text.status(), Exit::ok) << text.err();
+    EXPECT_TRUE(text.out().contains("KV-20: updated to 1.3.0\nKV-20: It could not be told apart"))
+        << text.out();
 }
 
 TEST(CliUpdate, APedalFoundInItsBootLoaderIsUpdatedThere)

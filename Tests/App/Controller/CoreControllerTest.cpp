@@ -33,16 +33,40 @@ TEST_F(ControllerFixture, ProtocolOnePedalAnswersInTheShortForm)
     EXPECT_EQ(receiver.versions[0], "2.0.7");
 }
 
+// A failed open leaves nothing to follow: the port watcher's later looks (the pedal's ports are
+// new to it) never reconnect and ask it, until it is chosen again.
 TEST_F(ControllerFixture, PortsThatDoNotOpenAreReportedAndNotQueried)
 {
+    struct Refreshes : juce::ChangeListener
+    {
+        int count = 0;
+        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
+    } refreshes;
+    auto& manager = *controller->m_pMidiDeviceManager;
+    manager.addChangeListener(&refreshes); // after the controller's: it hears each look first
     plugPedal();
-    pumpUntil([&] { return !controller->m_pMidiDeviceManager->getCurrentInputDevice().isEmpty(); });
-    const auto input = controller->m_pMidiDeviceManager->getCurrentInputDevice()[0].identifier;
+    ASSERT_TRUE(pumpUntil([&] { return !manager.getCurrentInputDevice().isEmpty(); }));
+    const auto input = manager.getCurrentInputDevice()[0].identifier;
+    const auto output = manager.getCurrentOutputDevice()[0].identifier;
     EXPECT_FALSE(controller->setCurrentConnectedDeviceByIdentifier(input, "no such port", params()));
     EXPECT_EQ(receiver.openResults, juce::Array<bool>{false});
-    pumpFor(100);
+    EXPECT_TRUE(controller->getCurrentConnectedDeviceName().isEmpty());
+    EXPECT_TRUE(controller->getCurrentInputIdentifier().isEmpty());
+    EXPECT_FALSE(controller->getCurrentIdentity().isKnown());
+    for (int look = 0; look < 3; ++look)
+    {
+        const int before = refreshes.count;
+        manager.deviceListChanged = true;
+        ASSERT_TRUE(pumpUntil([&] { return refreshes.count > before; }));
+    }
+    platform.flush();
     EXPECT_TRUE(pedal->getReceived().isEmpty());
+    EXPECT_EQ(receiver.openResults, juce::Array<bool>{false}) << "never opened again by itself";
     EXPECT_FALSE(controller->setCurrentConnectedDeviceByIdentifier("", "x", params()));
+
+    ASSERT_TRUE(controller->setCurrentConnectedDeviceByIdentifier(input, output, params()));
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); })) << "the user's next open is asked";
+    manager.removeChangeListener(&refreshes);
 }
 
 TEST_F(ControllerFixture, ControlChangesGoOutSingleAndAsFourteenBitPairs)

@@ -1,4 +1,6 @@
+#include "Log/Common.h"
 #include "Support/ControllerFixture.h"
+#include "Support/TempFolder.h"
 
 using Status = Stompdeck::FirmwareUpdateStatus;
 
@@ -55,6 +57,9 @@ TEST_P(PedalNaming, IsRecognisedOpenedAndFollowedThroughItsBootLoader)
     ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 10000));
     ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.3.0"); }, 5000));
     EXPECT_TRUE(controller->isConnectedPortOf("KV-20"));
+    // Only a place on the bus tells the pedal apart from others of its model after a restart.
+    EXPECT_EQ(controller->wasFollowedByModelOnly(), GetParam() == VirtualPedalPorts::Naming::Bare);
+    EXPECT_EQ(controller->getCurrentIdentity().isLasting(), GetParam() == VirtualPedalPorts::Naming::Kernel);
     pedal.reset(); // before the ports it uses
 }
 
@@ -142,4 +147,85 @@ TEST_F(ControllerFixture, APortNumberThatComesBackUnderAnotherNameIsNotThePedal)
     }
     ASSERT_TRUE(pumpUntil([&] { return controller->getCurrentConnectedDeviceName().isEmpty(); }, 3000));
     EXPECT_EQ(controller->getCurrentConnection(), nullptr);
+}
+
+// A shop plugs in the next pedal while one restarts: a second pedal of the model, in its boot
+// loader, appears while the updated one is away. It is never written to; the update waits for its
+// own pedal and the log names the other.
+TEST_F(ControllerFixture, APedalPluggedInDuringTheRestartIsNotTakenForTheOneBeingUpdated)
+{
+    options.bootLoaderDelayMs = 1500; // time enough to plug in another
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    const auto identity = controller->getCurrentIdentity();
+    ASSERT_TRUE(identity.isLasting());
+    writeImage(shortImage);
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return pedal->getMode() == SimulatedPedal::Mode::Off; }, 5000));
+
+    auto waiting = options;
+    waiting.replyMode = false; // sits in its boot loader
+    SecondPedal other(platform, waiting);
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            return Stompdeck::Log::getLogFile().loadFileAsString().contains("is another pedal, not " +
+                                                                            identity.toString());
+        },
+        5000))
+        << "the log names the other pedal while the update waits";
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 15000));
+    EXPECT_EQ(pedal->getBootLoaderPackets().size(), 3);
+    EXPECT_EQ(pedal->getVersion(), options.versionAfterUpdate);
+    EXPECT_TRUE(other.pedal->getReceived().isEmpty()) << "nothing at all reaches the pedal nobody chose";
+    EXPECT_TRUE(controller->getCurrentIdentity().isSamePedalAs(identity));
+    EXPECT_FALSE(controller->wasFollowedByModelOnly());
+}
+
+// The kept image is the pedal's own: another pedal of the model, cut short too, is not offered it;
+// an image kept for the model alone (before images were kept per pedal) still resumes a pedal in
+// its boot loader.
+TEST_F(ControllerFixture, AKeptImageIsOnePedalsOwn)
+{
+    controller->m_pKeptImages = std::make_unique<KeptImage>(uniqueTempFolder("kept"));
+    auto halfWritten = options;
+    halfWritten.startInBootLoader = true;
+    options = halfWritten;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20 Bootloader"));
+    const auto first = controller->getCurrentIdentity().location;
+    writeImage(shortImage);
+    juce::MemoryBlock image;
+    ASSERT_TRUE(firmwareFile.getFile().loadFileAsData(image));
+    ASSERT_TRUE(controller->m_pKeptImages->keep("KV-20", first, image, "mine.syx"));
+
+    KeptImage::Found found;
+    ASSERT_EQ(controller->findKeptImage(found), KeptImage::Look::found);
+    EXPECT_EQ(found.label, "mine.syx");
+
+    SecondPedal other(platform, halfWritten);
+    const MidiPortMatch::Pair* second = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+                if (pair.input.owner.identity.isLasting() && pair.input.owner.identity.toString() != first)
+                    second = &pair;
+            return second != nullptr;
+        }));
+    ASSERT_TRUE(controller->setCurrentConnectedDeviceByIdentifier(second->input.info.identifier,
+                                                                  second->output.info.identifier, params()));
+    EXPECT_EQ(controller->findKeptImage(found), KeptImage::Look::none)
+        << "the first pedal's image is not its";
+
+    ASSERT_TRUE(controller->m_pKeptImages->keep("KV-20", {}, image, "the model's.syx"));
+    ASSERT_EQ(controller->findKeptImage(found), KeptImage::Look::found);
+    EXPECT_EQ(found.label, "the model's.syx");
+    controller->startUpdateFirmware(found.image);
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 15000));
+    EXPECT_EQ(controller->m_pKeptImages->find("KV-20", {}, found), KeptImage::Look::none)
+        << "the record it resumed from is gone once it succeeded";
+    EXPECT_EQ(controller->m_pKeptImages->find("KV-20", first, found), KeptImage::Look::found)
+        << "the first pedal's own stays";
+    EXPECT_EQ(pedal->getFirmwarePacketCount(), 0);
 }

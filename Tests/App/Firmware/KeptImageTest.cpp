@@ -29,6 +29,32 @@ TEST(KeptImage, KeptUntilRemovedAndFoundOnlyForItsModel)
     EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none);
 }
 
+// Two pedals of one model, each cut short, each finish with their own image.
+TEST(KeptImage, OnePerPedalOfAModel)
+{
+    KeptImage kept(uniqueTempFolder("kept"));
+    auto other = sampleImage();
+    static_cast<std::uint8_t*>(other.getData())[9] ^= 0x01;
+    ASSERT_TRUE(kept.keep("KV-20", "usb-1-1.2", sampleImage(), "a.syx"));
+    ASSERT_TRUE(kept.keep("KV-20", "usb-1-1.3#B7", other, "b.syx"));
+    KeptImage::Found found;
+    EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none) << "no record for the model alone";
+    ASSERT_EQ(kept.find("KV-20", "usb-1-1.2", found), KeptImage::Look::found);
+    EXPECT_EQ(found.label, "a.syx");
+    ASSERT_EQ(kept.find("KV-20", "usb-1-1.3#B7", found), KeptImage::Look::found);
+    EXPECT_EQ(found.label, "b.syx");
+    kept.remove("KV-20", "usb-1-1.2");
+    EXPECT_EQ(kept.find("KV-20", "usb-1-1.2", found), KeptImage::Look::none);
+    EXPECT_EQ(kept.find("KV-20", "usb-1-1.3#B7", found), KeptImage::Look::found) << "the other pedal's stays";
+
+    // A record moved under another pedal's name is that pedal's no more.
+    const auto folder = kept.getFolder();
+    ASSERT_TRUE(kept.keep("KV-20", "usb-1-1.2", sampleImage(), "a.syx"));
+    ASSERT_TRUE(folder.getChildFile("KV-20@usb-1-1_2.json")
+                    .copyFileTo(folder.getChildFile("KV-20@usb-1-1_3_B7.json")));
+    EXPECT_EQ(kept.find("KV-20", "usb-1-1.3#B7", found), KeptImage::Look::deleted);
+}
+
 // A kept image that is truncated, altered, for another model or unreadable is never offered: it
 // is deleted and reported.
 TEST(KeptImage, ADamagedImageIsDeletedAndNeverOffered)

@@ -7,7 +7,7 @@ namespace
 {
 MidiPortMatch::Port port(const juce::String& name, const juce::String& ownerName, bool first = true)
 {
-    return {{name, "id"}, {ownerName.isEmpty() ? juce::String() : "client", ownerName}, first};
+    return {{name, "id"}, {ownerName.isEmpty() ? juce::String() : "client", ownerName, {}}, first};
 }
 
 struct MatchCase

@@ -48,6 +48,24 @@ TEST_F(ScreensGolden, CarouselWithTwoTilesShowsTheFirstSelected)
     expectGolden(*main, "carousel-two-tiles");
 }
 
+// Two pedals of one model and a third: the twins show their place on the bus, the one opened
+// before also its version; the second is chosen.
+TEST_F(ScreensGolden, CarouselTwinsShowWhatTellsThemApart)
+{
+    open();
+    plug("KV-20");
+    ASSERT_TRUE(openDevicePage());
+    ASSERT_TRUE(pumpUntil([&] { return page().footer.currentVersion.isNotEmpty(); }));
+    click(page().menu.back);
+    plug("KV-20");
+    plug("SD-Echo");
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 3; }));
+    auto& area = carousel().getDeviceArea();
+    ASSERT_EQ(area.selectorItems[0]->label, "USB 9-1  v1.2.3");
+    click(*area.selectorItems[1]);
+    expectGolden(*main, "carousel-twins");
+}
+
 TEST_F(ScreensGolden, DevicePageOfEachShippedModel)
 {
     for (const char* name : {"KV-20", "SD-Echo", "SD-Fuzz"})

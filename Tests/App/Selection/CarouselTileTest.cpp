@@ -42,3 +42,36 @@ TEST_F(CarouselTile, UnselectedTileNameIsDrawnAtFortyPercent)
             EXPECT_NEAR(darkest, 153, 20) << "the other tile's name at 0.4 opacity";
     }
 }
+
+// A shop's bench: two pedals of one model and a third plugged in while the user has chosen the
+// second. The choice, the order and the labels that tell the twins apart hold, and "Get Started"
+// opens the pedal that was chosen.
+TEST_F(CarouselTile, TheChosenTileStaysChosenAcrossPortChanges)
+{
+    open();
+    plug("KV-20");
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 1; }));
+    plug("KV-20");
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 2; }));
+    auto& area = carousel().getDeviceArea();
+    const auto first = area.selectorItems[0]->getComponentID();
+    const auto second = area.selectorItems[1]->getComponentID();
+    EXPECT_EQ(area.selectorItems[0]->label, "USB 9-1");
+    EXPECT_EQ(area.selectorItems[1]->label, "USB 9-2");
+    click(*area.selectorItems[1]);
+
+    plug("SD-Echo");
+    ASSERT_TRUE(pumpUntil([&] { return tileCount() == 3; }));
+    ASSERT_EQ(area.selectorItems[0]->getComponentID(), first) << "tiles keep the order the pedals came in";
+    ASSERT_EQ(area.selectorItems[1]->getComponentID(), second);
+    EXPECT_EQ(area.selectorItems[2]->deviceName, "SD-Echo");
+    EXPECT_EQ(area.selectorItems[2]->label, "") << "a model plugged in once needs no label";
+    EXPECT_TRUE(area.selectorItems[1]->getToggleState());
+    EXPECT_FALSE(area.selectorItems[0]->getToggleState());
+    EXPECT_EQ(area.selectedIdentifier, second);
+    EXPECT_EQ(carousel().getFoot().message, "KV-20 Detected");
+
+    click(carousel().getStartedButton);
+    ASSERT_TRUE(onDevicePage());
+    EXPECT_EQ(CoreController::getInstance()->getCurrentInputIdentifier(), second);
+}
