@@ -24,6 +24,7 @@ const juce::String offerText = "A new version of Stompdeck is available\nWould y
 const juce::String upToDateText = "No New Version Available\nYour Stompdeck version is up to date.";
 const juce::String noDownloadText = "Failed to find any new downloads\nPlease try again in a few minutes.";
 const juce::String completedText = "Download completes.";
+const juce::String notWrittenText = "The installer could not be written:\n";
 const juce::String failureText = "Failed to connect to the server.\nPlease check the network.";
 
 bool hasDisplay()
@@ -349,7 +350,8 @@ TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
 
         dialogs.files.push_back(row.chosen);
         click("Download");
-        ASSERT_TRUE(pumpUntil([&] { return message() == completedText || message() == noDownloadText; }))
+        ASSERT_TRUE(
+            pumpUntil([&] { return message() == completedText || message().startsWith(notWrittenText); }))
             << message();
         EXPECT_EQ(service->getRequests("file").size(), ++downloads);
 
@@ -378,7 +380,8 @@ TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
         }
         else
         {
-            EXPECT_EQ(message(), noDownloadText);
+            // Says where, not that nothing was found.
+            EXPECT_EQ(message(), notWrittenText + row.chosen.getFullPathName() + " (File exists)");
             EXPECT_EQ(content().getState(), UpdateComponent::finished);
             EXPECT_FALSE(child("Open Folder").isVisible());
             EXPECT_FALSE(row.chosen.exists());
