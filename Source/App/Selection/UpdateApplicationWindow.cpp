@@ -312,7 +312,7 @@ void UpdateComponent::openFolderClicked()
 {
     if (downloadFolder.isNotEmpty())
         if (const juce::File folder(downloadFolder); folder.isDirectory())
-            folder.startAsProcess();
+            Dialogs::get().openFolder(folder);
     // Last: closing may delete this component.
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->closeButtonPressed();

@@ -8,6 +8,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/MessageLoop.h"
 #include "Support/ScriptedDialogs.h"
+#include "Support/StandInOpener.h"
 #include "Style/DialogLookAndFeel.h"
 #include "Style/StompdeckLookAndFeel.h"
 
@@ -389,6 +390,31 @@ TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
         }
         closeWindow();
     }
+}
+
+// The folder is handed to xdg-open as one argument: its name never reaches a shell, and the
+// cloud credentials never reach the file manager.
+TEST_F(UpdateDialog, OpenFolderHandsTheFolderAsOneArgumentWithoutSecrets)
+{
+    ASSERT_TRUE(startService("1.0.5"));
+    CloudService::useControllerClientAt(service->getBaseUrl());
+    const auto chosen = folder.getChildFile("dl$(id>PWNED) 'single' \"double\" `id>PWNED2` ;&|*");
+    openDialog();
+    ASSERT_TRUE(pumpUntil([&] { return message() == offerText; })) << message();
+    dialogs.files.push_back(chosen);
+    click("Download");
+    ASSERT_TRUE(pumpUntil([&] { return message() == completedText; })) << message();
+
+    StandInOpener opener;
+    dialogs.launch = true;
+    click("Open Folder");
+    EXPECT_EQ(dialogs.openedFolders, juce::Array<juce::File>(chosen));
+    const auto starts = opener.waitForStarts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments, juce::StringArray(chosen.getFullPathName()));
+    EXPECT_FALSE(starts[0].environment.joinIntoString("\n").contains(StandInOpener::secret));
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    EXPECT_FALSE(here.getChildFile("PWNED").exists() || here.getChildFile("PWNED2").exists());
 }
 
 TEST_F(UpdateDialog, ADownloadTheClientGivesUpOnFindsNothingToStore)
