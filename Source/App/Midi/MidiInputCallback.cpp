@@ -1,5 +1,7 @@
 #include "Midi/MidiInputCallback.h"
 
+#include "Midi/MidiStreamSplitter.h"
+
 MidiInputCallback::MidiInputCallback(ISysexMessageHandler& c, LogFunction logFunction)
     : controller(c), log(std::move(logFunction))
 {
@@ -26,6 +28,15 @@ void MidiInputCallback::handleIncomingMidiMessage(juce::MidiInput*, const juce::
         incomingMessages.push_back(stamped);
         triggerAsyncUpdate();
     }
+}
+
+void MidiInputCallback::handlePartialSysexMessage(juce::MidiInput*, const juce::uint8* data, int size, double)
+{
+    if (!log || size + 1 < static_cast<int>(MidiStreamSplitter::maxSysExBytes))
+        return;
+    log("received: a SysEx longer than " + juce::String(static_cast<int>(MidiStreamSplitter::maxSysExBytes)) +
+        " bytes without its end, dropped (" + juce::String::toHexString(data, juce::jmin(size, 12)) +
+        " ...)");
 }
 
 void MidiInputCallback::handleAsyncUpdate()

@@ -86,6 +86,31 @@ TEST_F(Connection, RepliesArriveInOrderOnTheMessageThreadWithoutClockOrSensing)
     EXPECT_LE(log.count("incomingMessages size: "), 3) << "a burst drains in few updates";
 }
 
+// A source that sends F0 and never F7, as a byte stream in pieces: dropped past the limit with one
+// log line, and a reply after its end still reaches the controller.
+TEST_F(Connection, AnEndlessSysExIsDroppedWithALogLineAndWhatFollowsArrives)
+{
+    auto connection = open(pedalOut, pedalIn);
+    ASSERT_TRUE(connection->deviceOpened);
+    std::vector<std::uint8_t> piece(256, 0x11);
+    piece[0] = 0xF0;
+    platform.sendBytesFromSource(pedalOut, piece);
+    piece[0] = 0x11;
+    for (int i = 0; i < 4096; ++i) // a mebibyte
+        platform.sendBytesFromSource(pedalOut, piece);
+    platform.sendBytesFromSource(pedalOut, {0x11, 0xF7, 0xF0, 0x00, 0x66, 0x0D, 0x00});
+    platform.sendBytesFromSource(pedalOut, {0x01, 0x57, 0x00, 0x09, 0x05, 0xF7});
+    platform.flush();
+    ASSERT_TRUE(pumpUntil([&] { return handler.messages.size() >= 1; }));
+    platform.flush();
+    pumpFor(50);
+
+    ASSERT_EQ(handler.messages.size(), 1);
+    EXPECT_EQ(handler.messages[0].getRawDataSize(), 11);
+    EXPECT_EQ(handler.messages[0].getRawData()[9], 0x05);
+    EXPECT_EQ(log.count("bytes without its end, dropped (f0 11 11"), 1);
+}
+
 TEST_F(Connection, ActiveSensingIsLoggedButNeverTriggersAnUpdate)
 {
     auto connection = open(pedalOut, pedalIn);
