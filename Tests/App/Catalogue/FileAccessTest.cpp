@@ -10,31 +10,19 @@
 #include "Firmware/KeptImage.h"
 #include "Support/CapturedLogger.h"
 #include "Support/JucePrinters.h"
+#include "Support/SmallDisk.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <future>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 using Stompdeck::Files::ReadProblem;
-
-// A small file system of its own, so that a full disk is real; none where mounting is not allowed.
-struct SmallDisk
-{
-    juce::File folder = uniqueTempFolder("small-disk");
-    bool mounted = ::mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") == 0;
-    ~SmallDisk()
-    {
-        if (mounted)
-            ::umount2(folder.getFullPathName().toRawUTF8(), MNT_DETACH);
-    }
-};
 
 juce::MemoryBlock bytesOf(size_t size, std::uint8_t fill)
 {

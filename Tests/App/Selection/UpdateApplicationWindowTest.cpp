@@ -8,6 +8,7 @@
 #include "Support/GoldenImage.h"
 #include "Support/MessageLoop.h"
 #include "Support/ScriptedDialogs.h"
+#include "Support/SmallDisk.h"
 #include "Support/StandInOpener.h"
 #include "Style/DialogLookAndFeel.h"
 #include "Style/StompdeckLookAndFeel.h"
@@ -415,6 +416,26 @@ TEST_F(UpdateDialog, OpenFolderHandsTheFolderAsOneArgumentWithoutSecrets)
     EXPECT_FALSE(starts[0].environment.joinIntoString("\n").contains(StandInOpener::secret));
     const auto here = juce::File::getCurrentWorkingDirectory();
     EXPECT_FALSE(here.getChildFile("PWNED").exists() || here.getChildFile("PWNED2").exists());
+}
+
+// The installer is larger than what is left on the disk: the dialog says it could not be written
+// and where, and nothing of it is left.
+TEST_F(UpdateDialog, AFullDiskSaysTheInstallerCouldNotBeWrittenAndWhere)
+{
+    SmallDisk disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    ASSERT_TRUE(startService("1.0.5"));
+    CloudService::useControllerClientAt(service->getBaseUrl());
+    openDialog();
+    ASSERT_TRUE(pumpUntil([&] { return message() == offerText; })) << message();
+    dialogs.files.push_back(disk.folder);
+    click("Download");
+    ASSERT_TRUE(pumpUntil([&] { return message().startsWith(notWrittenText); })) << message();
+    EXPECT_EQ(message(), notWrittenText + disk.folder.getChildFile(storedName).getFullPathName() +
+                             " (No space left on device)");
+    EXPECT_FALSE(child("Open Folder").isVisible());
+    EXPECT_EQ(disk.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F(UpdateDialog, ADownloadTheClientGivesUpOnFindsNothingToStore)
