@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <mutex>
 
 namespace Aldmere::Common
 {
@@ -41,9 +42,42 @@ juce::File getLogFile()
     return juce::FileLogger::getSystemLogFileFolder().getChildFile(".").getChildFile(fileName);
 }
 
+juce::File getOlderLogFile()
+{
+    const auto log = getLogFile();
+    return log.getSiblingFile(log.getFileNameWithoutExtension() + ".old" + log.getFileExtension());
+}
+
+namespace
+{
+// The framework's file logger opens the file for each line, so a file moved aside between two
+// lines is simply started again.
+class BoundedLogger : public juce::FileLogger
+{
+public:
+    BoundedLogger() : juce::FileLogger(Stompdeck::Log::getLogFile(), welcomeText, maxInitialSize) {}
+
+    void logMessage(const juce::String& message) override
+    {
+        juce::FileLogger::logMessage(message);
+        const std::lock_guard<std::mutex> guard(rotationLock());
+        if (getLogFile().getSize() > maxRunningSize)
+            getLogFile().moveFileTo(getOlderLogFile());
+    }
+
+private:
+    // Shared by every logger of the process: one rotation at a time.
+    static std::mutex& rotationLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+};
+} // namespace
+
 juce::FileLogger* openLogger()
 {
-    return juce::FileLogger::createDefaultAppLogger(".", fileName, welcomeText, maxInitialSize);
+    return new BoundedLogger();
 }
 } // namespace Stompdeck::Log
 

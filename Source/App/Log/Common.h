@@ -27,8 +27,14 @@ inline constexpr juce::int64 maxInitialSize = 131072;
 
 // The log file as the framework's default application logger places it.
 juce::File getLogFile();
+// The one older log kept: "stompdeck.old.log" beside it.
+juce::File getOlderLogFile();
 
-// Opens a fresh framework logger on the log file (trim and banner included).
+// While the program runs the log grows to at most about this, then becomes the older log and a
+// new one starts: the log and its older one together stay within twice this.
+inline juce::int64 maxRunningSize = 4 * 1024 * 1024;
+
+// Opens a fresh logger on the log file (trim and banner included), bounded by maxRunningSize.
 juce::FileLogger* openLogger();
 } // namespace Stompdeck::Log
 
