@@ -10,6 +10,10 @@
 #include "Protocol/MidiMessageBuild.h"
 #include "Support/MessageLoop.h"
 
+#include <alsa/asoundlib.h>
+
+#include <thread>
+
 namespace
 {
 class RecordingHandler : public ISysexMessageHandler
@@ -261,6 +265,60 @@ TEST(RealAlsa, ALongSysExForTheSecondOfTwoPedalsOfOneModelReachesOnlyIt)
     EXPECT_TRUE(pumpUntil([&] { return has(second); }, 10000));
     pumpFor(300);
     EXPECT_FALSE(has(first)) << "the pedal of the same name got another pedal's message";
+}
+
+// A sender that starts a SysEx and never ends it: the application's input drops it past the limit
+// with one log line, keeps no more of it, and a reply sent after its end still arrives.
+TEST(RealAlsa, AnEndlessSysExIsDroppedAndWhatFollowsArrives)
+{
+    snd_seq_t* sender = nullptr;
+    ASSERT_GE(snd_seq_open(&sender, "default", SND_SEQ_OPEN_OUTPUT, 0), 0);
+    snd_seq_set_client_name(sender, "Endless SysEx");
+    const int port =
+        snd_seq_create_simple_port(sender, "out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE);
+    ASSERT_GE(port, 0);
+    const auto identifier = juce::String(snd_seq_client_id(sender)) + "-" + juce::String(port);
+
+    JuceMidiPlatform platform;
+    LogRecorder log;
+    RecordingHandler handler;
+    MidiInputCallback callback(handler, log.function());
+    auto input = platform.openInput(identifier, &callback);
+    ASSERT_NE(input, nullptr);
+    input->start();
+
+    const auto send = [&](std::vector<std::uint8_t> bytes)
+    {
+        snd_seq_event_t event;
+        snd_seq_ev_clear(&event);
+        snd_seq_ev_set_source(&event, port);
+        snd_seq_ev_set_subs(&event);
+        snd_seq_ev_set_direct(&event);
+        snd_seq_ev_set_sysex(&event, static_cast<unsigned int>(bytes.size()), bytes.data());
+        while (snd_seq_event_output_direct(sender, &event) == -EAGAIN)
+            ;
+    };
+    std::vector<std::uint8_t> piece(256, 0x11);
+    piece[0] = 0xF0;
+    send(piece);
+    piece[0] = 0x11;
+    // A quarter of a mebibyte at about a quarter of USB MIDI's rate, as a device sends it: faster
+    // than any reader, the sequencer drops events for want of room.
+    for (int i = 0; i < 1024; ++i)
+    {
+        send(piece);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    send({0x11, 0xF7, 0xF0, 0x00, 0x66, 0x0D, 0x00, 0x01, 0x57, 0x00, 0x09, 0x05, 0xF7});
+
+    ASSERT_TRUE(pumpUntil([&] { return !handler.messages.isEmpty(); }, 20000)) << "the reply after it";
+    pumpFor(200);
+    ASSERT_EQ(handler.messages.size(), 1);
+    EXPECT_EQ(handler.messages[0].getRawDataSize(), 13 - 2);
+    EXPECT_EQ(log.count("bytes without its end, dropped"), 1) << log.get().joinIntoString("\n");
+    input->stop();
+    snd_seq_close(sender);
 }
 
 int main(int argc, char** argv)

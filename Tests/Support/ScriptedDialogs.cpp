@@ -103,3 +103,17 @@ juce::StringArray ScriptedDialogs::shown() const
         result.add(box.title + "|" + box.text);
     return result;
 }
+
+void ScriptedDialogs::openLink(const juce::String& url)
+{
+    openedLinks.add(url);
+    if (launch)
+        Stompdeck::NativeDialogs().openLink(url);
+}
+
+void ScriptedDialogs::openFolder(const juce::File& folder)
+{
+    openedFolders.add(folder);
+    if (launch)
+        Stompdeck::NativeDialogs().openFolder(folder);
+}

@@ -35,9 +35,12 @@ public:
     juce::File chooseFileToSave(const juce::String& title, const juce::File& initial,
                                 const juce::String& pattern) override;
     juce::File chooseFolder(const juce::String& title, const juce::File& initial) override;
-    // Recorded in openedLinks, never opened.
-    void openLink(const juce::String& url) override { openedLinks.add(url); }
+    // Recorded in openedLinks and openedFolders; opened for real only while launch is set.
+    void openLink(const juce::String& url) override;
+    void openFolder(const juce::File& folder) override;
     juce::StringArray openedLinks;
+    juce::Array<juce::File> openedFolders;
+    bool launch = false;
 
     // "title|text" of every box so far.
     juce::StringArray shown() const;

@@ -1,4 +1,5 @@
 #include "Catalogue/Device.h"
+#include "Catalogue/FileAccess.h"
 #include "Catalogue/ModelFolders.h"
 #include "Catalogue/JsonReader.h"
 
@@ -174,10 +175,11 @@ juce::var Device::parseJsonFile(const juce::File& file)
 Stompdeck::Json::Reading Device::readJsonFile(const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    if (const auto problem = Stompdeck::Files::readUpTo(file, maxFileBytes, bytes);
+        problem != Stompdeck::Files::ReadProblem::none)
     {
         Stompdeck::Json::Reading unreadable;
-        unreadable.error = "cannot be read";
+        unreadable.error = Stompdeck::Files::describe(problem, maxFileBytes);
         return unreadable;
     }
     return Stompdeck::Json::read(bytes.getData(), bytes.getSize(), maxJsonDepth);

@@ -86,4 +86,6 @@ public:
     static Stompdeck::Json::Reading readJsonFile(const juce::File& file);
 
     static constexpr int maxJsonDepth = 256;
+    // A description file: the shipped ones hold some kilobytes.
+    static constexpr juce::int64 maxFileBytes = 1024 * 1024;
 };

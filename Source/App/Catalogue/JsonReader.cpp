@@ -1,5 +1,7 @@
 #include "Catalogue/JsonReader.h"
 
+#include "Catalogue/FileAccess.h"
+
 #include <cstring>
 #include <cwctype>
 #include <limits>
@@ -549,11 +551,6 @@ bool isUtf8(const void* data, size_t size)
 
 bool readFileUpTo(const juce::File& file, juce::int64 limit, juce::MemoryBlock& bytes)
 {
-    bytes.reset();
-    juce::FileInputStream stream(file);
-    if (!stream.openedOk())
-        return false;
-    stream.readIntoMemoryBlock(bytes, static_cast<ssize_t>(limit + 1));
-    return static_cast<juce::int64>(bytes.getSize()) <= limit;
+    return Files::readUpTo(file, limit, bytes) == Files::ReadProblem::none;
 }
 } // namespace Stompdeck::Json

@@ -39,8 +39,8 @@ juce::var parse(const juce::String& text, int maxDepth = 256);
 // Strict UTF-8, as read() decodes it: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isUtf8(const void* data, size_t size);
 
-// The file's bytes, read one byte past limit rather than trusting its size, which can change
-// under us. False when it cannot be opened or holds more than limit bytes.
+// The file's bytes (Files::readUpTo). False when it is not a regular file, cannot be read or holds
+// more than limit bytes.
 bool readFileUpTo(const juce::File& file, juce::int64 limit, juce::MemoryBlock& bytes);
 } // namespace Stompdeck::Json
 

@@ -1,4 +1,5 @@
 #include "Catalogue/Profile.h"
+#include "Catalogue/FileAccess.h"
 #include "Catalogue/Device.h"
 #include "Catalogue/JsonReader.h"
 #include "Catalogue/StompdeckConstants.h"
@@ -183,13 +184,8 @@ bool Profile::saveProfile(juce::String& path)
     if (target.isDirectory() || !target.getParentDirectory().isDirectory())
         return false;
 
-    // Hidden, so a half-written file never shows in a preset folder's list.
-    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    juce::int64 written = 0;
+    const auto stream = std::make_shared<juce::MemoryOutputStream>();
     {
-        auto stream = std::make_shared<juce::FileOutputStream>(temporary.getFile(), streamBufferSize);
-        if (!stream->openedOk())
-            return false;
         stream->setNewLineString("\r\n");
 
         writeLine(*stream, "{");
@@ -213,34 +209,31 @@ bool Profile::saveProfile(juce::String& path)
         }
         writeLine(*stream, "]");
         writeLine(*stream, "}");
-
-        written = stream->getPosition();
-        stream->flush();
-        if (stream->getStatus().failed())
-            return false;
     }
-    // The stream ignores short writes (a full disk, a file size limit): only a temporary file of
-    // the full length may replace the target.
-    if (temporary.getFile().getSize() != written)
+    if (const auto why = Stompdeck::Files::writeWhole(target, stream->getData(), stream->getDataSize());
+        why.isNotEmpty())
+    {
+        juce::Logger::writeToLog("Preset " + target.getFullPathName() + " could not be written: " + why);
         return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    }
+    return true;
 }
 
-void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
-                           juce::String value, bool comma)
+void Profile::writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key, juce::String value,
+                           bool comma)
 {
     *stream << quoted(key) << ":" << quoted(value);
     finishLine(*stream, comma);
 }
 
-void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key, int value,
+void Profile::writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key, int value,
                            bool comma)
 {
     *stream << quoted(key) << ":" << juce::String(value);
     finishLine(*stream, comma);
 }
 
-void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+void Profile::writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key,
                            juce::StringArray value, bool comma)
 {
     if (value.isEmpty())
@@ -252,7 +245,7 @@ void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce:
     finishLine(*stream, comma);
 }
 
-void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+void Profile::writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key,
                            juce::Array<int> value, bool comma)
 {
     if (value.isEmpty())
@@ -264,7 +257,7 @@ void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce:
     finishLine(*stream, comma);
 }
 
-void Profile::writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key, double value,
+void Profile::writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key, double value,
                            bool comma)
 {
     *stream << quoted(key) << ":" << numberText(value);

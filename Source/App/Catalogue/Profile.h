@@ -43,9 +43,9 @@ public:
     // The same checks and reading as loadProfile, on bytes already in memory.
     static Profile* parseBytes(const juce::MemoryBlock& bytes, juce::String* refusal = nullptr);
 
-    // Writes the preset (CR LF lines, texts JSON-escaped) into a temporary file beside the
-    // target and then moves it over the target, so a failed write never touches an existing
-    // file and never leaves a partial one. True only when the complete file is in place.
+    // Writes the preset (CR LF lines, texts JSON-escaped) whole through Files::writeWhole, so a
+    // failed write never touches an existing file and never leaves a partial one. True only when
+    // the complete file is in place; a failure is logged with its reason.
     bool saveProfile(juce::String& path);
 
     // A profile for exporting the editor of the given model: its name, identifiers and model
@@ -55,17 +55,16 @@ public:
                                                     juce::Time now = juce::Time::getCurrentTime());
 
     // One line each: "key":value, then a comma when comma is true, then the stream's new line.
-    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
-                             juce::String value, bool comma);
-    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key, int value,
+    static void writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key, juce::String value,
                              bool comma);
-    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+    static void writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key, int value,
+                             bool comma);
+    static void writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key,
                              juce::StringArray value, bool comma);
-    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key,
+    static void writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key,
                              juce::Array<int> value, bool comma);
-    static void writeNewLine(std::shared_ptr<juce::FileOutputStream> stream, juce::String key, double value,
+    static void writeNewLine(std::shared_ptr<juce::OutputStream> stream, juce::String key, double value,
                              bool comma);
 
     static constexpr juce::int64 maxFileSize = 1024 * 1024;
-    static constexpr int streamBufferSize = 32768;
 };

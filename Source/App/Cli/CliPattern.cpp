@@ -1,6 +1,7 @@
 // pattern get N [--out FILE] and pattern put N FILE: a step pattern as a patterns.json entry.
 #include "Cli/CliContext.h"
 
+#include "Catalogue/FileAccess.h"
 #include "Catalogue/JsonReader.h"
 #include "Catalogue/PatternEntry.h"
 #include "Controller/CoreController.h"
@@ -66,9 +67,8 @@ int getPattern(Context& context)
         return Exit::ok;
     }
     // Written whole beside the target first, so a failed write leaves no half file.
-    juce::TemporaryFile temporary(out);
-    if (!temporary.getFile().replaceWithText(text) || !temporary.overwriteTargetFileWithTemporary())
-        fail(context.options.out + ": cannot be written", Exit::badFile);
+    if (const auto why = Files::writeWhole(out, text); why.isNotEmpty())
+        fail(context.options.out + ": cannot be written (" + why + ")", Exit::badFile);
     return Exit::ok;
 }
 
@@ -79,10 +79,11 @@ int putPattern(Context& context)
     const auto& name = context.options.words[3];
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(name);
     juce::MemoryBlock bytes;
-    if (!file.existsAsFile())
+    if (const auto problem = Files::readUpTo(file, Patterns::maxFileBytes, bytes);
+        problem == Files::ReadProblem::missing)
         fail(name + ": no such file", Exit::badFile);
-    if (!Json::readFileUpTo(file, Patterns::maxFileBytes, bytes))
-        fail(name + ": cannot be read", Exit::badFile);
+    else if (problem != Files::ReadProblem::none)
+        fail(name + ": " + Files::describe(problem, Patterns::maxFileBytes), Exit::badFile);
     const auto json = Device::parseJsonText(bytes);
     if (json.isVoid())
         fail(name + ": not valid JSON", Exit::badFile);

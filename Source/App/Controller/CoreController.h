@@ -173,9 +173,9 @@ private:
     void keepItems(const juce::Array<Stompdeck::FirmwareItem>& items);
     // The kept image's record for the connected pedal: per pedal when it has a lasting identity.
     juce::String keptPedalKey() const;
-    juce::String keptModel;    // the model whose image the running update kept
-    juce::String keptPedal;    // and the pedal's identity it was kept under
-    bool keptForModel = false; // resumed from an image kept for the model alone
+    juce::String keptModel;             // the model whose image the running update kept
+    juce::String keptPedal;             // and the pedal's identity it was kept under
+    bool keptForModel = false;          // resumed from an image kept for the model alone
     std::atomic<bool> following{false}; // read by the engine's thread
     double followStartedMs = 0;
     juce::StringArray followExcluded;

@@ -1,6 +1,8 @@
 // Parameters, patterns, the pedal's replies and the firmware operations of the controller.
 #include "Controller/CoreController.h"
 
+#include "Catalogue/FileAccess.h"
+
 #include "Firmware/KeptImage.h"
 #include "Firmware/UpdateController.h"
 #include "Protocol/MidiMessageBuild.h"
@@ -142,7 +144,8 @@ void CoreController::keepFile(const juce::File& file)
         keptPedal = keptForModel ? juce::String() : keptPedalKey();
         return;
     }
-    if (file.loadFileAsData(bytes))
+    if (Stompdeck::Files::readUpTo(file, MidiMessageBuild::maxImageFileBytes, bytes) ==
+        Stompdeck::Files::ReadProblem::none)
         keepImage(bytes, file.getFileName());
 }
 

@@ -1,14 +1,12 @@
 #include "Firmware/ApplicationRelease.h"
 
+#include "Catalogue/FileAccess.h"
 #include "Catalogue/StompdeckConstants.h"
 
 namespace Stompdeck::ApplicationRelease
 {
 namespace
 {
-constexpr int saveBufferBytes = 16384;
-// Written in pieces so that a closing dialog does not wait for a large installer.
-constexpr size_t writeChunkBytes = 1 << 20;
 constexpr int maxExtensionLength = 10;
 constexpr int packageQueryTimeoutMs = 5000;
 
@@ -64,33 +62,16 @@ bool isNewerThanCurrent(const juce::String& latest)
     return current.size() >= 3 && offered.size() >= 3 && isNewerVersion(current, offered);
 }
 
-bool saveAtomically(const juce::MemoryBlock* data, const juce::File& file)
+bool saveAtomically(const juce::MemoryBlock* data, const juce::File& file, juce::String* problem)
 {
-    if (data == nullptr || file == juce::File() || file.isDirectory())
-        return false;
-
-    const juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile(), saveBufferBytes);
-        if (!out.openedOk())
-            return false;
-        const auto* bytes = static_cast<const char*>(data->getData());
-        for (size_t done = 0; done < data->getSize();)
-        {
-            if (juce::Thread::currentThreadShouldExit())
-                return false;
-            const auto count = juce::jmin(writeChunkBytes, data->getSize() - done);
-            if (!out.write(bytes + done, count))
-                return false;
-            done += count;
-        }
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    if (temporary.getFile().getSize() != static_cast<juce::int64>(data->getSize()))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    juce::String why = "nothing to write";
+    if (data != nullptr && file != juce::File())
+        why = file.isDirectory() ? juce::String("a folder of that name is there")
+                                 : Files::writeWhole(file, data->getData(), data->getSize(),
+                                                     [] { return juce::Thread::currentThreadShouldExit(); });
+    if (problem != nullptr)
+        *problem = why;
+    return why.isEmpty();
 }
 
 juce::String installerFileName(const juce::String& version, const juce::String& url)

@@ -25,8 +25,8 @@ bool isNewerThanCurrent(const juce::String& latest);
 juce::String installerFileName(const juce::String& version, const juce::String& url);
 // Writes the block to a hidden temporary file beside the target and moves it over the target
 // only once every byte is on disk; true when the target now holds the block. A failure, or the
-// calling thread being asked to exit, leaves the folder as it was.
-bool saveAtomically(const juce::MemoryBlock* data, const juce::File& file);
+// calling thread being asked to exit, leaves the folder as it was; why it failed in problem.
+bool saveAtomically(const juce::MemoryBlock* data, const juce::File& file, juce::String* problem = nullptr);
 
 // What the package manager says owns a file: dpkg-query -S's answer ("stompdeck: /usr/bin/stompdeck"),
 // empty when no package does or the query cannot run.

@@ -195,5 +195,23 @@ juce::String CloudConnection::resolveLocation(const juce::String& base, const ju
 
 juce::String CloudConnection::addressForLog(const juce::String& address)
 {
-    return address.upToFirstOccurrenceOf("#", false, false).upToFirstOccurrenceOf("?", false, false);
+    const auto withoutQuery =
+        address.upToFirstOccurrenceOf("#", false, false).upToFirstOccurrenceOf("?", false, false);
+    return withoutUserPart(withoutQuery);
+}
+
+juce::String CloudConnection::withoutUserPart(const juce::String& address)
+{
+    const auto schemeEnd = address.indexOf("://");
+    if (schemeEnd < 0)
+        return address;
+    const auto authorityStart = schemeEnd + 3;
+    const auto authorityEnd = address.indexOfAnyOf("/?#", authorityStart);
+    const auto authority = authorityEnd < 0 ? address.substring(authorityStart)
+                                            : address.substring(authorityStart, authorityEnd);
+    // The last '@' ends the user part: a password may hold one of its own.
+    const auto at = authority.lastIndexOfChar('@');
+    if (at < 0)
+        return address;
+    return address.substring(0, authorityStart) + address.substring(authorityStart + at + 1);
 }

@@ -47,9 +47,11 @@ public:
     static bool checksumMatches(const juce::MemoryBlock& data, const juce::String& checksum);
     // The address a redirect's Location names, read against the address that answered it.
     static juce::String resolveLocation(const juce::String& base, const juce::String& location);
-    // The address without its query and fragment, for the log: signed download addresses carry
-    // credentials there.
+    // The address without its user part, query and fragment, for the log: signed download
+    // addresses carry credentials there.
     static juce::String addressForLog(const juce::String& address);
+    // The address without the "user:password@" of its authority.
+    static juce::String withoutUserPart(const juce::String& address);
 
 private:
     bool stopping() const { return cancelled || stopRequested(); }

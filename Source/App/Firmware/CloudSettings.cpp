@@ -1,4 +1,5 @@
 #include "Firmware/CloudSettings.h"
+#include "Catalogue/FileAccess.h"
 #include "Catalogue/JsonReader.h"
 #include "Log/UserFolders.h"
 
@@ -56,9 +57,14 @@ CloudSettings CloudSettings::load(const juce::File& file, const Environment& env
         {&settings.makerUrl, makerUrlVariable},
     };
 
-    if (file.existsAsFile())
+    juce::MemoryBlock bytes;
+    if (const auto problem = Stompdeck::Files::readUpTo(file, maxFileBytes, bytes);
+        problem != Stompdeck::Files::ReadProblem::none && problem != Stompdeck::Files::ReadProblem::missing)
+        juce::Logger::writeToLog("Cloud settings " + file.getFullPathName() + " " +
+                                 Stompdeck::Files::describe(problem, maxFileBytes) + ": not used.");
+    else if (problem == Stompdeck::Files::ReadProblem::none)
     {
-        const auto json = Stompdeck::Json::parse(file.loadFileAsString());
+        const auto json = Stompdeck::Json::parse(bytes.getData(), bytes.getSize());
         if (auto* object = json.getDynamicObject())
             for (const auto& [field, key] : fields)
                 if (object->hasProperty(key))

@@ -19,6 +19,9 @@ struct CloudSettings
     static constexpr const char* defaultClientId = "d2c90e4b-7f36-4c0a-9e52-b8170f6ac3e9";
     static constexpr const char* defaultMakerUrl = "https://www.aldmere.com";
 
+    // Four short texts: anything larger is not a settings file.
+    static constexpr juce::int64 maxFileBytes = 64 * 1024;
+
     static constexpr const char* baseUrlKey = "baseUrl";
     static constexpr const char* clientIdKey = "clientId";
     static constexpr const char* clientSecretKey = "clientSecret";

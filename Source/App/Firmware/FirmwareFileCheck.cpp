@@ -1,5 +1,6 @@
 #include "Firmware/FirmwareFileCheck.h"
 
+#include "Catalogue/FileAccess.h"
 #include "Protocol/MidiMessageBuild.h"
 
 namespace Stompdeck
@@ -33,8 +34,18 @@ FirmwareFileProblem checkFirmwareFile(const juce::File& file, const DeviceConfig
     if (MidiMessageBuild::isPlainImageFile(file) && !MidiMessageBuild::isImageFileSize(file))
         return FirmwareFileProblem::tooLarge;
     juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || !file.loadFileAsData(bytes))
+    switch (Files::readUpTo(file, MidiMessageBuild::maxImageFileBytes, bytes))
+    {
+    case Files::ReadProblem::none:
+        break;
+    case Files::ReadProblem::notAFile:
+        return file.isDirectory() ? FirmwareFileProblem::unreadable : FirmwareFileProblem::notAFile;
+    case Files::ReadProblem::tooLarge:
+        return FirmwareFileProblem::tooLarge;
+    case Files::ReadProblem::missing:
+    case Files::ReadProblem::unreadable:
         return FirmwareFileProblem::unreadable;
+    }
     return checkFirmwareMessages(
         MidiMessageBuild::getInstance()->parseSysExMessages(bytes.getData(), bytes.getSize()), params);
 }

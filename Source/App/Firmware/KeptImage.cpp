@@ -1,5 +1,7 @@
 #include "Firmware/KeptImage.h"
 
+#include "Catalogue/FileAccess.h"
+#include "Catalogue/JsonReader.h"
 #include "Log/UserFolders.h"
 #include "Protocol/MidiMessageBuild.h"
 
@@ -17,7 +19,32 @@ juce::String fileNameOf(const juce::String& model)
                      : juce::String("_"));
     return name.isEmpty() ? juce::String("model") : name;
 }
+
+void log(const juce::String& line)
+{
+    juce::Logger::writeToLog("KeptImage: " + line);
+}
 } // namespace
+
+std::optional<KeptImage::Record> KeptImage::readRecord(const void* data, size_t size, juce::String& problem)
+{
+    // Three keys deep at most: anything nested is no record.
+    const auto reading = Stompdeck::Json::read(data, size, 8);
+    if (!reading.ok())
+    {
+        problem = "not JSON, " + reading.describe();
+        return std::nullopt;
+    }
+    const auto& value = reading.value;
+    if (!value.isObject() || !value["model"].isString() || !value["sha256"].isString())
+    {
+        problem = "not a record";
+        return std::nullopt;
+    }
+    return Record{
+        value["model"].toString(), value["pedal"].isString() ? value["pedal"].toString() : juce::String(),
+        value["sha256"].toString(), value["label"].isString() ? value["label"].toString() : juce::String()};
+}
 
 juce::File KeptImage::defaultFolder()
 {
@@ -47,8 +74,11 @@ juce::File KeptImage::recordFile(const juce::String& model, const juce::String& 
 bool KeptImage::keep(const juce::String& model, const juce::String& pedal, const juce::MemoryBlock& image,
                      const juce::String& label)
 {
-    if (!folder.createDirectory())
+    if (const auto made = folder.createDirectory(); made.failed())
+    {
+        log(folder.getFullPathName() + " cannot be made: " + made.getErrorMessage());
         return false;
+    }
     auto* record = new juce::DynamicObject();
     record->setProperty("model", model);
     if (pedal.isNotEmpty())
@@ -56,9 +86,16 @@ bool KeptImage::keep(const juce::String& model, const juce::String& pedal, const
     record->setProperty("sha256", juce::SHA256(image).toHexString());
     record->setProperty("label", label);
     // The image first: a record is never there without its whole image.
-    if (!imageFile(model, pedal).replaceWithData(image.getData(), image.getSize()) ||
-        !recordFile(model, pedal).replaceWithText(juce::JSON::toString(juce::var(record))))
+    auto why = Stompdeck::Files::writeWhole(imageFile(model, pedal), image.getData(), image.getSize());
+    auto written = imageFile(model, pedal);
+    if (why.isEmpty())
     {
+        why = Stompdeck::Files::writeWhole(recordFile(model, pedal), juce::JSON::toString(juce::var(record)));
+        written = recordFile(model, pedal);
+    }
+    if (why.isNotEmpty())
+    {
+        log(written.getFullPathName() + " could not be written: " + why);
         remove(model, pedal);
         return false;
     }
@@ -78,17 +115,31 @@ KeptImage::Look KeptImage::find(const juce::String& model, const juce::String& p
     if (!image.exists() && !recordPath.exists())
         return Look::none;
 
-    const auto record = juce::JSON::parse(recordPath.loadFileAsString());
+    juce::String problem;
+    std::optional<Record> record;
     juce::MemoryBlock bytes;
-    const bool whole = record.isObject() && record["model"].toString() == model &&
-                       record["pedal"].toString() == pedal && MidiMessageBuild::isImageFileSize(image) &&
-                       image.loadFileAsData(bytes) && bytes.getSize() > 0 &&
-                       juce::SHA256(bytes).toHexString() == record["sha256"].toString();
-    if (!whole)
+    if (const auto read = Stompdeck::Files::readUpTo(recordPath, maxRecordBytes, bytes);
+        read != Stompdeck::Files::ReadProblem::none)
+        problem = recordPath.getFullPathName() + " " + Stompdeck::Files::describe(read, maxRecordBytes);
+    else if (record = readRecord(bytes.getData(), bytes.getSize(), problem); !record.has_value())
+        problem = recordPath.getFullPathName() + ": " + problem;
+    else if (record->model != model)
+        problem = recordPath.getFullPathName() + " is for another model";
+    else if (record->pedal != pedal)
+        problem = recordPath.getFullPathName() + " is for another pedal";
+    else if (const auto readImage =
+                 Stompdeck::Files::readUpTo(image, MidiMessageBuild::maxImageFileBytes, bytes);
+             readImage != Stompdeck::Files::ReadProblem::none)
+        problem = image.getFullPathName() + " " +
+                  Stompdeck::Files::describe(readImage, MidiMessageBuild::maxImageFileBytes);
+    else if (bytes.getSize() == 0 || juce::SHA256(bytes).toHexString() != record->sha256)
+        problem = image.getFullPathName() + " is not the image its record names";
+    if (problem.isNotEmpty())
     {
+        log(problem + ": deleted.");
         remove(model, pedal);
         return Look::deleted;
     }
-    found = {image, record["label"].toString()};
+    found = {image, record->label};
     return Look::found;
 }

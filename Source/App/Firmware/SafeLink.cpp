@@ -1,5 +1,6 @@
 #include "Firmware/SafeLink.h"
 
+#include "Firmware/CloudConnection.h"
 #include "Firmware/CloudSettings.h"
 
 namespace Stompdeck
@@ -90,7 +91,7 @@ juce::StringArray linkOpenCommand(const juce::String& url)
 juce::String linkForLog(const juce::String& url)
 {
     juce::String shown;
-    for (auto c : url.substring(0, 200))
+    for (auto c : CloudConnection::withoutUserPart(url).substring(0, 200))
         if (c >= 0x20 && c != 0x7F)
             shown += juce::String::charToString(c);
     return shown;

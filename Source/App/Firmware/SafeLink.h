@@ -11,6 +11,7 @@ bool isOpenableLink(const juce::String& url);
 // The program and its arguments that open an address without a shell.
 juce::StringArray linkOpenCommand(const juce::String& url);
 
-// The address as a log line may show it: control characters dropped, at most 200 characters.
+// The address as a log line may show it: no user part, control characters dropped, at most 200
+// characters.
 juce::String linkForLog(const juce::String& url);
 } // namespace Stompdeck

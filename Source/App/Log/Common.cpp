@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Aldmere::Common
@@ -42,21 +43,33 @@ juce::String makeLogPrefix(const char* file, int line, const char* function)
 
 namespace Stompdeck::Log
 {
+juce::File getLogFile()
+{
+    return UserFolders::places().log;
+}
+
+juce::File getOlderLogFile()
+{
+    const auto log = getLogFile();
+    return log.getSiblingFile(log.getFileNameWithoutExtension() + ".old" + log.getFileExtension());
+}
+
 namespace
 {
 // The framework's logger seeks to the end and then writes, so two loggers of one file (the running
 // one and a quit line's, or the application's and the command line's) overwrite each other's
 // lines. Each line here is one write to a file opened for appending, which the kernel puts at the
-// end whole.
+// end whole. The file is opened for each line, so a log moved aside between two lines is simply
+// started again.
 class AppendingFileLogger final : public juce::FileLogger
 {
 public:
-    using FileLogger::FileLogger;
+    AppendingFileLogger() : juce::FileLogger(Stompdeck::Log::getLogFile(), welcomeText, maxInitialSize) {}
 
     void logMessage(const juce::String& message) override
     {
         const std::string line = (message + juce::newLine).toStdString();
-        const std::lock_guard lock(m_writing);
+        const std::lock_guard lock(writing());
         const int file = ::open(getLogFile().getFullPathName().toRawUTF8(),
                                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (file < 0)
@@ -70,18 +83,24 @@ public:
                 break;
             written += static_cast<std::size_t>(count);
         }
+        struct stat status
+        {
+        };
+        const bool full = ::fstat(file, &status) == 0 && status.st_size > maxRunningSize;
         ::close(file);
+        if (full)
+            getLogFile().moveFileTo(getOlderLogFile());
     }
 
 private:
-    std::mutex m_writing;
+    // Shared by every logger of the process: one rotation at a time, never during a line.
+    static std::mutex& writing()
+    {
+        static std::mutex lock;
+        return lock;
+    }
 };
 } // namespace
-
-juce::File getLogFile()
-{
-    return UserFolders::places().log;
-}
 
 juce::FileLogger* openLogger()
 {
@@ -90,7 +109,7 @@ juce::FileLogger* openLogger()
     static std::once_flag moved;
     juce::StringArray lines;
     std::call_once(moved, [&] { lines = UserFolders::moveFromOldPlaces(UserFolders::places()); });
-    auto* logger = new AppendingFileLogger(getLogFile(), welcomeText, maxInitialSize);
+    auto* logger = new AppendingFileLogger();
     for (const auto& line : lines)
         logger->logMessage(STOMPDECK_LOG_PREFIX_IN("openLogger") + line);
     return logger;

@@ -27,9 +27,16 @@ inline constexpr juce::int64 maxInitialSize = 131072;
 
 // $XDG_STATE_HOME/Stompdeck/stompdeck.log (~/.local/state/Stompdeck/stompdeck.log).
 juce::File getLogFile();
+// The one older log kept: "stompdeck.old.log" beside it.
+juce::File getOlderLogFile();
 
-// Opens a fresh framework logger on the log file (trim and banner included). The first one of
-// the process first moves the old log and kept images to their places (UserFolders).
+// While the program runs the log grows to at most about this, then becomes the older log and a
+// new one starts: the log and its older one together stay within twice this.
+inline juce::int64 maxRunningSize = 4 * 1024 * 1024;
+
+// Opens a fresh logger on the log file (trim and banner included), bounded by maxRunningSize; each
+// line is one appending write. The first one of the process first moves the old log and kept
+// images to their places (UserFolders).
 juce::FileLogger* openLogger();
 } // namespace Stompdeck::Log
 

@@ -1,5 +1,7 @@
 #include "Midi/JuceMidiPlatform.h"
 
+#include "Midi/SequencerInput.h"
+
 #include <alsa/asoundlib.h>
 #include <poll.h>
 #include <syslog.h>
@@ -370,8 +372,13 @@ juce::Array<juce::MidiDeviceInfo> JuceMidiPlatform::getAvailableOutputs()
 std::unique_ptr<MidiPlatform::InputPort> JuceMidiPlatform::openInput(const juce::String& identifier,
                                                                      juce::MidiInputCallback* callback)
 {
-    auto port = juce::MidiInput::openDevice(identifier, callback);
-    return port != nullptr ? std::make_unique<FrameworkInput>(std::move(port)) : nullptr;
+    // Read from the sequencer directly: the framework's input keeps an unfinished SysEx without limit.
+    int client = 0, port = 0;
+    if (parseIdentifier(identifier, client, port))
+        if (auto input = openSequencerInput(client, port, callback))
+            return input;
+    auto framework = juce::MidiInput::openDevice(identifier, callback);
+    return framework != nullptr ? std::make_unique<FrameworkInput>(std::move(framework)) : nullptr;
 }
 
 std::unique_ptr<MidiPlatform::OutputPort> JuceMidiPlatform::openOutput(const juce::String& identifier)

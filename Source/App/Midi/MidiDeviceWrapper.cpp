@@ -5,6 +5,16 @@
 #include <deque>
 #include <mutex>
 
+juce::String describeForLog(const juce::MidiMessage& message)
+{
+    const int size = message.getRawDataSize();
+    if (!message.isSysEx() || size <= maxLoggedSysExBytes)
+        return message.getDescription();
+    const auto* raw = message.getRawData();
+    return "Sysex message of " + juce::String(size) + " bytes: " + juce::String::toHexString(raw, 16) +
+           " ... " + juce::String::toHexString(raw + size - 4, 4);
+}
+
 SysExFullSender::SysExFullSender(MidiPlatform& p) : platform(p) {}
 
 void SysExFullSender::sendSysExMessage(std::vector<std::uint8_t> bytes,
@@ -162,7 +172,7 @@ void MidiDeviceWrapper::sendMidiMessage(const juce::MidiMessage& message)
         return;
     }
     if (log)
-        log(STOMPDECK_LOG_PREFIX + "send: " + message.getDescription());
+        log(STOMPDECK_LOG_PREFIX + "send: " + describeForLog(message));
     if (log && message.getRawDataSize() > maxOutputPortMessageSize)
         log(STOMPDECK_LOG_PREFIX + "send sysex by " + platform.wholeSysExPath() + ".");
     sendQueue->send(message);

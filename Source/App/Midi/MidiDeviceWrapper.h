@@ -3,6 +3,12 @@
 #include "Log/Common.h"
 #include "Midi/MidiPlatform.h"
 
+// A message as a log line shows it: the framework's description, but a SysEx longer than
+// maxLoggedSysExBytes by its size and its first and last bytes, so a firmware image of megabytes
+// takes one short line.
+juce::String describeForLog(const juce::MidiMessage& message);
+inline constexpr int maxLoggedSysExBytes = 32;
+
 // An open connection: what the controller sends through.
 class IMidiDeviceWrapper
 {

@@ -1,5 +1,7 @@
 #include "Midi/MidiInputCallback.h"
 
+#include "Midi/MidiStreamSplitter.h"
+
 MidiInputCallback::MidiInputCallback(ISysexMessageHandler& c, LogFunction logFunction)
     : controller(c), log(std::move(logFunction))
 {
@@ -13,19 +15,29 @@ MidiInputCallback::~MidiInputCallback()
 
 void MidiInputCallback::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
 {
-    if (log)
-        log("received: " + message.getDescription());
-
-    const juce::ScopedLock guard(lock);
+    // Real-time messages (clock, active sensing, start, stop) are neither logged nor queued: a
+    // clock alone would add megabytes to the log an hour, and no reply is one.
     const auto status = message.getRawDataSize() > 0 ? message.getRawData()[0] : 0;
-    if (status != 0xF8 && status != 0xFE) // clock and active sensing never queue
-    {
-        // Stamped on arrival: a reply that came before a packet left cannot answer it.
-        auto stamped = message;
-        stamped.setTimeStamp(juce::Time::getMillisecondCounterHiRes());
-        incomingMessages.push_back(stamped);
-        triggerAsyncUpdate();
-    }
+    if (status >= 0xF8)
+        return;
+    if (log)
+        log("received: " + describeForLog(message));
+
+    // Stamped on arrival: a reply that came before a packet left cannot answer it.
+    auto stamped = message;
+    stamped.setTimeStamp(juce::Time::getMillisecondCounterHiRes());
+    const juce::ScopedLock guard(lock);
+    incomingMessages.push_back(stamped);
+    triggerAsyncUpdate();
+}
+
+void MidiInputCallback::handlePartialSysexMessage(juce::MidiInput*, const juce::uint8* data, int size, double)
+{
+    if (!log || size + 1 < static_cast<int>(MidiStreamSplitter::maxSysExBytes))
+        return;
+    log("received: a SysEx longer than " + juce::String(static_cast<int>(MidiStreamSplitter::maxSysExBytes)) +
+        " bytes without its end, dropped (" + juce::String::toHexString(data, juce::jmin(size, 12)) +
+        " ...)");
 }
 
 void MidiInputCallback::handleAsyncUpdate()

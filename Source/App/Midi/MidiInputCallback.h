@@ -26,6 +26,10 @@ public:
     ~MidiInputCallback() override;
 
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
+    // The platforms' splitter calls this once when it drops a SysEx past its limit: logged with its
+    // size so far and first bytes. Pieces of a SysEx still growing are not logged.
+    void handlePartialSysexMessage(juce::MidiInput* source, const juce::uint8* data, int size,
+                                   double time) override;
     void handleAsyncUpdate() override;
 
 private:

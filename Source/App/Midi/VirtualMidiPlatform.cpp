@@ -6,6 +6,8 @@ struct VirtualMidiPlatform::OpenInput
     juce::MidiInputCallback* callback = nullptr;
     bool started = false;
     bool closed = false;
+    // For pieces of a stream; made on the delivery thread when the first one comes.
+    std::unique_ptr<MidiStreamSplitter> splitter;
 };
 
 struct VirtualMidiPlatform::Port
@@ -198,6 +200,23 @@ void VirtualMidiPlatform::sendFromSource(const juce::String& identifier, const j
         enqueue(port, message);
 }
 
+void VirtualMidiPlatform::sendBytesFromSource(const juce::String& identifier,
+                                              const std::vector<std::uint8_t>& bytes)
+{
+    std::shared_ptr<Port> port;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        port = find(identifier);
+    }
+    if (port == nullptr || !port->isSource || bytes.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        queue.push_back({std::move(port), {}, true, bytes});
+    }
+    queueChanged.notify_all();
+}
+
 void VirtualMidiPlatform::flush()
 {
     std::unique_lock<std::mutex> guard(queueLock);
@@ -328,7 +347,7 @@ void VirtualMidiPlatform::enqueue(std::shared_ptr<Port> port, const juce::MidiMe
 {
     {
         std::lock_guard<std::mutex> guard(queueLock);
-        queue.push_back({std::move(port), message});
+        queue.push_back({std::move(port), message, false, {}});
     }
     queueChanged.notify_all();
 }
@@ -381,8 +400,24 @@ void VirtualMidiPlatform::run()
             for (auto& input : inputs)
             {
                 std::lock_guard<std::recursive_mutex> guard(input->lock);
-                if (input->started && !input->closed && input->callback != nullptr)
+                if (!input->started || input->closed || input->callback == nullptr)
+                    continue;
+                if (!delivery.stream)
+                {
                     input->callback->handleIncomingMidiMessage(nullptr, delivery.message);
+                    continue;
+                }
+                if (input->splitter == nullptr)
+                {
+                    auto* callback = input->callback;
+                    input->splitter = std::make_unique<MidiStreamSplitter>(
+                        [callback](const juce::MidiMessage& m)
+                        { callback->handleIncomingMidiMessage(nullptr, m); },
+                        [callback](const std::uint8_t* data, size_t size, double time) {
+                            callback->handlePartialSysexMessage(nullptr, data, static_cast<int>(size), time);
+                        });
+                }
+                input->splitter->push(delivery.bytes.data(), delivery.bytes.size(), 0.0);
             }
         }
         else
@@ -421,7 +456,7 @@ void VirtualMidiPlatform::pace()
             if (pacedChanged.wait_for(guard, transfer, [this] { return stopping; }))
                 return;
             // In the delivery order at the moment the last chunk went out.
-            queue.push_back({std::move(send.port), send.message});
+            queue.push_back({std::move(send.port), send.message, false, {}});
         }
         queueChanged.notify_all();
         // Still pacing until the sender has passed on what waited behind the message, so that a

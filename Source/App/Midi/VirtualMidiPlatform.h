@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Midi/MidiPlatform.h"
+#include "Midi/MidiStreamSplitter.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -42,6 +43,10 @@ public:
     void rename(const juce::String& identifier, const juce::String& newName);
     // Queues a message from a source to the inputs opened on it.
     void sendFromSource(const juce::String& identifier, const juce::MidiMessage& message);
+    // Queues bytes of a MIDI stream from a source, as an interface hands them on in pieces: each
+    // input splits them into messages (MidiStreamSplitter), so a SysEx that never ends is dropped
+    // past the limit and the input's callback hears of it through handlePartialSysexMessage.
+    void sendBytesFromSource(const juce::String& identifier, const std::vector<std::uint8_t>& bytes);
 
     // Waits until everything queued so far has been delivered, whole SysEx messages included.
     void flush();
@@ -72,6 +77,8 @@ private:
     {
         std::shared_ptr<Port> port;
         juce::MidiMessage message;
+        bool stream = false; // bytes, not message, are a piece of a stream
+        std::vector<std::uint8_t> bytes;
     };
 
     struct PacedSend

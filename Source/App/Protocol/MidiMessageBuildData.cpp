@@ -1,4 +1,5 @@
 // Pattern records and .syx files: the byte-stream side of MidiMessageBuild.
+#include "Catalogue/FileAccess.h"
 #include "Protocol/MidiMessageBuild.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ std::list<juce::MidiMessage> MidiMessageBuild::parseSysExMessages(const juce::Fi
     if (!isPlainImageFile(file) || !isImageFileSize(file))
         return {};
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes))
+    if (Stompdeck::Files::readUpTo(file, maxImageFileBytes, bytes) != Stompdeck::Files::ReadProblem::none)
         return {};
     return parseSysExMessages(bytes.getData(), bytes.getSize());
 }

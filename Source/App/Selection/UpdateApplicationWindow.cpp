@@ -144,7 +144,7 @@ void UpdateComponent::pass()
     else if (!threadShouldExit())
     {
         state = finished;
-        post(Display::noDownload);
+        post(writeFailure.isNotEmpty() ? Display::notWritten : Display::noDownload);
     }
 }
 
@@ -229,10 +229,20 @@ bool UpdateComponent::store(const juce::MemoryBlock& data, const juce::String& u
     juce::Array<juce::File> created;
     for (auto f = folder; !f.exists() && f != f.getParentDirectory(); f = f.getParentDirectory())
         created.add(f);
-    if (!folder.createDirectory().wasOk() ||
-        !ApplicationRelease::saveAtomically(
-            &data, folder.getChildFile(ApplicationRelease::installerFileName(latestVersion, url))))
+    const auto target = folder.getChildFile(ApplicationRelease::installerFileName(latestVersion, url));
+    juce::String why;
+    auto where = folder;
+    if (const auto made = folder.createDirectory(); made.failed())
+        why = made.getErrorMessage();
+    else if (where = target; !ApplicationRelease::saveAtomically(&data, target, &why) && why.isEmpty())
+        why = "not written";
+    if (why.isNotEmpty())
     {
+        if (!threadShouldExit())
+        {
+            writeFailure = where.getFullPathName() + " (" + why + ")";
+            juce::Logger::writeToLog("The installer could not be written: " + writeFailure);
+        }
         for (const auto& f : created)
             f.deleteFile(); // only empty folders go
         return false;
@@ -269,6 +279,10 @@ void UpdateComponent::show(Display display)
         break;
     case Display::noDownload:
         setMessage(juce::String("Failed to find any new downloads") + "\nPlease try again in a few minutes.");
+        progressBar.setVisible(false);
+        break;
+    case Display::notWritten:
+        setMessage("The installer could not be written:\n" + writeFailure);
         progressBar.setVisible(false);
         break;
     case Display::waiting:
@@ -310,7 +324,7 @@ void UpdateComponent::openFolderClicked()
 {
     if (downloadFolder.isNotEmpty())
         if (const juce::File folder(downloadFolder); folder.isDirectory())
-            folder.startAsProcess();
+            Dialogs::get().openFolder(folder);
     // Last: closing may delete this component.
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->closeButtonPressed();

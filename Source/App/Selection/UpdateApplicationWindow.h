@@ -72,6 +72,7 @@ private:
         offer,
         upToDate,
         noDownload,
+        notWritten,
         waiting,
         completed,
         connectionFailure,
@@ -87,7 +88,7 @@ private:
     void passWaitingForVersion(CorvantaCloud* client);
     bool passDownloading(CorvantaCloud* client, juce::MemoryBlock& installer, juce::String& url);
     // Stores the downloaded block in the download folder; creates the folder if needed and
-    // removes what it created when the file cannot be written.
+    // removes what it created when the file cannot be written (the path and why in writeFailure).
     bool store(const juce::MemoryBlock& data, const juce::String& url);
     void post(Display display);
     void show(Display display);
@@ -105,6 +106,8 @@ private:
 
     // The offered version, checked before it was accepted; only the thread uses it.
     juce::String latestVersion;
+    // Set by the thread before it posts notWritten.
+    juce::String writeFailure;
     int passesWithoutToken = 0;
     bool packaged = false; // only the thread uses it
     bool flagsCleared = false;

@@ -2,6 +2,7 @@
 #include "Log/Common.h"
 
 #include "Firmware/SafeLink.h"
+#include "Style/Launcher.h"
 
 #include <algorithm>
 
@@ -184,15 +185,16 @@ juce::File NativeDialogs::chooseFileToSave(const juce::String& title, const juce
 
 void NativeDialogs::openLink(const juce::String& url)
 {
-    // An argument vector, never a command line: nothing in the address reaches a shell. The
-    // launchers are kept until they end, so none is left behind unreaped.
-    static juce::OwnedArray<juce::ChildProcess> launchers;
-    for (int i = launchers.size(); --i >= 0;)
-        if (!launchers[i]->isRunning())
-            launchers.remove(i);
-    auto process = std::make_unique<juce::ChildProcess>();
-    if (process->start(linkOpenCommand(url), 0))
-        launchers.add(process.release());
+    if (!Launcher::start(linkOpenCommand(url)))
+        juce::Logger::writeToLog("Cannot start " + linkOpenCommand(url)[0] + " for " + linkForLog(url));
+}
+
+void NativeDialogs::openFolder(const juce::File& folder)
+{
+    // The framework's File::startAsProcess would hand the path to /bin/sh.
+    if (!Launcher::start(linkOpenCommand(folder.getFullPathName())))
+        juce::Logger::writeToLog("Cannot start " + linkOpenCommand({})[0] + " for " +
+                                 folder.getFullPathName());
 }
 
 juce::File NativeDialogs::chooseFolder(const juce::String& title, const juce::File& initial)

@@ -55,6 +55,8 @@ public:
     virtual juce::File chooseFolder(const juce::String& title, const juce::File& initial) = 0;
     // Opens an address the link rule allowed in the system's browser, without a shell.
     virtual void openLink(const juce::String& url) = 0;
+    // Shows a folder in the system's file manager, without a shell.
+    virtual void openFolder(const juce::File& folder) = 0;
 
     // The dialogs in use: the framework's unless a test installed others.
     static Dialogs& get();
@@ -87,7 +89,10 @@ public:
     juce::File chooseFileToSave(const juce::String& title, const juce::File& initial,
                                 const juce::String& pattern) override;
     juce::File chooseFolder(const juce::String& title, const juce::File& initial) override;
+    // Both through the Launcher: the path or address is one argument, the environment is
+    // without the cloud settings, and the child is reaped.
     void openLink(const juce::String& url) override;
+    void openFolder(const juce::File& folder) override;
 
     // The alert window for a box, not yet shown; the caller owns it.
     static std::unique_ptr<juce::AlertWindow> createWindow(const DialogBox& box);

@@ -3,6 +3,8 @@
 #include "Catalogue/PatternEntry.h"
 #include "Cli/ExitCodes.h"
 
+#include <sys/stat.h>
+
 namespace Exit = Stompdeck::Cli::Exit;
 
 namespace
@@ -64,6 +66,8 @@ TEST(CliPattern, BadInputIsRefusedBeforeAnythingIsSent)
     const auto sevenRows = changed([](juce::var& e) { e["step"].getArray()->removeLast(); });
     const auto past64 = changed([](juce::var& e) { e["step"].getArray()->set(0, 65); });
     const auto badMask = changed([](juce::var& e) { e["data"].getArray()->set(0, "0xZZ"); });
+    const auto pipe = uniqueTempFolder("pattern").getChildFile("FIFO");
+    ASSERT_EQ(::mkfifo(pipe.getFullPathName().toRawUTF8(), 0600), 0);
     struct Case
     {
         const char* name;
@@ -79,6 +83,9 @@ TEST(CliPattern, BadInputIsRefusedBeforeAnythingIsSent)
          {"pattern", "put", "3", "nothing.json"},
          Exit::badFile,
          "nothing.json: no such file"},
+        // Waiting for a writer would hang the command.
+        {"a named pipe", {"pattern", "put", "3", path(pipe)}, Exit::badFile, "FIFO: is not a regular file"},
+        {"a device", {"pattern", "put", "3", "/dev/zero"}, Exit::badFile, "/dev/zero: is not a regular file"},
         {"not JSON",
          {"pattern", "put", "3", path(writeText("{\"data\": ["))},
          Exit::badFile,

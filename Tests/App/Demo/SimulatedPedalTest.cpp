@@ -429,8 +429,8 @@ TEST_F(SimulatedPedalOnVirtualPorts, NoiseAroundRepliesArrivesButOnlyTheReplyRea
         ASSERT_EQ(handler.messages.size(), 2);
         EXPECT_EQ(replyType(0), 0x09);
         EXPECT_EQ(replyType(1), 0x5E);
-        EXPECT_EQ(log.count("received: ") - receivedBefore, 2 * (1 + c.flood + c.chatter))
-            << "the noise reaches the input";
+        EXPECT_EQ(log.count("received: ") - receivedBefore, 2 * (1 + c.chatter))
+            << "the control changes reach the input; clock and active sensing are left out of the log";
     }
 }
 

@@ -308,6 +308,25 @@ TEST(CloudConnectionRedirect, LocationIsReadAgainstTheAddressThatAnswered)
     }
     EXPECT_EQ(CloudConnection::resolveLocation("http://127.0.0.1:9", "a.syx"), "http://127.0.0.1:9/a.syx");
     EXPECT_EQ(CloudConnection::resolveLocation("no scheme", "/a.syx"), "");
-    EXPECT_EQ(CloudConnection::addressForLog("https://h/p/a.syx?X-Signature=s#f"), "https://h/p/a.syx");
+}
+
+// Credentials in an address never reach the log: not in the query, not in the user part.
+TEST(CloudConnectionAddress, TheLogShowsNoCredentials)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://h/p/a.syx?X-Signature=s#f", "https://h/p/a.syx"},
+        {"http://alice:s3cr3tpass@127.0.0.1:38285/files/KV-20-1.5.0.syx",
+         "http://127.0.0.1:38285/files/KV-20-1.5.0.syx"},
+        {"https://alice@h", "https://h"},
+        {"https://a:p@ss@h/x?q=a@b", "https://h/x"},
+        {"https://h/a@b/c", "https://h/a@b/c"},
+        {"https://u:p@h#frag@x", "https://h"},
+        {"no scheme@h", "no scheme@h"},
+    };
+    for (const auto& [address, logged] : cases)
+    {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(CloudConnection::addressForLog(address), logged);
+    }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Firmware/KeptImage.h"
+#include "Support/CapturedLogger.h"
 #include "Support/TempFolder.h"
 
 namespace
@@ -86,6 +87,11 @@ TEST(KeptImage, ADamagedImageIsDeletedAndNeverOffered)
          [](const juce::File&, const juce::File& record) { ASSERT_TRUE(record.deleteFile()); }},
         {"its record not JSON",
          [](const juce::File&, const juce::File& record) { ASSERT_TRUE(record.replaceWithText("{")); }},
+        // Deep enough to overflow a recursive reader's stack.
+        {"its record a million '['", [](const juce::File&, const juce::File& record)
+         { ASSERT_TRUE(record.replaceWithText(juce::String::repeatedString("[", 1000000))); }},
+        {"its record a number", [](const juce::File&, const juce::File& record)
+         { ASSERT_TRUE(record.replaceWithText("[12345678901234567890123]")); }},
     };
     for (const auto& c : cases)
     {
@@ -95,8 +101,42 @@ TEST(KeptImage, ADamagedImageIsDeletedAndNeverOffered)
         ASSERT_TRUE(kept.keep("KV-20", sampleImage(), "x.syx"));
         c.damage(folder.getChildFile("KV-20.syx"), folder.getChildFile("KV-20.json"));
         KeptImage::Found found;
+        CapturedLogger log;
         EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::deleted);
+        EXPECT_EQ(log.linesContaining("KeptImage: ").size(), 1) << log.getLines().joinIntoString("\n");
+        EXPECT_EQ(log.linesContaining(": deleted.").size(), 1);
         EXPECT_EQ(kept.find("KV-20", found), KeptImage::Look::none) << "gone after the first look";
+    }
+}
+
+TEST(KeptImage, TheRecordIsReadOnlyWhenItIsOne)
+{
+    const struct
+    {
+        const char* text;
+        bool read;
+        const char* problem;
+    } rows[] = {
+        {R"({"model": "KV-20", "sha256": "ab", "label": "x.syx"})", true, ""},
+        {R"({"model": "KV-20", "sha256": "ab"})", true, ""},
+        {R"({"model": 20, "sha256": "ab"})", false, "not a record"},
+        {R"(["KV-20", "ab"])", false, "not a record"},
+        {R"({"model": "KV-20", "sha256": "ab", "label": [[[[[[[[[[1]]]]]]]]]]})", false,
+         "not JSON, line 1, column "},
+        {"", false, "not JSON"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        juce::String problem;
+        const auto record = KeptImage::readRecord(row.text, std::strlen(row.text), problem);
+        EXPECT_EQ(record.has_value(), row.read);
+        EXPECT_TRUE(problem.startsWith(row.problem)) << problem;
+        if (record.has_value())
+        {
+            EXPECT_EQ(record->model, "KV-20");
+            EXPECT_EQ(record->sha256, "ab");
+        }
     }
 }
 

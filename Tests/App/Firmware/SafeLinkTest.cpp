@@ -44,5 +44,6 @@ TEST(SafeLink, OpenedThroughAnArgumentVectorAndLoggedWithoutControlCharacters)
     ASSERT_EQ(command.size(), 2);
     EXPECT_EQ(command[1], "https://a.com/x?y=1&z=2") << "the address is one argument, unchanged";
     EXPECT_EQ(Stompdeck::linkForLog("https://a.com/\n\x01x"), "https://a.com/x");
+    EXPECT_EQ(Stompdeck::linkForLog("https://alice:s3cr3t@a.com/x"), "https://a.com/x");
     EXPECT_EQ(Stompdeck::linkForLog(juce::String::repeatedString("a", 500)).length(), 200);
 }

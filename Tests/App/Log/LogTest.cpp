@@ -11,8 +11,16 @@ namespace
 class LogFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Stompdeck::Log::getLogFile().deleteFile(); }
-    void TearDown() override { Stompdeck::Log::getLogFile().deleteFile(); }
+    void SetUp() override
+    {
+        Stompdeck::Log::getLogFile().deleteFile();
+        Stompdeck::Log::getOlderLogFile().deleteFile();
+    }
+    void TearDown() override
+    {
+        Stompdeck::Log::getLogFile().deleteFile();
+        Stompdeck::Log::getOlderLogFile().deleteFile();
+    }
 
     static juce::String readLog() { return Stompdeck::Log::getLogFile().loadFileAsString(); }
 };
@@ -87,6 +95,29 @@ TEST_F(LogFileTest, OversizedLogIsTrimmedAtALineBoundaryBeforeTheBanner)
     EXPECT_TRUE(tail.startsWith("old line number ")) << tail.substring(0, 40);
     EXPECT_TRUE(old.endsWith(tail));
     EXPECT_TRUE(log.trimEnd().endsWith("after trim"));
+}
+
+// A program that logs fast for hours keeps at most the log and one older one, each about
+// maxRunningSize; the newest lines are in the log.
+TEST_F(LogFileTest, WhileRunningTheLogStaysBoundedWithOneOlderFile)
+{
+    const auto saved = Stompdeck::Log::maxRunningSize;
+    Stompdeck::Log::maxRunningSize = 16 * 1024;
+    {
+        std::unique_ptr<juce::FileLogger> logger(Stompdeck::Log::openLogger());
+        const auto filler = juce::String::repeatedString("x", 90);
+        for (int i = 0; i < 2000; ++i)
+            logger->logMessage("line " + juce::String(i) + " " + filler);
+    }
+    Stompdeck::Log::maxRunningSize = saved;
+    const auto log = Stompdeck::Log::getLogFile();
+    const auto older = Stompdeck::Log::getOlderLogFile();
+    EXPECT_LE(log.getSize(), 16 * 1024 + 200);
+    EXPECT_GT(older.getSize(), 16 * 1024);
+    EXPECT_LE(older.getSize(), 16 * 1024 + 200);
+    EXPECT_TRUE(readLog().contains("line 1999 x")) << "the newest line is in the log";
+    EXPECT_FALSE(readLog().contains("line 0 x") || older.loadFileAsString().contains("line 0 x"));
+    EXPECT_EQ(older.getFileName(), "stompdeck.old.log");
 }
 
 TEST_F(LogFileTest, UnwritableLogFolderIsSilentlyIgnored)

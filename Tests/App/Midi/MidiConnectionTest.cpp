@@ -81,19 +81,64 @@ TEST_F(Connection, RepliesArriveInOrderOnTheMessageThreadWithoutClockOrSensing)
     ASSERT_EQ(handler.messages.size(), 100);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(handler.messages[i].getRawData()[9], i);
-    EXPECT_EQ(log.count("received: "), 401);
+    EXPECT_EQ(log.count("received: "), 201) << "clock and active sensing are left out";
     EXPECT_GE(log.count("incomingMessages size: "), 1);
     EXPECT_LE(log.count("incomingMessages size: "), 3) << "a burst drains in few updates";
 }
 
-TEST_F(Connection, ActiveSensingIsLoggedButNeverTriggersAnUpdate)
+// A source that sends F0 and never F7, as a byte stream in pieces: dropped past the limit with one
+// log line, and a reply after its end still reaches the controller.
+TEST_F(Connection, AnEndlessSysExIsDroppedWithALogLineAndWhatFollowsArrives)
 {
     auto connection = open(pedalOut, pedalIn);
-    platform.sendFromSource(pedalOut, juce::MidiMessage(0xFE));
+    ASSERT_TRUE(connection->deviceOpened);
+    std::vector<std::uint8_t> piece(256, 0x11);
+    piece[0] = 0xF0;
+    platform.sendBytesFromSource(pedalOut, piece);
+    piece[0] = 0x11;
+    for (int i = 0; i < 4096; ++i) // a mebibyte
+        platform.sendBytesFromSource(pedalOut, piece);
+    platform.sendBytesFromSource(pedalOut, {0x11, 0xF7, 0xF0, 0x00, 0x66, 0x0D, 0x00});
+    platform.sendBytesFromSource(pedalOut, {0x01, 0x57, 0x00, 0x09, 0x05, 0xF7});
+    platform.flush();
+    ASSERT_TRUE(pumpUntil([&] { return handler.messages.size() >= 1; }));
     platform.flush();
     pumpFor(50);
-    EXPECT_EQ(log.count("received: "), 1);
+
+    ASSERT_EQ(handler.messages.size(), 1);
+    EXPECT_EQ(handler.messages[0].getRawDataSize(), 11);
+    EXPECT_EQ(handler.messages[0].getRawData()[9], 0x05);
+    EXPECT_EQ(log.count("bytes without its end, dropped (f0 11 11"), 1);
+}
+
+TEST_F(Connection, RealTimeMessagesAreNeitherLoggedNorQueued)
+{
+    auto connection = open(pedalOut, pedalIn);
+    for (const std::uint8_t status : {0xF8, 0xFA, 0xFC, 0xFE, 0xFF})
+        platform.sendFromSource(pedalOut, juce::MidiMessage(status));
+    platform.flush();
+    pumpFor(50);
+    EXPECT_EQ(log.count("received: "), 0);
     EXPECT_EQ(log.count("incomingMessages size: "), 0);
+}
+
+// A long SysEx takes one short line each way: its size and its first and last bytes.
+TEST_F(Connection, ALongSysExIsLoggedByItsSizeAndEnds)
+{
+    auto connection = open(pedalOut, pedalIn);
+    auto big = sysexOfSize(1 << 20, 0x21);
+    platform.sendFromSource(pedalOut, big);
+    connection->sendMidiMessage(big);
+    connection->sendMidiMessage(sysexOfSize(maxLoggedSysExBytes, 0x22));
+    platform.flush();
+    ASSERT_TRUE(pumpUntil([&] { return handler.messages.size() == 1 && receivedCount() == 2; }));
+    const juce::String line =
+        "Sysex message of 1048576 bytes: f0 21 21 21 21 21 21 21 21 21 21 21 21 21 21 21 ... 21 21 21 f7";
+    EXPECT_EQ(log.count("received: " + line), 1);
+    EXPECT_EQ(log.count("send: " + line), 1);
+    EXPECT_EQ(log.count("send: f0 22 22"), 1) << "a short one as it is";
+    for (const auto& logged : log.get())
+        EXPECT_LT(logged.length(), 400);
 }
 
 TEST_F(Connection, LongMessagesGoWholeThroughTheSysExSenderShortOnesThroughThePort)

@@ -8,6 +8,8 @@
 #include "Support/GoldenImage.h"
 #include "Support/MessageLoop.h"
 #include "Support/ScriptedDialogs.h"
+#include "Support/SmallDisk.h"
+#include "Support/StandInOpener.h"
 #include "Style/DialogLookAndFeel.h"
 #include "Style/StompdeckLookAndFeel.h"
 
@@ -24,6 +26,7 @@ const juce::String offerText = "A new version of Stompdeck is available\nWould y
 const juce::String upToDateText = "No New Version Available\nYour Stompdeck version is up to date.";
 const juce::String noDownloadText = "Failed to find any new downloads\nPlease try again in a few minutes.";
 const juce::String completedText = "Download completes.";
+const juce::String notWrittenText = "The installer could not be written:\n";
 const juce::String failureText = "Failed to connect to the server.\nPlease check the network.";
 
 bool hasDisplay()
@@ -349,7 +352,8 @@ TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
 
         dialogs.files.push_back(row.chosen);
         click("Download");
-        ASSERT_TRUE(pumpUntil([&] { return message() == completedText || message() == noDownloadText; }))
+        ASSERT_TRUE(
+            pumpUntil([&] { return message() == completedText || message().startsWith(notWrittenText); }))
             << message();
         EXPECT_EQ(service->getRequests("file").size(), ++downloads);
 
@@ -378,7 +382,8 @@ TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
         }
         else
         {
-            EXPECT_EQ(message(), noDownloadText);
+            // Says where, not that nothing was found.
+            EXPECT_EQ(message(), notWrittenText + row.chosen.getFullPathName() + " (File exists)");
             EXPECT_EQ(content().getState(), UpdateComponent::finished);
             EXPECT_FALSE(child("Open Folder").isVisible());
             EXPECT_FALSE(row.chosen.exists());
@@ -386,6 +391,51 @@ TEST_F(UpdateDialog, DownloadStoresTheServedInstallerInTheChosenFolder)
         }
         closeWindow();
     }
+}
+
+// The folder is handed to xdg-open as one argument: its name never reaches a shell, and the
+// cloud credentials never reach the file manager.
+TEST_F(UpdateDialog, OpenFolderHandsTheFolderAsOneArgumentWithoutSecrets)
+{
+    ASSERT_TRUE(startService("1.0.5"));
+    CloudService::useControllerClientAt(service->getBaseUrl());
+    const auto chosen = folder.getChildFile("dl$(id>PWNED) 'single' \"double\" `id>PWNED2` ;&|*");
+    openDialog();
+    ASSERT_TRUE(pumpUntil([&] { return message() == offerText; })) << message();
+    dialogs.files.push_back(chosen);
+    click("Download");
+    ASSERT_TRUE(pumpUntil([&] { return message() == completedText; })) << message();
+
+    StandInOpener opener;
+    dialogs.launch = true;
+    click("Open Folder");
+    EXPECT_EQ(dialogs.openedFolders, juce::Array<juce::File>(chosen));
+    const auto starts = opener.waitForStarts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments, juce::StringArray(chosen.getFullPathName()));
+    EXPECT_FALSE(starts[0].environment.joinIntoString("\n").contains(StandInOpener::secret));
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    EXPECT_FALSE(here.getChildFile("PWNED").exists() || here.getChildFile("PWNED2").exists());
+}
+
+// The installer is larger than what is left on the disk: the dialog says it could not be written
+// and where, and nothing of it is left.
+TEST_F(UpdateDialog, AFullDiskSaysTheInstallerCouldNotBeWrittenAndWhere)
+{
+    SmallDisk disk;
+    if (!disk.mounted)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    ASSERT_TRUE(startService("1.0.5"));
+    CloudService::useControllerClientAt(service->getBaseUrl());
+    openDialog();
+    ASSERT_TRUE(pumpUntil([&] { return message() == offerText; })) << message();
+    dialogs.files.push_back(disk.folder);
+    click("Download");
+    ASSERT_TRUE(pumpUntil([&] { return message().startsWith(notWrittenText); })) << message();
+    EXPECT_EQ(message(), notWrittenText + disk.folder.getChildFile(storedName).getFullPathName() +
+                             " (No space left on device)");
+    EXPECT_FALSE(child("Open Folder").isVisible());
+    EXPECT_EQ(disk.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F(UpdateDialog, ADownloadTheClientGivesUpOnFindsNothingToStore)
