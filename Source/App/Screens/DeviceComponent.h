@@ -12,7 +12,9 @@
 
 class CorvantaCloud;
 
-// The page of one open pedal: tabs at the left, the footer, and one of three pages.
+// The page of one open pedal: tabs at the left, the footer, and one of three pages. GENERAL and
+// PATTERN each keep an undo history for as long as the pedal's page is open: Ctrl+Z undoes,
+// Ctrl+Shift+Z and Ctrl+Y redo, on the page shown. Escape never leaves the page.
 class DeviceComponent : public juce::Component, public juce::ChangeListener
 {
 public:
@@ -30,6 +32,16 @@ public:
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void resized() override;
+    bool keyPressed(const juce::KeyPress& key) override;
+
+    // Undoes (back) or redoes one step of the page shown. Nothing happens without a step, and
+    // on GENERAL while the pedal is not connected: nothing is sent and the history stays.
+    void stepHistory(bool back);
+    // The history of the page shown; null on UPDATE.
+    juce::UndoManager* shownHistory();
+
+    juce::UndoManager generalHistory;
+    juce::UndoManager patternHistory;
 
     Device* device = nullptr;
     juce::String firmwareVersion;

@@ -28,6 +28,9 @@ void DeviceOptionsComponent::setDevice(Device* d)
     for (auto& page : items)
         removeChildComponent(page.get());
     items.clear();
+    // Its steps name the widgets just removed.
+    if (history != nullptr)
+        history->clearUndoHistory();
 
     totalHeight = 60;
     if (device != nullptr)
@@ -44,10 +47,15 @@ void DeviceOptionsComponent::setDevice(Device* d)
         // Command by command in file order, so the pedal gets the values in the file's order.
         page->presetHandler = [this](Profile* profile)
         {
+            pending.emplace();
             for (const auto* command : profile->commands)
                 for (auto& each : items)
                     each->applyCommand(*command);
+            auto changes = std::move(*pending);
+            pending.reset();
+            keep(std::move(changes));
         };
+        page->onEdit = [this](const ControlEdit::Change& change) { record(change); };
         page->exportHandler = [this](Profile* profile)
         {
             profile->firmware = firmware;
@@ -63,6 +71,44 @@ void DeviceOptionsComponent::setDevice(Device* d)
     const int parentHeight = getParentComponent() != nullptr ? getParentComponent()->getHeight() : 0;
     setSize(getWidth(), juce::jmax(totalHeight, parentHeight));
     resized();
+}
+
+void DeviceOptionsComponent::setHistory(juce::UndoManager* h)
+{
+    history = h;
+}
+
+void DeviceOptionsComponent::record(const ControlEdit::Change& change)
+{
+    if (pending.has_value())
+        pending->push_back(change);
+    else
+        keep({change});
+}
+
+void DeviceOptionsComponent::keep(std::vector<ControlEdit::Change> changes)
+{
+    if (history == nullptr || changes.empty())
+        return;
+    history->beginNewTransaction();
+    history->perform(new ControlEdit(std::move(changes)));
+    history->beginNewTransaction();
+}
+
+juce::Array<juce::Component*> DeviceOptionsComponent::settings() const
+{
+    juce::Array<juce::Component*> all;
+    for (const auto& page : items)
+        all.addArray(page->settings());
+    return all;
+}
+
+DeviceOptionsItemComponent* DeviceOptionsComponent::pageOf(const juce::Component& widget) const
+{
+    for (const auto& page : items)
+        if (page->isParentOf(&widget))
+            return page.get();
+    return nullptr;
 }
 
 void DeviceOptionsComponent::paint(juce::Graphics& g)

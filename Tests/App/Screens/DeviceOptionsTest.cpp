@@ -227,7 +227,8 @@ TEST(DeviceOptionsWidgets, EachTypeGetsItsWidgetWhateverItsLetterCase)
          [](juce::Component* c)
          {
              auto* s = dynamic_cast<StompdeckSliderComponent*>(c);
-             return s != nullptr && s->getSliderStyle() == juce::Slider::Rotary;
+             // Dragged up or right, never following the pointer's angle.
+             return s != nullptr && s->getSliderStyle() == juce::Slider::RotaryHorizontalVerticalDrag;
          }},
         {"VERTICALSLIDER",
          [](juce::Component* c)

@@ -299,10 +299,15 @@ TEST_F(DevicePatternTest, EditedPatternIsSentToThePedalAndReadBack)
     std::copy(edited.masks.begin(), edited.masks.end(), expected.patterns.begin());
     EXPECT_EQ(writes[0], expected);
 
-    // Cleared and on Bass 2 (which the pedal lacks), then pattern 13 read back.
+    // Cleared and on Bass 2 (which the pedal lacks), the cleared grid given up when asked, then
+    // pattern 13 read back.
     click(editor.clearButton);
+    dialogs.answers.push_back({1, {}});
     editor.freq.setSelectedItemIndex(0, juce::sendNotificationAsync);
     pumpFor(200);
+    EXPECT_TRUE(dialogs.shown().contains(juce::String(DevicePatternComponent::discardTitle) + "|" +
+                                         DevicePatternComponent::discardText))
+        << dialogs.shown().joinIntoString(", ");
     EXPECT_EQ(contentOf(editor.grid), cleared());
     EXPECT_EQ(editor.freq.getText(), "Bass");
     EXPECT_EQ(writesTo(pedal).size(), 1u);
