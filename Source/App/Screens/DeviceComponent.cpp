@@ -24,6 +24,13 @@ DeviceComponent::DeviceComponent()
     pattern.setHistory(&patternHistory);
     // The page takes the keys no control of it uses, such as undo.
     setWantsKeyboardFocus(true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+void DeviceComponent::globalFocusChanged(juce::Component* focused)
+{
+    if (focused != nullptr && focused == getTopLevelComponent() && isShowing())
+        grabKeyboardFocus();
 }
 
 juce::UndoManager* DeviceComponent::shownHistory()
@@ -50,6 +57,13 @@ void DeviceComponent::stepHistory(bool back)
         history->redo();
 }
 
+void DeviceComponent::visibilityChanged()
+{
+    // Shown, it has the keyboard, so undo works before any control was chosen.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
 bool DeviceComponent::keyPressed(const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
@@ -67,6 +81,7 @@ bool DeviceComponent::keyPressed(const juce::KeyPress& key)
 
 DeviceComponent::~DeviceComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     if (auto* client = cloud())
         client->removeChangeListener(this);
 }

@@ -15,7 +15,7 @@ class CorvantaCloud;
 // The page of one open pedal: tabs at the left, the footer, and one of three pages. GENERAL and
 // PATTERN each keep an undo history for as long as the pedal's page is open: Ctrl+Z undoes,
 // Ctrl+Shift+Z and Ctrl+Y redo, on the page shown. Escape never leaves the page.
-class DeviceComponent : public juce::Component, public juce::ChangeListener
+class DeviceComponent : public juce::Component, public juce::ChangeListener, private juce::FocusChangeListener
 {
 public:
     DeviceComponent();
@@ -33,6 +33,7 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void resized() override;
     bool keyPressed(const juce::KeyPress& key) override;
+    void visibilityChanged() override;
 
     // Undoes (back) or redoes one step of the page shown. Nothing happens without a step, and
     // on GENERAL while the pedal is not connected: nothing is sent and the history stays.
@@ -59,6 +60,8 @@ private:
     void menuSelected(const juce::String& name);
     void showPage(juce::Component& page);
     void startCloudLookUp();
+    // The window itself holding the keyboard (it took it as it was activated) hands it to the page.
+    void globalFocusChanged(juce::Component* focused) override;
     void cloudDownloadDone();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceComponent)

@@ -4,6 +4,8 @@
 DeviceGeneralComponent::DeviceGeneralComponent()
 {
     viewport.setScrollBarsShown(true, false, true, false);
+    // Tab goes from control to control; the editor scrolls to each.
+    viewport.setWantsKeyboardFocus(false);
     viewport.setViewedComponent(&options, false);
     addAndMakeVisible(viewport);
     juce::Desktop::getInstance().addFocusChangeListener(this);

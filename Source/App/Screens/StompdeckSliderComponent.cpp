@@ -21,6 +21,7 @@ StompdeckSliderComponent::StompdeckSliderComponent(Device::Option* o, juce::Slid
     setSliderSnapsToMousePosition(false);
     setMouseDragSensitivity(dragPixels);
     setScrollWheelEnabled(false);
+    keepValueBoxOutOfTabOrder();
     setTextBoxStyle(juce::Slider::TextBoxBelow, !option->editable, textBoxWidth, textBoxHeight);
     setNormalisableRange(rangeFor(*option));
     setColour(juce::Slider::textBoxTextColourId, StompdeckLookAndFeel::amber);
@@ -152,6 +153,25 @@ bool StompdeckSliderComponent::keyPressed(const juce::KeyPress& key)
     else
         return false;
     return true;
+}
+
+void StompdeckSliderComponent::keepValueBoxOutOfTabOrder()
+{
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<juce::Label*>(child))
+            box->setWantsKeyboardFocus(false);
+}
+
+void StompdeckSliderComponent::lookAndFeelChanged()
+{
+    juce::Slider::lookAndFeelChanged();
+    keepValueBoxOutOfTabOrder();
+}
+
+void StompdeckSliderComponent::enablementChanged()
+{
+    juce::Slider::enablementChanged();
+    keepValueBoxOutOfTabOrder();
 }
 
 void StompdeckSliderComponent::focusGained(FocusChangeType)

@@ -51,6 +51,8 @@ public:
     void paint(juce::Graphics& g) override;
     juce::String getTooltip() override;
     float naturalCaptionTop() const override { return 5.0f; }
+    void lookAndFeelChanged() override;
+    void enablementChanged() override;
     // The framework's own drag (used by the press) never moves the value.
     double snapValue(double attemptedValue, DragMode dragMode) override;
 
@@ -62,6 +64,8 @@ private:
     bool pressed = false;
 
     void nudge(double steps);
+    // The value box is typed into after Enter on the slider; Tab passes it by.
+    void keepValueBoxOutOfTabOrder();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StompdeckSliderComponent)
 };
