@@ -20,7 +20,6 @@ DeviceComponent::DeviceComponent()
     addChildComponent(update);
     addChildComponent(pattern);
     menu.onSelect = [this](const juce::String& name) { menuSelected(name); };
-    general.getOptions().setHistory(&generalHistory);
     pattern.setHistory(&patternHistory);
     // The page takes the keys no control of it uses, such as undo.
     setWantsKeyboardFocus(true);
@@ -36,7 +35,7 @@ void DeviceComponent::globalFocusChanged(juce::Component* focused)
 juce::UndoManager* DeviceComponent::shownHistory()
 {
     if (general.isVisible())
-        return &generalHistory;
+        return &general.getOptions().history();
     if (pattern.isVisible())
         return &patternHistory;
     return nullptr;
@@ -48,7 +47,7 @@ void DeviceComponent::stepHistory(bool back)
     if (history == nullptr || !(back ? history->canUndo() : history->canRedo()))
         return;
     // An undo must reach the pedal as the edit did, or not happen.
-    if (history == &generalHistory &&
+    if (history != &patternHistory &&
         (device == nullptr || !CoreController::getInstance()->isConnectedPortOf(device->devicename)))
         return;
     if (back)
@@ -119,7 +118,7 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
     footer.cloudModel = device->cloudmodel;
     firmwareVersion = {};
     footer.setFirmwareVersion({});
-    generalHistory.clearUndoHistory();
+    general.getOptions().forgetHistory();
     pattern.startHistory();
 
     // The previous pedal's pattern page never stays on top of this one.
@@ -217,7 +216,7 @@ void DeviceComponent::leave()
     update.giveUpDownload();
     pattern.grid.clear();
     // The history belongs to this visit of the pedal's page.
-    generalHistory.clearUndoHistory();
+    general.getOptions().forgetHistory();
     pattern.startHistory();
     showPage(general);
     if (auto* client = cloud())

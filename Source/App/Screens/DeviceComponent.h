@@ -41,7 +41,6 @@ public:
     // The history of the page shown; null on UPDATE.
     juce::UndoManager* shownHistory();
 
-    juce::UndoManager generalHistory;
     juce::UndoManager patternHistory;
 
     Device* device = nullptr;

@@ -18,6 +18,63 @@ DeviceOptionsComponent::DeviceOptionsComponent()
     // It fills itself, so whatever lies behind it is not painted first.
     setOpaque(true);
     addAndMakeVisible(title);
+    addAndMakeVisible(compareBar);
+    compareBar.onSlot = [this](int slot) { switchSlot(slot == 0 ? CompareSlots::a : CompareSlots::b); };
+    compareBar.onCopy = [this] { copyAToB(); };
+    for (auto& each : histories)
+        each.addChangeListener(this);
+}
+
+DeviceOptionsComponent::~DeviceOptionsComponent()
+{
+    for (auto& each : histories)
+        each.removeChangeListener(this);
+}
+
+void DeviceOptionsComponent::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    showCompare();
+}
+
+void DeviceOptionsComponent::forgetHistory()
+{
+    for (auto& each : histories)
+        each.clearUndoHistory();
+}
+
+std::vector<double> DeviceOptionsComponent::positions() const
+{
+    std::vector<double> all;
+    for (const auto* widget : settings())
+        all.push_back(DeviceOptionsItemComponent::positionOf(*widget));
+    return all;
+}
+
+void DeviceOptionsComponent::apply(const CompareSlots::Moves& moves)
+{
+    const auto all = settings();
+    for (const auto& [index, position] : moves)
+        if (index < static_cast<size_t>(all.size()))
+            if (auto* page = pageOf(*all[static_cast<int>(index)]))
+                page->restore(*all[static_cast<int>(index)], position);
+}
+
+void DeviceOptionsComponent::switchSlot(CompareSlots::Slot slot)
+{
+    apply(compare.switchTo(slot, positions()));
+    showCompare();
+}
+
+void DeviceOptionsComponent::copyAToB()
+{
+    apply(compare.copyAToB(positions()));
+    histories[CompareSlots::b].clearUndoHistory();
+    showCompare();
+}
+
+void DeviceOptionsComponent::showCompare()
+{
+    compareBar.show(compare.getLive(), compare.presetName(), compare.isModified(positions()));
 }
 
 void DeviceOptionsComponent::setDevice(Device* d)
@@ -29,8 +86,7 @@ void DeviceOptionsComponent::setDevice(Device* d)
         removeChildComponent(page.get());
     items.clear();
     // Its steps name the widgets just removed.
-    if (history != nullptr)
-        history->clearUndoHistory();
+    forgetHistory();
 
     totalHeight = 60;
     if (device != nullptr)
@@ -56,6 +112,11 @@ void DeviceOptionsComponent::setDevice(Device* d)
             keep(std::move(changes));
         };
         page->onEdit = [this](const ControlEdit::Change& change) { record(change); };
+        page->onPresetNamed = [this](const juce::String& presetName)
+        {
+            compare.markPreset(presetName, positions());
+            showCompare();
+        };
         page->exportHandler = [this](Profile* profile)
         {
             profile->firmware = firmware;
@@ -71,11 +132,9 @@ void DeviceOptionsComponent::setDevice(Device* d)
     const int parentHeight = getParentComponent() != nullptr ? getParentComponent()->getHeight() : 0;
     setSize(getWidth(), juce::jmax(totalHeight, parentHeight));
     resized();
-}
-
-void DeviceOptionsComponent::setHistory(juce::UndoManager* h)
-{
-    history = h;
+    compare.reset(positions());
+    compareBar.setVisible(device != nullptr);
+    showCompare();
 }
 
 void DeviceOptionsComponent::record(const ControlEdit::Change& change)
@@ -88,11 +147,12 @@ void DeviceOptionsComponent::record(const ControlEdit::Change& change)
 
 void DeviceOptionsComponent::keep(std::vector<ControlEdit::Change> changes)
 {
-    if (history == nullptr || changes.empty())
+    if (changes.empty())
         return;
-    history->beginNewTransaction();
-    history->perform(new ControlEdit(std::move(changes)));
-    history->beginNewTransaction();
+    auto& live = history();
+    live.beginNewTransaction();
+    live.perform(new ControlEdit(std::move(changes)));
+    live.beginNewTransaction();
 }
 
 juce::Array<juce::Component*> DeviceOptionsComponent::settings() const
@@ -121,6 +181,9 @@ void DeviceOptionsComponent::resized()
     const int w = juce::jmax(getWidth() - 40, 0);
     const int top = juce::jmin(getHeight(), 60);
     title.setBounds(20, 0, w, top);
+    // At the right of the title row, clear of the model's name.
+    const int barWidth = juce::jmin(w / 2 + 200, w);
+    compareBar.setBounds(20 + w - barWidth, 0, barWidth, juce::jmax(top - 2, 0));
     int y = top;
     for (auto& page : items)
     {

@@ -326,6 +326,13 @@ void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
     for (const auto* data : profile->datas)
         if (!data->controlvalue.isEmpty())
             CoreController::getInstance()->setControlChangeParameter(data->controlvalue, data->value);
+    named(file.getFileNameWithoutExtension());
+}
+
+void DeviceOptionsItemComponent::named(const juce::String& presetName)
+{
+    if (onPresetNamed)
+        onPresetNamed(presetName);
 }
 
 void DeviceOptionsItemComponent::importPreset()
@@ -342,7 +349,8 @@ void DeviceOptionsItemComponent::importPreset()
         Stompdeck::showFailure("Error", "Failed to import file!");
         return;
     }
-    applyPreset(profile.get());
+    if (applyPreset(profile.get()))
+        named(file.getFileNameWithoutExtension());
 }
 
 void DeviceOptionsItemComponent::exportPreset()
@@ -359,7 +367,10 @@ void DeviceOptionsItemComponent::exportPreset()
     const bool keep = file.hasFileExtension("json") || file.isDirectory();
     auto path = (keep ? file : file.getSiblingFile(file.getFileName() + ".json")).getFullPathName();
     if (profile->saveProfile(path))
+    {
+        named(juce::File(path).getFileNameWithoutExtension());
         Stompdeck::showMessage("Tips", "Export file successfully!", juce::MessageBoxIconType::InfoIcon);
+    }
     else
         Stompdeck::showFailure("Error", "Failed to export file!");
 }

@@ -79,6 +79,8 @@ public:
     std::function<void(Profile*)> exportHandler;
     // Hears each finished edit of a setting; unset, edits are not kept.
     std::function<void(const ControlEdit::Change&)> onEdit;
+    // Hears the name of a preset once it is applied (chosen or imported) or saved (exported).
+    std::function<void(const juce::String&)> onPresetNamed;
 
     static const juce::String chooserTitle;
     static const juce::String chooserPattern;
@@ -102,6 +104,7 @@ private:
     int dragDepth = 0;
     void choosePreset(juce::ComboBox& list);
     void importPreset();
+    void named(const juce::String& presetName);
     void exportPreset();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceOptionsItemComponent)

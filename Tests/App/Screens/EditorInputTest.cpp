@@ -263,19 +263,19 @@ TEST_F(EditorInput, UndoWithThePedalGoneSendsNothingAndKeepsTheStep)
 {
     auto& level = widget<StompdeckSliderComponent>("level");
     drag(level, 0, -50);
-    ASSERT_TRUE(page().generalHistory.canUndo());
+    ASSERT_TRUE(page().general.getOptions().history().canUndo());
     CoreController::getInstance()->disconnect();
     const int from = pedal->getReceived().size();
     hand->key(undoKey);
     pumpFor(50);
     EXPECT_EQ(pedal->getReceived().size(), from);
-    EXPECT_TRUE(page().generalHistory.canUndo());
+    EXPECT_TRUE(page().general.getOptions().history().canUndo());
     EXPECT_EQ(level.getValue(), 25.0);
 }
 
 TEST_F(EditorInput, TabReachesEveryControlInReadingOrderAndTheKeysActOnIt)
 {
-    // From the page, past the four tabs of the menu, through the editor row by row.
+    // From the page, past the four tabs of the menu, through the A/B bar and the editor row by row.
     juce::StringArray reached;
     for (int i = 0; i < 40; ++i)
     {
@@ -294,9 +294,9 @@ TEST_F(EditorInput, TabReachesEveryControlInReadingOrderAndTheKeysActOnIt)
             }))
             << "not scrolled into view: " << focused->getName();
     }
-    EXPECT_EQ(reached, juce::StringArray({"level", "depth", "resonance", "tempo", "division", "smooth",
-                                          "swing", "sync", "shape", "envelope", "engage", "hold", "presets",
-                                          "import", "export"}));
+    EXPECT_EQ(reached, juce::StringArray({"slotA", "slotB", "copyAToB", "level", "depth", "resonance",
+                                          "tempo", "division", "smooth", "swing", "sync", "shape", "envelope",
+                                          "engage", "hold", "presets", "import", "export"}));
 
     auto& level = widget<StompdeckSliderComponent>("level");
     level.grabKeyboardFocus();
@@ -330,4 +330,64 @@ TEST_F(EditorInput, TabReachesEveryControlInReadingOrderAndTheKeysActOnIt)
     hand->key(juce::KeyPress(juce::KeyPress::escapeKey));
     pumpFor(20);
     EXPECT_TRUE(onDevicePage());
+}
+
+TEST_F(EditorInput, SwitchingSlotsSendsOnlyTheDifferencesAndThePresetShowsWhenItIsLeft)
+{
+    auto& editor = page().general.getOptions();
+    auto& bar = editor.compareBar;
+    auto& level = widget<StompdeckSliderComponent>("level");
+    auto& presets = widget<juce::ComboBox>("presets");
+    EXPECT_EQ(bar.getLiveSlot(), 0);
+    EXPECT_EQ(bar.getPresetText(), "");
+
+    // A: the preset, then LEVEL moved away from it.
+    presets.setSelectedItemIndex(0, juce::sendNotificationSync);
+    ASSERT_TRUE(pumpUntil([&] { return bar.getPresetText() == "Slow-Sweep"; })) << bar.getPresetText();
+    drag(level, 0, -25);
+    ASSERT_TRUE(pumpUntil([&] { return bar.getPresetText() == "Slow-Sweep  (modified)"; }))
+        << bar.getPresetText();
+    const double levelA = level.getValue();
+
+    // B still holds the page as it opened: what the preset and the drag changed goes back, in
+    // description order, and nothing else (the list had nothing chosen, which sends nothing).
+    int from = mark();
+    clickAndWait(bar.slotB);
+    EXPECT_EQ(sentSince(from), (ControlChanges{{7, 0}, {12, 0}, {13, 7}, {46, 40}, {14, 0}, {16, 0}}));
+    EXPECT_EQ(bar.getLiveSlot(), 1);
+    EXPECT_EQ(bar.getPresetText(), "");
+    // B's own edit, and back to A: only what differs.
+    from = mark();
+    widget<juce::Slider>("swing").setValue(10, juce::sendNotificationSync);
+    clickAndWait(bar.slotA);
+    EXPECT_EQ(sentSince(from), (ControlChanges{{17, 20},
+                                               {7, static_cast<int>(levelA)},
+                                               {12, 101},
+                                               {13, 79},
+                                               {46, 72},
+                                               {14, 0},
+                                               {16, 110},
+                                               {17, 0},
+                                               {19, 0}}));
+    EXPECT_EQ(bar.getPresetText(), "Slow-Sweep  (modified)");
+    // The live slot again: nothing to send.
+    from = mark();
+    clickAndWait(bar.slotA);
+    EXPECT_EQ(sentSince(from), ControlChanges{});
+
+    // Copy A to B, then B is A: switching sends nothing.
+    clickAndWait(bar.copy);
+    from = mark();
+    clickAndWait(bar.slotB);
+    EXPECT_EQ(sentSince(from), ControlChanges{});
+    EXPECT_EQ(bar.getPresetText(), "Slow-Sweep  (modified)");
+    // Undo follows the slot: B's history is empty, A's edits come back on A.
+    from = mark();
+    hand->key(undoKey);
+    EXPECT_EQ(sentSince(from), ControlChanges{});
+    clickAndWait(bar.slotA);
+    from = mark();
+    hand->key(undoKey);
+    EXPECT_EQ(sentSince(from), (ControlChanges{{7, 100}}));
+    ASSERT_TRUE(pumpUntil([&] { return bar.getPresetText() == "Slow-Sweep"; })) << bar.getPresetText();
 }
