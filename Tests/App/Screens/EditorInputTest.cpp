@@ -1,5 +1,6 @@
 #include "App/Screens/DeviceOptionsFixture.h"
 #include "Screens/StompdeckKickComponent.h"
+#include "Support/GoldenImage.h"
 #include "Support/ScreenFixture.h"
 
 #include <functional>
@@ -390,4 +391,18 @@ TEST_F(EditorInput, SwitchingSlotsSendsOnlyTheDifferencesAndThePresetShowsWhenIt
     hand->key(undoKey);
     EXPECT_EQ(sentSince(from), (ControlChanges{{7, 100}}));
     ASSERT_TRUE(pumpUntil([&] { return bar.getPresetText() == "Slow-Sweep"; })) << bar.getPresetText();
+}
+
+TEST_F(EditorInput, TheFocusRingAndTheABBarInTheirGoldenImage)
+{
+    // A preset applied in A, then left: the bar names it, marked modified; the keyboard is on CLOCK.
+    widget<juce::ComboBox>("presets").setSelectedItemIndex(0, juce::sendNotificationSync);
+    widget<juce::Slider>("level").setValue(64, juce::sendNotificationSync);
+    auto& bar = page().general.getOptions().compareBar;
+    ASSERT_TRUE(pumpUntil([&] { return bar.getPresetText().endsWith("(modified)"); })) << bar.getPresetText();
+    auto& clock = widget<StompdeckSwitchComponent>("sync");
+    clock.grabKeyboardFocus();
+    ASSERT_TRUE(clock.hasKeyboardFocus(false));
+    const auto result = compareWithGolden(renderComponent(page().general), "general-page-KV-20-focus");
+    EXPECT_TRUE(result.matches) << result.message;
 }
