@@ -119,6 +119,20 @@ TEST_F(MainComponentTest, SecondTileOpensTheSecondPedal)
     EXPECT_FALSE(area.selectorItems[1]->getToggleState());
     EXPECT_EQ(carousel().getFoot().message, area.selectorItems[0]->deviceName + " Detected");
 
+    // The arrows move between the tiles, and stop at the ends.
+    area.selectorItems[0]->grabKeyboardFocus();
+    auto* peer = area.getPeer();
+    ASSERT_NE(peer, nullptr);
+    for (const auto& [code, selected] :
+         {std::pair{juce::KeyPress::rightKey, 1}, std::pair{juce::KeyPress::rightKey, 1},
+          std::pair{juce::KeyPress::leftKey, 0}})
+    {
+        peer->handleKeyPress(juce::KeyPress(code));
+        EXPECT_TRUE(area.selectorItems[selected]->getToggleState());
+        EXPECT_FALSE(area.selectorItems[1 - selected]->getToggleState());
+        EXPECT_EQ(area.selectedIdentifier, area.selectorItems[selected]->getComponentID());
+    }
+
     auto second = area.selectorItems[1];
     click(*second);
     EXPECT_TRUE(second->getToggleState());
