@@ -26,6 +26,23 @@ DeviceComponent::DeviceComponent()
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
+void DeviceComponent::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+    if (top == window.getComponent())
+        return;
+    if (window != nullptr)
+        window->removeKeyListener(this);
+    window = top != this ? top : nullptr;
+    if (window != nullptr)
+        window->addKeyListener(this);
+}
+
+bool DeviceComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    return isShowing() && keyPressed(key);
+}
+
 void DeviceComponent::globalFocusChanged(juce::Component* focused)
 {
     if (focused != nullptr && focused == getTopLevelComponent() && isShowing())
@@ -81,6 +98,8 @@ bool DeviceComponent::keyPressed(const juce::KeyPress& key)
 DeviceComponent::~DeviceComponent()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
+    if (window != nullptr)
+        window->removeKeyListener(this);
     if (auto* client = cloud())
         client->removeChangeListener(this);
 }

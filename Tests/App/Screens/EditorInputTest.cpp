@@ -95,8 +95,24 @@ protected:
         return *found;
     }
     static juce::Point<int> centreOf(juce::Component& c) { return c.getLocalBounds().getCentre(); }
+    // Gives target the keyboard, once the window system lets the window have it.
+    static void focus(juce::Component& target)
+    {
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                target.grabKeyboardFocus();
+                return target.hasKeyboardFocus(false);
+            }))
+            << target.getName();
+    }
 
-    int mark() const { return pedal->getReceived().size(); }
+    // What the pedal has received, once everything sent so far has arrived.
+    int mark()
+    {
+        OptionsTesting::sentSince(*pedal, 0);
+        return pedal->getReceived().size();
+    }
     ControlChanges sentSince(int from) { return OptionsTesting::sentSince(*pedal, from); }
 
     // Drags from the centre by (dx, dy) in steps of 5 pixels, then releases.
@@ -202,8 +218,7 @@ TEST_F(EditorInput, TheWheelScrollsThePageAndMovesOnlyTheFocusedControlOneStepAN
     EXPECT_EQ(level.getValue(), 0.0);
 
     viewport.setViewPosition(0, 0);
-    level.grabKeyboardFocus();
-    ASSERT_TRUE(level.hasKeyboardFocus(false));
+    focus(level);
     const int focused = mark();
     hand->wheel(level, centreOf(level), 1.0f);
     hand->wheel(level, centreOf(level), 1.0f);
@@ -265,8 +280,8 @@ TEST_F(EditorInput, UndoWithThePedalGoneSendsNothingAndKeepsTheStep)
     auto& level = widget<StompdeckSliderComponent>("level");
     drag(level, 0, -50);
     ASSERT_TRUE(page().general.getOptions().history().canUndo());
+    const int from = mark();
     CoreController::getInstance()->disconnect();
-    const int from = pedal->getReceived().size();
     hand->key(undoKey);
     pumpFor(50);
     EXPECT_EQ(pedal->getReceived().size(), from);
@@ -300,7 +315,7 @@ TEST_F(EditorInput, TabReachesEveryControlInReadingOrderAndTheKeysActOnIt)
                                           "engage", "hold", "presets", "import", "export"}));
 
     auto& level = widget<StompdeckSliderComponent>("level");
-    level.grabKeyboardFocus();
+    focus(level);
     // A held arrow's repeats: each step once, in order.
     int from = mark();
     for (int i = 0; i < 5; ++i)
@@ -318,11 +333,11 @@ TEST_F(EditorInput, TabReachesEveryControlInReadingOrderAndTheKeysActOnIt)
     hand->key(undoKey);
     EXPECT_EQ(sentSince(from), (ControlChanges{{7, 117}}));
 
-    widget<StompdeckSwitchComponent>("sync").grabKeyboardFocus();
+    focus(widget<StompdeckSwitchComponent>("sync"));
     from = mark();
     hand->key(juce::KeyPress(juce::KeyPress::spaceKey));
     hand->key(juce::KeyPress(juce::KeyPress::returnKey));
-    widget<StompdeckKickComponent>("engage").grabKeyboardFocus();
+    focus(widget<StompdeckKickComponent>("engage"));
     hand->key(juce::KeyPress(juce::KeyPress::spaceKey));
     pumpFor(20);
     EXPECT_EQ(sentSince(from), (ControlChanges{{18, 127}, {18, 0}, {102, 127}}));
@@ -401,8 +416,7 @@ TEST_F(EditorInput, TheFocusRingAndTheABBarInTheirGoldenImage)
     auto& bar = page().general.getOptions().compareBar;
     ASSERT_TRUE(pumpUntil([&] { return bar.getPresetText().endsWith("(modified)"); })) << bar.getPresetText();
     auto& clock = widget<StompdeckSwitchComponent>("sync");
-    clock.grabKeyboardFocus();
-    ASSERT_TRUE(clock.hasKeyboardFocus(false));
+    focus(clock);
     const auto result = compareWithGolden(renderComponent(page().general), "general-page-KV-20-focus");
     EXPECT_TRUE(result.matches) << result.message;
 }

@@ -120,7 +120,12 @@ TEST_F(MainComponentTest, SecondTileOpensTheSecondPedal)
     EXPECT_EQ(carousel().getFoot().message, area.selectorItems[0]->deviceName + " Detected");
 
     // The arrows move between the tiles, and stop at the ends.
-    area.selectorItems[0]->grabKeyboardFocus();
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            area.selectorItems[0]->grabKeyboardFocus();
+            return area.selectorItems[0]->hasKeyboardFocus(false);
+        }));
     auto* peer = area.getPeer();
     ASSERT_NE(peer, nullptr);
     for (const auto& [code, selected] :
