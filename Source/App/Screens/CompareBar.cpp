@@ -10,7 +10,10 @@ CompareBar::CompareBar()
     slotB.setTooltip("Slot B: the settings to compare with A");
     copy.setTooltip("Copy A to B: slot B takes slot A's settings");
     for (auto* button : {&slotA, &slotB, &copy})
+    {
         button->addListener(this);
+        StompdeckLookAndFeel::showFocusRing(*button);
+    }
     preset.setColour(juce::Label::textColourId, StompdeckLookAndFeel::text);
     preset.setJustificationType(juce::Justification::centredRight);
     preset.setMinimumHorizontalScale(0.6f);

@@ -51,6 +51,7 @@ DevicePatternComponent::DevicePatternComponent()
     for (auto* button : {&resetButton, &clearButton, &sendButton})
     {
         button->addListener(this);
+        StompdeckLookAndFeel::showFocusRing(*button);
         addAndMakeVisible(button);
     }
 

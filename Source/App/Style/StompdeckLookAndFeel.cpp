@@ -45,6 +45,7 @@ const juce::Colour StompdeckLookAndFeel::black(juce::Colours::black);
 const juce::Colour StompdeckLookAndFeel::white(juce::Colours::white);
 
 const juce::Identifier StompdeckLookAndFeel::captionTopProperty("captionTop");
+const juce::Identifier StompdeckLookAndFeel::focusRingProperty("focusRing");
 
 namespace
 {
@@ -135,7 +136,7 @@ void StompdeckLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button&
         g.setColour(amber);
     const auto area = button.getLocalBounds().toFloat();
     // A focused button keeps a gap between its fill and its ring, so the ring shows on the amber.
-    if (button.hasKeyboardFocus(false))
+    if (button.hasKeyboardFocus(false) && static_cast<bool>(button.getProperties()[focusRingProperty]))
     {
         g.fillRoundedRectangle(area.reduced(4.0f), 3.0f);
         drawFocusRing(g, area);
@@ -318,6 +319,12 @@ void StompdeckLookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g
     g.drawFittedText(box.getTextWhenNothingSelected(), area, label.getJustificationType(),
                      juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())),
                      label.getMinimumHorizontalScale());
+}
+
+void StompdeckLookAndFeel::showFocusRing(juce::Button& button)
+{
+    button.getProperties().set(focusRingProperty, true);
+    button.setMouseClickGrabsKeyboardFocus(false);
 }
 
 void StompdeckLookAndFeel::drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area)

@@ -74,6 +74,10 @@ public:
 
     // The keyboard focus ring, in the accent colour, just inside area.
     static void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area);
+    // Gives a button the focus ring while it has the keyboard focus, and keeps a mouse click from
+    // giving it the focus (so the ring means the keyboard is there).
+    static void showFocusRing(juce::Button& button);
+    static const juce::Identifier focusRingProperty;
     // The property of a slider that moves its caption's top (in the slider), so that the captions
     // of one row share one line; absent, the caption sits at the top.
     static const juce::Identifier captionTopProperty;

@@ -84,8 +84,6 @@ protected:
         ASSERT_TRUE(pumpUntil(
             [] { return CoreController::getInstance()->getCurrentConnectedDeviceName().isNotEmpty(); }));
         hand = std::make_unique<Hand>(page());
-        // The page holds the keyboard once its window does.
-        ASSERT_TRUE(pumpUntil([this] { return page().hasKeyboardFocus(true); }));
     }
 
     template <typename Widget> Widget& widget(const juce::String& name)
@@ -126,6 +124,12 @@ protected:
         hand->release(target, start + juce::Point<int>(dx, dy));
         hand->pause();
     }
+};
+
+// What needs the window system's keyboard focus, which windows of other tests on the same display
+// would take: these run alone (Tests/CMakeLists.txt).
+class EditorKeyboard : public EditorInput
+{
 };
 
 TEST_F(EditorInput, AClickSendsNothingAndADragMovesFromWhereTheControlIs)
@@ -205,7 +209,7 @@ TEST_F(EditorInput, ADoubleClickSendsTheDefaultOrTheMinimumEvenWhenAlreadyThere)
     level.getOption()->defaultvalue = std::numeric_limits<double>::quiet_NaN();
 }
 
-TEST_F(EditorInput, TheWheelScrollsThePageAndMovesOnlyTheFocusedControlOneStepANotch)
+TEST_F(EditorKeyboard, TheWheelScrollsThePageAndMovesOnlyTheFocusedControlOneStepANotch)
 {
     auto& level = widget<StompdeckSliderComponent>("level");
     auto& viewport = page().general.viewport;
@@ -289,7 +293,7 @@ TEST_F(EditorInput, UndoWithThePedalGoneSendsNothingAndKeepsTheStep)
     EXPECT_EQ(level.getValue(), 25.0);
 }
 
-TEST_F(EditorInput, TabReachesEveryControlInReadingOrderAndTheKeysActOnIt)
+TEST_F(EditorKeyboard, TabReachesEveryControlInReadingOrderAndTheKeysActOnIt)
 {
     // From the page, past the four tabs of the menu, through the A/B bar and the editor row by row.
     juce::StringArray reached;
@@ -408,7 +412,7 @@ TEST_F(EditorInput, SwitchingSlotsSendsOnlyTheDifferencesAndThePresetShowsWhenIt
     ASSERT_TRUE(pumpUntil([&] { return bar.getPresetText() == "Slow-Sweep"; })) << bar.getPresetText();
 }
 
-TEST_F(EditorInput, TheFocusRingAndTheABBarInTheirGoldenImage)
+TEST_F(EditorKeyboard, TheFocusRingAndTheABBarInTheirGoldenImage)
 {
     // A preset applied in A, then left: the bar names it, marked modified; the keyboard is on CLOCK.
     widget<juce::ComboBox>("presets").setSelectedItemIndex(0, juce::sendNotificationSync);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "Shell/Main.h"
 #include "Support/ChildApp.h"
 #include "Support/FirmwareImage.h"
@@ -20,9 +18,8 @@ bool isAmber(juce::Colour c)
     return c.getRed() > 230 && c.getGreen() > 150 && c.getGreen() < 200 && c.getBlue() < 60;
 }
 
-// The amber push buttons of a window, left to right, from its pixels: the runs of amber a little
-// above the lowest amber row (inside the fill of a focused button too, which its ring and the gap
-// before it surround), each followed upwards along its left edge (the text sits mid-button).
+// The amber push buttons of a window, left to right, from its pixels: the runs of amber just
+// above the lowest amber row, each followed upwards along its left edge (the text sits mid-button).
 std::vector<juce::Rectangle<int>> amberButtons(const juce::Image& image)
 {
     const auto runsIn = [&](int y)
@@ -33,27 +30,22 @@ std::vector<juce::Rectangle<int>> amberButtons(const juce::Image& image)
             int end = x;
             while (end < image.getWidth() && isAmber(image.getPixelAt(end, y)))
                 ++end;
-            // A letter's descender splits a button's run by a few pixels; buttons lie further apart.
-            if (end > x && !runs.empty() && x - runs.back().getEnd() <= 6)
-                runs.back().setEnd(end);
-            else if (end > x)
+            if (end - x >= 30)
                 runs.push_back({x, end});
             x = end + 1;
         }
-        runs.erase(std::remove_if(runs.begin(), runs.end(), [](auto run) { return run.getLength() < 30; }),
-                   runs.end());
         return runs;
     };
     int bottom = image.getHeight() - 1;
-    while (bottom >= 6 && runsIn(bottom).empty())
+    while (bottom >= 2 && runsIn(bottom).empty())
         --bottom;
     std::vector<juce::Rectangle<int>> buttons;
-    if (bottom < 6)
+    if (bottom < 2)
         return buttons;
-    for (const auto run : runsIn(bottom - 6))
+    for (const auto run : runsIn(bottom - 2))
     {
         const int x = run.getStart() + 4;
-        int top = bottom - 6;
+        int top = bottom - 2;
         while (top > 0 && isAmber(image.getPixelAt(x, top - 1)))
             --top;
         buttons.push_back({run.getStart(), top, run.getLength(), bottom - top + 1});
