@@ -83,6 +83,9 @@ Device::Option* parseOption(const juce::var& json, int rowHeight)
         option->valueratio = toDouble(get(json, "valueratio"));
     if (has(json, "valueconstant"))
         option->valueconstant = toDouble(get(json, "valueconstant"));
+    option->unit = toText(get(json, "unit"));
+    if (has(json, "default"))
+        option->defaultvalue = toDouble(get(json, "default"));
     option->linkcomponent = toText(get(json, "linkcomponent"));
     if (get(json, "linkvalue").isArray())
         option->linkvalue = toIntArray(get(json, "linkvalue"));

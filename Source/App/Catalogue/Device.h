@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <limits>
+
 // One pedal model's description, read from its config.json. A read-only tree once loaded.
 class Device
 {
@@ -19,10 +21,14 @@ public:
         double step = 1.0;
         double valueratio = 0.0;
         double valueconstant = 0.0;
+        // Where a double-click puts a slider ("default"); NaN when the description gives none.
+        double defaultvalue = std::numeric_limits<double>::quiet_NaN();
         bool editable = true;
         juce::String type;
         juce::String name;
         juce::String alias;
+        // Shown after the value in the control's tooltip ("unit"); empty when the value has none.
+        juce::String unit;
         juce::String event;
         juce::String linkcomponent;
         juce::Array<int> controlvalue;

@@ -4,8 +4,29 @@
 DeviceGeneralComponent::DeviceGeneralComponent()
 {
     viewport.setScrollBarsShown(true, false, true, false);
+    // Tab goes from control to control; the editor scrolls to each.
+    viewport.setWantsKeyboardFocus(false);
     viewport.setViewedComponent(&options, false);
     addAndMakeVisible(viewport);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+DeviceGeneralComponent::~DeviceGeneralComponent()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+}
+
+void DeviceGeneralComponent::globalFocusChanged(juce::Component* focused)
+{
+    if (focused == nullptr || !options.isParentOf(focused))
+        return;
+    const auto area = options.getLocalArea(focused, focused->getLocalBounds());
+    const int top = viewport.getViewPositionY();
+    const int visible = viewport.getMaximumVisibleHeight();
+    if (area.getY() < top)
+        viewport.setViewPosition(viewport.getViewPositionX(), area.getY());
+    else if (area.getBottom() > top + visible)
+        viewport.setViewPosition(viewport.getViewPositionX(), area.getBottom() - visible);
 }
 
 void DeviceGeneralComponent::setDevice(Device* d)

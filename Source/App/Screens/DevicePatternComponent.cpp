@@ -51,6 +51,7 @@ DevicePatternComponent::DevicePatternComponent()
     for (auto* button : {&resetButton, &clearButton, &sendButton})
     {
         button->addListener(this);
+        StompdeckLookAndFeel::showFocusRing(*button);
         addAndMakeVisible(button);
     }
 
@@ -76,7 +77,56 @@ DevicePatternComponent::DevicePatternComponent()
             stepLabels[i]->setText(juce::String(grid.steps[i]), juce::dontSendNotification);
     };
     grid.onHover = [this](int column, int row) { showHover(column, row); };
-    grid.onEdited = [this] { forgetNothingRead(); };
+    grid.onEdited = [this]
+    {
+        forgetNothingRead();
+        keepEdit();
+    };
+}
+
+void DevicePatternComponent::setHistory(juce::UndoManager* h)
+{
+    history = h;
+    startHistory();
+}
+
+void DevicePatternComponent::startHistory()
+{
+    kept = PatternEdit::Grid::of(grid);
+    if (history != nullptr)
+        history->clearUndoHistory();
+}
+
+void DevicePatternComponent::keepEdit()
+{
+    auto now = PatternEdit::Grid::of(grid);
+    if (now == kept)
+        return;
+    if (history != nullptr)
+    {
+        history->beginNewTransaction();
+        history->perform(new PatternEdit(grid, kept, now));
+        history->beginNewTransaction();
+    }
+    kept = std::move(now);
+}
+
+bool DevicePatternComponent::hasUnsentEdits() const
+{
+    return history != nullptr && history->canUndo();
+}
+
+bool DevicePatternComponent::confirmDiscard()
+{
+    if (!hasUnsentEdits())
+        return true;
+    Stompdeck::DialogBox box;
+    box.title = discardTitle;
+    box.text = discardText;
+    box.icon = juce::MessageBoxIconType::WarningIcon;
+    box.buttons = {{"Discard", 1}, {"Cancel", 0}};
+    box.background = StompdeckLookAndFeel::fillDark;
+    return Stompdeck::Dialogs::get().show(box).result == 1;
 }
 
 DevicePatternComponent::~DevicePatternComponent()
@@ -112,6 +162,7 @@ void DevicePatternComponent::setPattern(int number, const unsigned char* steps,
     forgetNothingRead();
     selectNumber(number);
     grid.setPatterns(steps, patterns);
+    startHistory();
 }
 
 void DevicePatternComponent::showNothingRead()
@@ -119,6 +170,7 @@ void DevicePatternComponent::showNothingRead()
     grid.clear();
     nothingRead = true;
     moveTips.setText(nothingReadText, juce::dontSendNotification);
+    startHistory();
 }
 
 void DevicePatternComponent::forgetNothingRead()
@@ -153,11 +205,10 @@ void DevicePatternComponent::resetPattern()
     const auto json = device != nullptr ? loadFactoryPatterns(*device) : juce::var();
     forgetNothingRead();
     if (!findFactoryPattern(json, number, steps, masks))
-    {
         grid.clear();
-        return;
-    }
-    grid.setPatterns(steps, masks);
+    else
+        grid.setPatterns(steps, masks);
+    keepEdit();
 }
 
 void DevicePatternComponent::confirmAndSend()
@@ -183,16 +234,24 @@ void DevicePatternComponent::confirmAndSend()
     grid.getPatterns(data.steps.data(), masks);
     std::copy(std::begin(masks), std::end(masks), data.patterns.begin());
     CoreController::getInstance()->writePatternEditData(data);
+    // Written: what the pedal holds now is where undo stops.
+    startHistory();
 }
 
 void DevicePatternComponent::buttonClicked(juce::Button* button)
 {
     if (button == &resetButton)
-        resetPattern();
+    {
+        if (confirmDiscard())
+            resetPattern();
+    }
     else if (button == &clearButton)
     {
+        if (!confirmDiscard())
+            return;
         forgetNothingRead();
         grid.clear();
+        keepEdit();
     }
     else if (button == &sendButton)
         confirmAndSend();
@@ -200,6 +259,19 @@ void DevicePatternComponent::buttonClicked(juce::Button* button)
 
 void DevicePatternComponent::comboBoxChanged(juce::ComboBox*)
 {
+    const bool moved =
+        freq.getSelectedItemIndex() != shownFreq || pattern.getSelectedItemIndex() != shownPattern;
+    if (moved && !confirmDiscard())
+    {
+        freq.setSelectedItemIndex(shownFreq, juce::dontSendNotification);
+        pattern.setSelectedItemIndex(shownPattern, juce::dontSendNotification);
+        return;
+    }
+    shownFreq = freq.getSelectedItemIndex();
+    shownPattern = pattern.getSelectedItemIndex();
+    // The grid shown belongs to the number left: its edits cannot be undone into another one.
+    if (moved)
+        startHistory();
     const int number = getPatternNumber();
     if (number >= 0)
         CoreController::getInstance()->readPatternEditData(static_cast<unsigned char>(number));

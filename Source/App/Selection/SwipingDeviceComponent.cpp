@@ -213,3 +213,21 @@ void SwipingDeviceComponent::buttonClicked(juce::Button* button)
     if (auto* tile = dynamic_cast<SelectorItem*>(button))
         selectedIdentifier = tile->getComponentID();
 }
+
+bool SwipingDeviceComponent::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const int step = (code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey) ? 1
+                     : (code == juce::KeyPress::leftKey || code == juce::KeyPress::upKey)  ? -1
+                                                                                           : 0;
+    if (step == 0 || selectorItems.isEmpty() || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    int selected = 0;
+    for (int i = 0; i < selectorItems.size(); ++i)
+        if (selectorItems[i]->getToggleState())
+            selected = i;
+    auto& next = *selectorItems[juce::jlimit(0, selectorItems.size() - 1, selected + step)];
+    next.setToggleState(true, juce::sendNotificationSync);
+    next.grabKeyboardFocus();
+    return true;
+}

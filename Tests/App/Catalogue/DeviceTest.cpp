@@ -9,6 +9,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <climits>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -131,6 +132,7 @@ TEST_F(DeviceDescription, EmptyOptionObjectGivesEveryOptionDefault)
     EXPECT_EQ(option.step, 1.0);
     EXPECT_EQ(option.valueratio, 0.0);
     EXPECT_EQ(option.valueconstant, 0.0);
+    EXPECT_TRUE(std::isnan(option.defaultvalue));
     EXPECT_TRUE(option.editable);
     EXPECT_TRUE(option.type.isEmpty());
     EXPECT_TRUE(option.name.isEmpty());
@@ -400,6 +402,8 @@ TEST_F(DeviceDescription, OptionNumberKeysReadLeadingDecimalNumber)
         {R"({"valueratio":"-2.5"})", &Device::Option::valueratio, -2.5},
         {R"({"valueconstant":-3})", &Device::Option::valueconstant, -3.0},
         {R"({"valueconstant":"40"})", &Device::Option::valueconstant, 40.0},
+        {R"({"default":64})", &Device::Option::defaultvalue, 64.0},
+        {R"({"default":"-6dB"})", &Device::Option::defaultvalue, -6.0},
     };
     for (const auto& c : cases)
     {
