@@ -44,9 +44,6 @@ public:
     void disconnect();
     bool queryFirmwareVersion();
     bool checkCurrentLoginDeviceConnectStatus();
-    static bool findInputDeviceInfoByName(const juce::String& name,
-                                          const juce::Array<juce::MidiDeviceInfo>& list,
-                                          juce::MidiDeviceInfo& found);
     static juce::MidiDeviceInfo getMidiDeviceInfoByIdentifier(const juce::Array<juce::MidiDeviceInfo>& list,
                                                               const juce::String& identifier);
     static bool isBootLoaderModeByDeviceName(const juce::String& name);
@@ -69,9 +66,6 @@ public:
     void startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file);
     void startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items);
     juce::String chooseSyxFile() override;
-    std::list<juce::MidiMessage> parseSysExMessages(const juce::File& file) const;
-    std::uint8_t getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
-    std::uint8_t getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
     void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override;
     float getFirmwareUpdateProgress();
 

@@ -59,11 +59,8 @@ void CoreController::writePatternEditData(const Stompdeck::PatterAnimationData& 
 {
     if (getCurrentConnectedDeviceName().isEmpty())
         return;
-    const auto params = getCurrentConnectedDeviceConfigParam();
-    auto* build = MidiMessageBuild::getInstance();
     const auto message =
-        build->buildSysexMessageWithSubtype(params.modelId(0), params.modelId(1), params.modelId(2), 0x5E,
-                                            0x00, build->transformFilterAnimationDataToSysExFormat(data), 0);
+        MidiMessageBuild::getInstance()->patternWrite(getCurrentConnectedDeviceConfigParam(), data);
     if (isSendable(message))
         sendMidiMessageNow(message);
 }
@@ -72,11 +69,8 @@ void CoreController::readPatternEditData(const unsigned char& index)
 {
     if (getCurrentConnectedDeviceName().isEmpty())
         return;
-    const auto params = getCurrentConnectedDeviceConfigParam();
-    auto* build = MidiMessageBuild::getInstance();
     const auto message =
-        build->buildSysexMessageWithSubtype(params.modelId(0), params.modelId(1), params.modelId(2), 0x5E,
-                                            0x01, build->transform8bitTo7BitData({index}), 0);
+        MidiMessageBuild::getInstance()->patternRead(getCurrentConnectedDeviceConfigParam(), index);
     if (isSendable(message))
         sendMidiMessageNow(message);
 }
@@ -95,11 +89,11 @@ void CoreController::handleSysexMessage(const juce::MidiMessage& message)
     {
     case Kind::bootLoader:
         if (updating && isBootLoaderModeByDeviceName(getCurrentConnectedDeviceName()))
-            m_pUpdateController->replyReceived(reply->type, message.getTimeStamp(), reply->code);
+            m_pUpdateController->replyReceived(*reply, message.getTimeStamp());
         break;
     case Kind::acknowledgement:
         if (updating)
-            m_pUpdateController->replyReceived(reply->type, message.getTimeStamp(), reply->code);
+            m_pUpdateController->replyReceived(*reply, message.getTimeStamp());
         break;
     case Kind::version:
         if (m_pUpdateController != nullptr)
@@ -219,21 +213,6 @@ juce::String CoreController::chooseSyxFile()
             },
             const_cast<void*>(static_cast<const void*>(&browse)));
     return result;
-}
-
-std::list<juce::MidiMessage> CoreController::parseSysExMessages(const juce::File& file) const
-{
-    return MidiMessageBuild::getInstance()->parseSysExMessages(file);
-}
-
-std::uint8_t CoreController::getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const
-{
-    return MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message);
-}
-
-std::uint8_t CoreController::getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const
-{
-    return MidiMessageBuild::getInstance()->getSubPacketTypeFromMidiMessage(message);
 }
 
 void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status)

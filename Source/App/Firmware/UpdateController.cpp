@@ -1,20 +1,21 @@
 #include "Firmware/UpdateController.h"
 
 #include "Protocol/MidiMessageBuild.h"
+#include "Protocol/PedalReply.h"
 
 #include <utility>
 
 namespace
 {
-bool isBootLoaderPacket(int type)
-{
-    return type == 0x0A || type == 0x0B;
-}
+using Stompdeck::isBootLoaderPacket;
+using Stompdeck::PacketSubType;
+using Stompdeck::PacketType;
 
-// Whether a reply of that type answers a packet of sentType.
-bool answers(int sentType, int type)
+// Whether a reply of that kind answers a packet of sentType: the boot loader answers its own.
+bool answers(PacketType sentType, Stompdeck::PedalReply::Kind kind)
 {
-    return isBootLoaderPacket(sentType) ? type == 0x01 : (type == 0x03 || type == 0x05 || type == 0x07);
+    return kind == (isBootLoaderPacket(sentType) ? Stompdeck::PedalReply::Kind::bootLoader
+                                                 : Stompdeck::PedalReply::Kind::acknowledgement);
 }
 
 double nowMs()
@@ -55,9 +56,8 @@ void UpdateController::handleAsyncUpdate()
 
 void UpdateController::queryFirmwareVersion()
 {
-    const auto params = host.getCurrentConnectedDeviceConfigParam();
-    host.sendMidiMessageNow(MidiMessageBuild::getInstance()->buildSysexMessage_PKT(
-        params.protocol, params.modelId(0), params.modelId(1), params.modelId(2), {0x00}, 0x08));
+    host.sendMidiMessageNow(
+        MidiMessageBuild::getInstance()->versionQuery(host.getCurrentConnectedDeviceConfigParam()));
 }
 
 void UpdateController::setFirmwareVersionCode(int code, int major, int minor, int patch, double arrivedMs)
@@ -253,9 +253,12 @@ void UpdateController::sendNext()
         m_messageQueue.pop_front();
         setProgressFromQueue();
         const bool restart =
-            !bootLoader && type == 0x03 && build->getSubPacketTypeFromMidiMessage(message) == 0x30;
-        const bool taken =
-            bootLoader ? isBootLoaderPacket(type) : (restart || type == 0x04 || type == 0x06 || type == 0x08);
+            !bootLoader && type == PacketType::command &&
+            build->getSubPacketTypeFromMidiMessage(message) == PacketSubType::restartIntoBootLoader;
+        const bool taken = bootLoader
+                               ? isBootLoaderPacket(type)
+                               : (restart || type == PacketType::applicationData ||
+                                  type == PacketType::applicationEnd || type == PacketType::versionQuery);
         if (!taken)
             continue; // never reaches a pedal in this mode
         setStage(restart ? UpdateOutcome::Stage::restartingIntoBootLoader : UpdateOutcome::Stage::writing);
@@ -277,13 +280,13 @@ void UpdateController::sendNext()
     awaitNewFirmware();
 }
 
-void UpdateController::replyReceived(int type, double arrivedMs, int code)
+void UpdateController::replyReceived(const Stompdeck::PedalReply& reply, double arrivedMs)
 {
     const juce::ScopedLock guard(m_lock);
     if (!m_bUpdating.load() || m_bNoReply.load())
         return;
     // Before the part's first packet left, or of another kind: it answers something else.
-    if (m_partSent == 0 || arrivedMs <= m_partStartedMs || !answers(m_inFlightType, type))
+    if (m_partSent == 0 || arrivedMs <= m_partStartedMs || !answers(m_inFlightType, reply.kind))
         return;
     if (m_bQuieting)
     {
@@ -301,7 +304,7 @@ void UpdateController::replyReceived(int type, double arrivedMs, int code)
     if (!m_bAwaiting)
         return;
     m_bAwaiting = false;
-    if (code != 0)
+    if (reply.code != 0)
     {
         m_outcome.reason = UpdateOutcome::Reason::refused;
         endOfUpdate(false);

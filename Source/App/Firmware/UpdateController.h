@@ -3,6 +3,7 @@
 #include "Catalogue/StompdeckConstants.h"
 #include "Firmware/IFirmwareHost.h"
 #include "Firmware/UpdateOutcome.h"
+#include "Protocol/PacketType.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -15,6 +16,11 @@
 // Puts a firmware image into the connected pedal, one SysEx message at a time: on each reply of
 // the pedal (reply mode) or every noReplyPauseMs from its own thread (no-reply mode). One packet
 // at most is in flight; an update succeeds only once the pedal is back with its new version.
+namespace Stompdeck
+{
+struct PedalReply;
+}
+
 class UpdateController : public juce::ChangeBroadcaster, public juce::Thread, public juce::AsyncUpdater
 {
 public:
@@ -34,13 +40,13 @@ public:
     bool setFirmwareFilesData(const juce::Array<Stompdeck::FirmwareItem>& items);
     // Starts an update, or goes on with it when nothing is in flight.
     void updateFirmware();
-    // A reply of that packet type that reached this computer at arrivedMs (the millisecond
-    // counter): it releases the next packet only when it answers the one in flight. A nonzero
-    // code (the byte after the type, when there is one) is the pedal refusing the packet. Every
+    // A decoded reply that reached this computer at arrivedMs (the millisecond counter): it
+    // releases the next packet only when it answers the one in flight. A nonzero code is the
+    // pedal refusing the packet. Every
     // answer is counted: one more than the packets sent means the pedal or the link answers
     // twice, and the boot-loader part starts over (after answersQuietMs of quiet) or the update
     // fails.
-    void replyReceived(int type, double arrivedMs, int code = 0);
+    void replyReceived(const Stompdeck::PedalReply& reply, double arrivedMs);
     // The pedal is on new ports again during an update (its boot loader's when bootLoader).
     void pedalCameBack(bool bootLoader);
     // Ends a running update as Failed for that reason (kept when one was already given).
@@ -108,7 +114,7 @@ private:
 
     // The packet in flight (reply mode), under the lock.
     bool m_bAwaiting = false;
-    int m_inFlightType = 0;
+    Stompdeck::PacketType m_inFlightType{};
     bool m_inFlightIsRestart = false;
     double m_sentAtMs = 0;
     double m_stageStartedMs = 0;
