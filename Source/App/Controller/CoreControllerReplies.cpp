@@ -1,8 +1,6 @@
 // Parameters, patterns, the pedal's replies and the firmware operations of the controller.
 #include "Controller/CoreController.h"
 
-#include "Catalogue/FileAccess.h"
-
 #include "Firmware/KeptImage.h"
 #include "Firmware/UpdateController.h"
 #include "Protocol/MidiMessageBuild.h"
@@ -128,19 +126,16 @@ void CoreController::startUpdateFirmware()
         engine->updateFirmware();
 }
 
-void CoreController::keepFile(const juce::File& file)
+void CoreController::keepFile(const Stompdeck::UpdateImage& image)
 {
-    juce::MemoryBlock bytes;
     // The kept image itself, when resuming, stays as it is.
-    if (m_pKeptImages != nullptr && file.getParentDirectory() == m_pKeptImages->getFolder())
+    if (m_pKeptImages != nullptr && image.file().getParentDirectory() == m_pKeptImages->getFolder())
     {
         keptModel = getCurrentConnectedDeviceConfigParam().deviceName;
         keptPedal = keptForModel ? juce::String() : keptPedalKey();
         return;
     }
-    if (Stompdeck::Files::readUpTo(file, MidiMessageBuild::maxImageFileBytes, bytes) ==
-        Stompdeck::Files::ReadProblem::none)
-        keepImage(bytes, file.getFileName());
+    keepImage(image.bytes(), image.name());
 }
 
 void CoreController::keepItems(const juce::Array<Stompdeck::FirmwareItem>& items)
@@ -155,10 +150,15 @@ void CoreController::keepItems(const juce::Array<Stompdeck::FirmwareItem>& items
 
 void CoreController::startUpdateFirmware(const juce::File& file)
 {
-    // A file that yields nothing starts nothing: the engine would otherwise ask for a file itself.
-    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
+    startUpdateFirmware(Stompdeck::UpdateImage::read(file));
+}
+
+void CoreController::startUpdateFirmware(const Stompdeck::UpdateImage& image)
+{
+    // An image that yields nothing starts nothing: the engine would otherwise ask for a file itself.
+    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->load(image))
     {
-        keepFile(file);
+        keepFile(image);
         engine->updateFirmware();
     }
 }
@@ -174,9 +174,14 @@ void CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> it
 
 void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file)
 {
-    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
+    startUpdateFirmwareWithNoReplyFromDevice(Stompdeck::UpdateImage::read(file));
+}
+
+void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const Stompdeck::UpdateImage& image)
+{
+    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->load(image))
     {
-        keepFile(file);
+        keepFile(image);
         engine->startNoReplyUpdate();
     }
 }
