@@ -28,16 +28,16 @@ FirmwareFileProblem readInto(const juce::File& file, juce::MemoryBlock& bytes)
     switch (Files::readUpTo(file, MidiMessageBuild::maxImageFileBytes, bytes))
     {
     case Files::ReadProblem::none:
-        return FirmwareFileProblem::none;
+        break;
     case Files::ReadProblem::notAFile:
         return file.isDirectory() ? FirmwareFileProblem::unreadable : FirmwareFileProblem::notAFile;
     case Files::ReadProblem::tooLarge:
         return FirmwareFileProblem::tooLarge;
     case Files::ReadProblem::missing:
     case Files::ReadProblem::unreadable:
-        break;
+        return FirmwareFileProblem::unreadable;
     }
-    return FirmwareFileProblem::unreadable;
+    return FirmwareFileProblem::none;
 }
 } // namespace
 
