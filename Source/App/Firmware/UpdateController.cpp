@@ -52,8 +52,9 @@ bool UpdateController::canMove(State from, State to)
     case State::awaitingNewFirmware:
         // Where the next packet of a reply-mode update leads: from its start, an answer, the
         // pedal back on new ports, or the end of a quiet. A packet sent again stays awaited.
-        return from == State::starting || from == State::awaitingAnswer || from == State::awaitingRestartAnswer ||
-               from == State::awaitingBootLoader || from == State::quieting;
+        return from == State::starting || from == State::awaitingAnswer ||
+               from == State::awaitingRestartAnswer || from == State::awaitingBootLoader ||
+               from == State::quieting;
     case State::quieting:
         return from == State::awaitingAnswer;
     case State::pausing:

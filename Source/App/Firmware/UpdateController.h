@@ -114,8 +114,8 @@ private:
     static UpdateOutcome::Stage stageShown(State state);
 
     IFirmwareHost& host;
-    Stompdeck::UpdateImage m_image;    // the loaded image, which the running update keeps
-    std::deque<std::size_t> m_queue;   // its packets still to go, by position
+    Stompdeck::UpdateImage m_image;  // the loaded image, which the running update keeps
+    std::deque<std::size_t> m_queue; // its packets still to go, by position
     std::array<int, 4> m_firmwareVersionCode{0, 0, 0, 0};
     std::atomic<State> m_state{State::idle};
     std::atomic<int> m_nTotalMessageCount{0};
