@@ -39,14 +39,13 @@ public:
     bool load(const Stompdeck::UpdateImage& image);
     bool loadFirmwareFile2Cache(const juce::File& file);
     bool setFirmwareFilesData(const juce::Array<Stompdeck::FirmwareItem>& items);
-    // Starts an update, or goes on with it when nothing is in flight.
+    // Starts an update, or goes on with one whose pedal is awaited in its boot loader.
     void updateFirmware();
     // A decoded reply that reached this computer at arrivedMs (the millisecond counter): it
     // releases the next packet only when it answers the one in flight. A nonzero code is the
-    // pedal refusing the packet. Every
-    // answer is counted: one more than the packets sent means the pedal or the link answers
-    // twice, and the boot-loader part starts over (after answersQuietMs of quiet) or the update
-    // fails.
+    // pedal refusing the packet. Every answer is counted: one more than the packets sent means
+    // the pedal or the link answers twice, and the boot-loader part starts over (after
+    // answersQuietMs of quiet) or the update fails.
     void replyReceived(const Stompdeck::PedalReply& reply, double arrivedMs);
     // The pedal is on new ports again during an update (its boot loader's when bootLoader).
     void pedalCameBack(bool bootLoader);
