@@ -45,8 +45,8 @@ inline juce::File writeImage(int packets, int bytesPerPacket)
     const std::vector<std::uint8_t> payload(static_cast<size_t>(bytesPerPacket - 11), 0x55);
     for (int i = 0; i < packets; ++i)
     {
-        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, 0x04,
-                                                                                     0x00, payload, 0);
+        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(
+            0x00, 0x01, 0x57, Stompdeck::byteOf(Stompdeck::PacketType::applicationData), 0, payload, 0);
         out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
     }
     auto file = juce::File::createTempFile(".syx");

@@ -90,7 +90,8 @@ void ScreenFixture::expectImage(const juce::MemoryBlock& image)
 
 void ScreenFixture::click(juce::Button& button)
 {
-    // The framework delivers the click as a message: a fixed pause missed it on a loaded machine.
+    // The framework delivers the click as a message, which a loaded machine can hold back for any
+    // time: the wait ends when the button has heard it (or is gone).
     struct Heard : juce::Button::Listener
     {
         bool clicked = false;

@@ -88,8 +88,7 @@ juce::Array<juce::MidiMessage> bootLoaderPacketsOf(const juce::File& image)
     auto* build = MidiMessageBuild::getInstance();
     for (const auto& message : build->parseSysExMessages(image))
     {
-        const auto type = build->getPacketTypeFromMidiMessage(message);
-        if (type == 0x0A || type == 0x0B)
+        if (Stompdeck::isBootLoaderPacket(build->getPacketTypeFromMidiMessage(message)))
             result.add(message);
     }
     return result;
@@ -183,9 +182,9 @@ protected:
         auto* build = MidiMessageBuild::getInstance();
         juce::StringArray types;
         for (const auto& message : pedal.getReceived())
-            types.add(message.isSysEx()
-                          ? juce::String::toHexString(build->getPacketTypeFromMidiMessage(message))
-                          : juce::String("-"));
+            types.add(message.isSysEx() ? juce::String::toHexString(
+                                              Stompdeck::byteOf(build->getPacketTypeFromMidiMessage(message)))
+                                        : juce::String("-"));
         std::printf("pedal mode %d received types: %s\n", static_cast<int>(pedal.getMode()),
                     types.joinIntoString(" ").toRawUTF8());
         juce::StringArray all, lines;

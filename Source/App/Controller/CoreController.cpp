@@ -295,13 +295,6 @@ bool CoreController::isConnectedToBootLoader() const
     return !isConnectedPortOf(params.deviceName) && isConnectedPortOf(params.dfuName);
 }
 
-bool CoreController::findInputDeviceInfoByName(const juce::String& name,
-                                               const juce::Array<juce::MidiDeviceInfo>& list,
-                                               juce::MidiDeviceInfo& found)
-{
-    return MidiDeviceManager::findDeviceByNameInList(name, list, found);
-}
-
 juce::MidiDeviceInfo
 CoreController::getMidiDeviceInfoByIdentifier(const juce::Array<juce::MidiDeviceInfo>& list,
                                               const juce::String& identifier)

@@ -5,6 +5,7 @@
 #include "Controller/PedalLineup.h"
 #include "Controller/StompdeckFileChooser.h"
 #include "Firmware/IFirmwareHost.h"
+#include "Firmware/UpdateImage.h"
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/MidiInputCallback.h"
 
@@ -44,9 +45,6 @@ public:
     void disconnect();
     bool queryFirmwareVersion();
     bool checkCurrentLoginDeviceConnectStatus();
-    static bool findInputDeviceInfoByName(const juce::String& name,
-                                          const juce::Array<juce::MidiDeviceInfo>& list,
-                                          juce::MidiDeviceInfo& found);
     static juce::MidiDeviceInfo getMidiDeviceInfoByIdentifier(const juce::Array<juce::MidiDeviceInfo>& list,
                                                               const juce::String& identifier);
     static bool isBootLoaderModeByDeviceName(const juce::String& name);
@@ -64,14 +62,14 @@ public:
 
     // Firmware.
     void startUpdateFirmware();
+    // The image is read once: what is sent and what is kept for a resume are the same bytes.
     void startUpdateFirmware(const juce::File& file);
+    void startUpdateFirmware(const Stompdeck::UpdateImage& image);
     void startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items);
     void startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file);
+    void startUpdateFirmwareWithNoReplyFromDevice(const Stompdeck::UpdateImage& image);
     void startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items);
     juce::String chooseSyxFile() override;
-    std::list<juce::MidiMessage> parseSysExMessages(const juce::File& file) const;
-    std::uint8_t getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
-    std::uint8_t getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
     void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override;
     float getFirmwareUpdateProgress();
 
@@ -169,7 +167,7 @@ private:
     bool isFollowedPedal(const MidiPortMatch::Pair& pair);
     // Keeps the image of the update that starts, for the connected pedal.
     void keepImage(const juce::MemoryBlock& image, const juce::String& label);
-    void keepFile(const juce::File& file);
+    void keepFile(const Stompdeck::UpdateImage& image);
     void keepItems(const juce::Array<Stompdeck::FirmwareItem>& items);
     // The kept image's record for the connected pedal: per pedal when it has a lasting identity.
     juce::String keptPedalKey() const;

@@ -225,11 +225,13 @@ void DeviceUpdateComponent::offerFile(const juce::File& file)
 
 void DeviceUpdateComponent::useFile(const juce::File& file)
 {
+    // Read once: what is checked is what is sent and kept.
+    const auto image = Stompdeck::UpdateImage::read(file);
     if (device != nullptr)
     {
         // Refused here, before the engine sees it: a file it cannot use would start an update
         // that sends nothing, or that the pedal ignores.
-        const auto problem = Stompdeck::checkFirmwareFile(file, Stompdeck::makeDeviceConfigParams(*device));
+        const auto problem = image.check(Stompdeck::makeDeviceConfigParams(*device));
         if (problem != Stompdeck::FirmwareFileProblem::none)
         {
             Stompdeck::showMessage("Error",
@@ -241,9 +243,9 @@ void DeviceUpdateComponent::useFile(const juce::File& file)
     auto* controller = CoreController::getInstance();
     expectVersion({});
     if (device != nullptr && device->updatesWithoutReplies())
-        controller->startUpdateFirmwareWithNoReplyFromDevice(file);
+        controller->startUpdateFirmwareWithNoReplyFromDevice(image);
     else
-        controller->startUpdateFirmware(file);
+        controller->startUpdateFirmware(image);
 }
 
 void DeviceUpdateComponent::updateNow()

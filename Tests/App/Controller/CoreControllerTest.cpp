@@ -140,6 +140,33 @@ TEST_F(ControllerFixture, ReplyModeUpdateFollowsThePedalIntoItsBootLoaderAndBack
     EXPECT_TRUE(controller->isConnectedPortOf("KV-20"));
 }
 
+// What the page checked is what goes: a file rewritten after it was read changes neither what the
+// pedal gets nor the copy kept for a resume.
+TEST_F(ControllerFixture, AnImageReadOnceIsWhatIsSentAndKeptWhateverItsFileBecomes)
+{
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
+    writeImage({{0x04, 0}, {0x03, 0x30}, {0x0A, 1}, {0x0A, 2}, {0x0B, 0}});
+    const auto image = Stompdeck::UpdateImage::read(firmwareFile.getFile());
+    ASSERT_EQ(image.check(params()), Stompdeck::FirmwareFileProblem::none);
+    const auto checked = image.bytes();
+    const auto other =
+        FirmwareImage::build(options.address, {{0x04, 0}, {0x03, 0x30}, {0x0A, 9}, {0x0B, 9}}, {7});
+    ASSERT_TRUE(firmwareFile.getFile().replaceWithData(other.getData(), other.getSize()));
+
+    controller->startUpdateFirmware(image);
+    KeptImage::Found kept;
+    ASSERT_EQ(controller->findKeptImage(kept), KeptImage::Look::found);
+    juce::MemoryBlock keptBytes;
+    ASSERT_TRUE(kept.image.loadFileAsData(keptBytes));
+    EXPECT_EQ(keptBytes, checked);
+    // The pedal boots only the image it expects: the one that was checked.
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded) || statusIs(Status::Failed); }, 10000));
+    EXPECT_TRUE(statusIs(Status::Succeeded)) << controller->m_pUpdateController->getOutcome().failureText();
+    EXPECT_EQ(pedal->getHalfWrittenCount(), 0);
+}
+
 TEST_F(ControllerFixture, NoReplyUpdateSendsEveryPacketAfterItsPause)
 {
     options.replyMode = false; // sits in its boot loader and answers nothing
