@@ -3,7 +3,7 @@
 #include "Controller/CoreController.h"
 #include "Midi/MidiPortMatch.h"
 #include "Protocol/MidiMessageBuild.h"
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 
 #include <functional>
 
@@ -20,7 +20,7 @@ inline juce::Array<Device*>& shippedModels()
     static juce::Array<Device*> devices;
     if (devices.isEmpty())
     {
-        StompdeckApplication::loadDevices(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices"), devices);
+        Stompdeck::loadDevices(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices"), devices);
         for (auto* device : devices)
             owned.add(device);
     }

@@ -11,7 +11,7 @@
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/UpdateController.h"
 #include "Demo/SimulatedPedal.h"
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 
 #include <chrono>
 
@@ -53,7 +53,7 @@ public:
     Simulation()
     {
         juce::Array<Device*> devices;
-        StompdeckApplication::loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
+        Stompdeck::loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
         const auto pedalTexts = juce::StringArray::fromTokens(
             juce::SystemStats::getEnvironmentVariable("STOMPDECK_CLI_SIMULATE", {}), ",", "");
         for (const auto& pedalText : pedalTexts)

@@ -2,7 +2,7 @@
 #include "Catalogue/JsonReader.h"
 #include "Catalogue/StompdeckConstants.h"
 #include "Log/Common.h"
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -861,7 +861,7 @@ TEST(DeviceFolderTest, ModelsTheFrameworkReadsLoadAndEachSkippedOneIsLoggedOnce)
     Stompdeck::Log::getLogFile().deleteFile();
 
     juce::Array<Device*> loaded;
-    StompdeckApplication::loadDevices(devices, loaded);
+    Stompdeck::loadDevices(devices, loaded);
     juce::StringArray names;
     for (auto* device : loaded)
         names.add(device->devicename);
