@@ -113,9 +113,6 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pMidiDeviceManager->addChangeListener(this);
     m_pMidiDeviceManager->startThread();
 
-    m_pFileChooser = std::make_shared<StompdeckFileChooser>(
-        "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
-
     m_pCloud = std::make_unique<CorvantaCloud>();
     m_pCloud->startThread();
 }

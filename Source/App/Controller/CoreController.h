@@ -3,7 +3,7 @@
 #include "Catalogue/StompdeckConstants.h"
 #include "Controller/IInvokeNoticeFromBLL.h"
 #include "Controller/PedalLineup.h"
-#include "Controller/StompdeckFileChooser.h"
+#include "Controller/IFileChooser.h"
 #include "Firmware/IFirmwareHost.h"
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/MidiInputCallback.h"

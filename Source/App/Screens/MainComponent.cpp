@@ -3,6 +3,7 @@
 #include "Controller/ModelRecognition.h"
 #include "Screens/DeviceComponent.h"
 #include "Style/Dialogs.h"
+#include "Style/StompdeckFileChooser.h"
 #include "Firmware/FirmwareFileCheck.h"
 #include "Firmware/UpdateController.h"
 #include "Screens/UpdateFirmwareWindow.h"
@@ -12,6 +13,8 @@ MainComponent::MainComponent(int width, int height, juce::Array<Device*>& device
 {
     setSize(width, height);
     CoreController::getInstance()->initialize();
+    CoreController::getInstance()->setFileChooser(std::make_shared<StompdeckFileChooser>(
+        "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx"));
     CoreController::getInstance()->setNoticeReceiver(this);
     configureSwipingImageComponent();
     configureDeviceComponent();
