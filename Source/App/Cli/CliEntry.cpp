@@ -84,11 +84,8 @@ public:
         session.replyTimeoutMs = 2000;
         session.cloudTimeoutMs = 10000;
         // The same settings, with short pauses between the cloud client's attempts.
-        auto& controller = session.controller;
-        controller.m_pCloud->cancelAndStop();
-        controller.m_pCloud =
-            std::make_unique<CorvantaCloud>(CloudSettings::load(), CorvantaCloud::RetryTiming{20, 200});
-        controller.m_pCloud->startThread();
+        session.controller.useCloud(
+            std::make_unique<CorvantaCloud>(CloudSettings::load(), CorvantaCloud::RetryTiming{20, 200}));
     }
 
     VirtualMidiPlatform platform;

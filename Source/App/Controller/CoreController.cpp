@@ -113,8 +113,30 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pMidiDeviceManager->addChangeListener(this);
     m_pMidiDeviceManager->startThread();
 
-    m_pCloud = std::make_unique<CorvantaCloud>();
-    m_pCloud->startThread();
+    useCloud(std::make_unique<CorvantaCloud>());
+}
+
+void CoreController::useCloud(std::unique_ptr<CorvantaCloud> client)
+{
+    if (m_pCloud != nullptr && m_pCloud->isThreadRunning())
+        m_pCloud->cancelAndStop();
+    m_pCloud = std::move(client);
+    if (m_pCloud != nullptr)
+        m_pCloud->startThread();
+}
+
+void CoreController::lookUpFirmware(juce::ChangeListener& listener, const juce::String& family,
+                                    const juce::String& model)
+{
+    auto* client = cloud();
+    if (client == nullptr)
+        return;
+    client->m_bVersionCodeReady = false;
+    client->m_bDownloading = false;
+    client->m_bDownloadDone = false;
+    client->removeAllChangeListeners();
+    client->addChangeListener(&listener);
+    client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, family, model);
 }
 
 void CoreController::releaseInstance()

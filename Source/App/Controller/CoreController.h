@@ -111,6 +111,12 @@ public:
     std::unique_ptr<KeptImage> m_pKeptImages;
     // The cloud client in use, or null; looked up each time because it may be replaced.
     CorvantaCloud* cloud() const { return m_pCloud.get(); }
+    // Puts client in place of the one in use, which stops first, and starts it.
+    void useCloud(std::unique_ptr<CorvantaCloud> client);
+    // Asks the cloud for the model's latest firmware, forgetting what an earlier look-up found;
+    // listener, alone on the client, hears of the answer.
+    void lookUpFirmware(juce::ChangeListener& listener, const juce::String& family,
+                        const juce::String& model);
     std::atomic<std::int32_t> m_nFirmwareUpdateStatus{0};
 
     // Boot-loader hand-over: how long to wait for the pedal's new ports before giving up. A USB
