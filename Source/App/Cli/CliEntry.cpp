@@ -9,7 +9,6 @@
 #include "Catalogue/PatternEntry.h"
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
-#include "Firmware/UpdateController.h"
 #include "Demo/SimulatedPedal.h"
 #include "Catalogue/ModelLoading.h"
 
@@ -79,8 +78,7 @@ public:
     static void tune(Stompdeck::Cli::PedalSession& session)
     {
         session.controller.bootLoaderWaitMs = 3000;
-        session.controller.m_pUpdateController->noReplyPauseMs = 200;
-        session.controller.m_pUpdateController->replyTimeoutMs = 2000;
+        session.controller.setUpdateWaits(200, 2000);
         session.replyTimeoutMs = 2000;
         session.cloudTimeoutMs = 10000;
         // The same settings, with short pauses between the cloud client's attempts.

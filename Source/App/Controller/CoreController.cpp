@@ -107,6 +107,7 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     juce::Logger::setCurrentLogger(logger.get());
 
     m_pUpdateController = std::make_unique<UpdateController>(*this);
+    updateWatch.watch(m_pUpdateController.get());
     m_pKeptImages = std::make_unique<KeptImage>();
 
     m_pMidiDeviceManager = std::make_shared<MidiDeviceManager>(midiPlatform, logFunction());

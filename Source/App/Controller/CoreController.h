@@ -4,6 +4,7 @@
 #include "Controller/IInvokeNoticeFromBLL.h"
 #include "Controller/PedalLineup.h"
 #include "Controller/IFileChooser.h"
+#include "Controller/UpdateWatch.h"
 #include "Firmware/IFirmwareHost.h"
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/MidiInputCallback.h"
@@ -73,7 +74,29 @@ public:
     std::uint8_t getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
     std::uint8_t getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
     void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override;
-    float getFirmwareUpdateProgress();
+    // The running update, or the last one, as the screens and the command line show it, read from
+    // the engine now (message thread); each listener hears of every change there.
+    const UpdateView& getUpdateView()
+    {
+        updateWatch.refresh();
+        return updateWatch.view();
+    }
+    void addUpdateListener(UpdateView::Listener* listener) { updateWatch.addListener(listener); }
+    void removeUpdateListener(UpdateView::Listener* listener) { updateWatch.removeListener(listener); }
+    // Ends a running update as Failed for that reason; nothing when none runs.
+    void stopUpdate(UpdateOutcome::Reason reason);
+    // For the next update to start: the version it should leave on the pedal, when known, and the
+    // pedal's version before it (empty in its boot loader).
+    void expectVersion(const juce::String& expected, const juce::String& before);
+    // The pedal's last version reply: the code and its three parts.
+    std::array<int, 4> getFirmwareVersionCode() const;
+    // The engine's waits: the pause after each message of a no-reply update and the time a packet
+    // waits for its answer when the model sets none.
+    void setUpdateWaits(int noReplyPauseMs, int replyTimeoutMs);
+    // The longest the engine may wait between two packets of the connected pedal's update.
+    int longestUpdateWaitMs() const;
+    // The port pairs the port watcher sees now (message thread).
+    juce::Array<MidiPortMatch::Pair> currentPortPairs() const;
 
     // The current device name as the engine's thread reads it.
     juce::String getCurrentConnectedDeviceName() const override;
@@ -137,6 +160,8 @@ public:
 
 private:
     CoreController() = default;
+
+    UpdateWatch updateWatch;
 
     std::atomic<std::shared_ptr<juce::FileLogger>> m_pLogger;
     MidiPlatform* platform = nullptr;

@@ -130,10 +130,7 @@ void DeviceUpdateComponent::resume()
 
 void DeviceUpdateComponent::expectVersion(const juce::String& expected) const
 {
-    auto* controller = CoreController::getInstance();
-    if (controller->m_pUpdateController != nullptr)
-        controller->m_pUpdateController->setExpectedVersion(expected,
-                                                            inBootLoader ? juce::String() : firmwareVersion);
+    CoreController::getInstance()->expectVersion(expected, inBootLoader ? juce::String() : firmwareVersion);
 }
 
 bool DeviceUpdateComponent::cloudAnswered() const

@@ -239,19 +239,18 @@ void MainComponent::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateS
 
 void MainComponent::stopUpdateForQuit()
 {
-    if (auto* engine = CoreController::getInstance()->m_pUpdateController.get())
-        engine->fail(UpdateOutcome::Reason::cancelled);
+    CoreController::getInstance()->stopUpdate(UpdateOutcome::Reason::cancelled);
 }
 
 void MainComponent::requestQuit(std::function<void()> quit)
 {
-    auto* engine = CoreController::getInstance()->m_pUpdateController.get();
-    if (engine == nullptr || !engine->isUpdating())
+    const auto& update = CoreController::getInstance()->getUpdateView();
+    if (!update.running)
     {
         quit();
         return;
     }
-    if (!engine->hasWrittenFirmware())
+    if (!update.wroteFirmware)
     {
         stopUpdateForQuit();
         quit();
@@ -285,9 +284,7 @@ void MainComponent::updateFinished(bool succeeded)
         updateFirmwareWindow->stopThread(200);
     updateFirmwareWindow.reset();
     auto* controller = CoreController::getInstance();
-    const auto outcome = controller->m_pUpdateController != nullptr
-                             ? controller->m_pUpdateController->getOutcome()
-                             : UpdateOutcome{};
+    const auto outcome = controller->getUpdateView().outcome;
     const juce::String note =
         controller->wasFollowedByModelOnly() ? "\n" + juce::String(CoreController::notToldApartText) : "";
     controller->disconnect();

@@ -117,11 +117,11 @@ TEST_F(ControllerFixture, ReplyModeUpdateFollowsThePedalIntoItsBootLoaderAndBack
 
     juce::Array<float> progress;
     controller->startUpdateFirmware(firmwareFile.getFile());
-    progress.add(controller->getFirmwareUpdateProgress());
+    progress.add(controller->getUpdateView().progress);
     ASSERT_TRUE(pumpUntil(
         [&]
         {
-            const auto p = controller->getFirmwareUpdateProgress();
+            const auto p = controller->getUpdateView().progress;
             if (p != progress.getLast())
                 progress.add(p);
             return statusIs(Status::Succeeded);
@@ -130,7 +130,7 @@ TEST_F(ControllerFixture, ReplyModeUpdateFollowsThePedalIntoItsBootLoaderAndBack
     EXPECT_EQ(receiver.statuses, (juce::Array<Status>{Status::Updating, Status::Succeeded}));
     EXPECT_EQ(pedal->getFirmwarePacketCount(), 7);
     EXPECT_TRUE(progress.contains(1.0f / 7.0f));
-    EXPECT_FLOAT_EQ(controller->getFirmwareUpdateProgress(), 0.0f);
+    EXPECT_FLOAT_EQ(controller->getUpdateView().progress, 0.0f);
 
     const auto log = Stompdeck::Log::getLogFile().loadFileAsString();
     EXPECT_TRUE(log.contains("CoreController::changeListenerCallback-- switch to KV-20 Bootloader")) << log;
@@ -161,10 +161,10 @@ TEST_F(ControllerFixture, SingleMessageNoReplyUpdateSimulatesItsProgress)
     writeImage({{0x0B, 0}});
     controller->startUpdateFirmwareWithNoReplyFromDevice(firmwareFile.getFile());
     ASSERT_TRUE(pumpUntil([&] { return pedal->getFirmwarePacketCount() == 1; }));
-    float last = controller->getFirmwareUpdateProgress();
+    float last = controller->getUpdateView().progress;
     for (int i = 0; i < 5; ++i)
     {
-        const float next = controller->getFirmwareUpdateProgress();
+        const float next = controller->getUpdateView().progress;
         EXPECT_GT(next, last);
         EXPECT_LT(next, 1.0f);
         last = next;

@@ -47,7 +47,7 @@ protected:
             {
                 run.windowRan = run.windowRan || main->isProgressWindowRunning();
                 run.highest =
-                    juce::jmax(run.highest, CoreController::getInstance()->getFirmwareUpdateProgress());
+                    juce::jmax(run.highest, CoreController::getInstance()->getUpdateView().progress);
                 return dialogs.boxes.size() >= boxes;
             },
             timeoutMs);
