@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controller/CoreController.h"
+#include "Support/CoreControllerProbe.h"
 #include "Midi/MidiPortMatch.h"
 #include "Protocol/MidiMessageBuild.h"
 #include "Catalogue/ModelLoading.h"
@@ -72,8 +73,8 @@ inline bool connectToPedal(CoreController& controller, const juce::String& name 
     const bool listed = pumpUntil(
         [&]
         {
-            for (const auto& pair : controller.m_pMidiDeviceManager->getCurrentPairs())
-                if (controller.m_pMidiDeviceManager->portBelongsTo(pair.input.info.identifier, name))
+            for (const auto& pair : CoreControllerProbe::ports(controller)->getCurrentPairs())
+                if (CoreControllerProbe::ports(controller)->portBelongsTo(pair.input.info.identifier, name))
                 {
                     input = pair.input.info;
                     output = pair.output.info;

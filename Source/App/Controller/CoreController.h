@@ -123,15 +123,6 @@ public:
     juce::Array<PedalLineup::Pedal>
     describePedals(const juce::HashMap<juce::String, Device*>& recognised) const;
 
-    IInvokeNoticeFromBLL* m_pNoticeReceiver = nullptr;
-    std::unique_ptr<UpdateController> m_pUpdateController;
-    std::shared_ptr<MidiDeviceManager> m_pMidiDeviceManager;
-    std::shared_ptr<MidiInputCallback> m_pMidiInputCallback;
-    std::shared_ptr<IFileChooser> m_pFileChooser;
-    std::unique_ptr<CorvantaCloud> m_pCloud;
-    // The images of running updates, kept until they succeed; made at initialisation, from the
-    // environment of that moment.
-    std::unique_ptr<KeptImage> m_pKeptImages;
     // The cloud client in use, or null; looked up each time because it may be replaced.
     CorvantaCloud* cloud() const { return m_pCloud.get(); }
     // Puts client in place of the one in use, which stops first, and starts it.
@@ -140,8 +131,6 @@ public:
     // listener, alone on the client, hears of the answer.
     void lookUpFirmware(juce::ChangeListener& listener, const juce::String& family,
                         const juce::String& model);
-    std::atomic<std::int32_t> m_nFirmwareUpdateStatus{0};
-
     // Boot-loader hand-over: how long to wait for the pedal's new ports before giving up. A USB
     // device re-enumerating on a busy machine can take seconds. A model's description may set its own.
     int bootLoaderWaitMs = 15000;
@@ -160,7 +149,19 @@ public:
 
 private:
     CoreController() = default;
+    // The tests' look inside (Tests/Support/CoreControllerProbe.h).
+    friend struct CoreControllerProbe;
 
+    IInvokeNoticeFromBLL* m_pNoticeReceiver = nullptr;
+    std::unique_ptr<UpdateController> m_pUpdateController;
+    std::shared_ptr<MidiDeviceManager> m_pMidiDeviceManager;
+    std::shared_ptr<MidiInputCallback> m_pMidiInputCallback;
+    std::shared_ptr<IFileChooser> m_pFileChooser;
+    std::unique_ptr<CorvantaCloud> m_pCloud;
+    // The images of running updates, kept until they succeed; made at initialisation, from the
+    // environment of that moment.
+    std::unique_ptr<KeptImage> m_pKeptImages;
+    std::atomic<std::int32_t> m_nFirmwareUpdateStatus{0};
     UpdateWatch updateWatch;
 
     std::atomic<std::shared_ptr<juce::FileLogger>> m_pLogger;

@@ -93,8 +93,8 @@ void DeviceUpdateComponent::lookForKeptImage()
     auto* controller = CoreController::getInstance();
     // Only the pedal on its boot-loader ports: another of the model in its normal firmware is not
     // the one that was interrupted.
-    if (device == nullptr || controller->m_pKeptImages == nullptr ||
-        !controller->isConnectedPortOf(device->dfuname) || controller->isConnectedPortOf(device->devicename))
+    if (device == nullptr || !controller->isConnectedPortOf(device->dfuname) ||
+        controller->isConnectedPortOf(device->devicename))
         return;
     KeptImage::Found found;
     switch (controller->findKeptImage(found))

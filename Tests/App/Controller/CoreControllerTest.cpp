@@ -1,4 +1,5 @@
 #include "Log/Common.h"
+#include "Support/CoreControllerProbe.h"
 #include "Support/ControllerFixture.h"
 
 using Status = Stompdeck::FirmwareUpdateStatus;
@@ -20,7 +21,8 @@ TEST_F(ControllerFixture, ChoosingThePedalOpensItAndReportsItsVersion)
     ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
     EXPECT_EQ(receiver.events, juce::StringArray({"opened", "version 1.2.3"}));
     EXPECT_EQ(hex(pedal->getReceived()[0]), "f0 00 66 0d 00 01 57 00 08 00 f7");
-    EXPECT_EQ(controller->m_pUpdateController->getFirmwareVersionCode(), (std::array<int, 4>{0, 1, 2, 3}));
+    EXPECT_EQ(CoreControllerProbe::engine(*controller)->getFirmwareVersionCode(),
+              (std::array<int, 4>{0, 1, 2, 3}));
 }
 
 TEST_F(ControllerFixture, ProtocolOnePedalAnswersInTheShortForm)
@@ -42,7 +44,7 @@ TEST_F(ControllerFixture, PortsThatDoNotOpenAreReportedAndNotQueried)
         int count = 0;
         void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
     } refreshes;
-    auto& manager = *controller->m_pMidiDeviceManager;
+    auto& manager = *CoreControllerProbe::ports(*controller);
     manager.addChangeListener(&refreshes); // after the controller's: it hears each look first
     plugPedal();
     ASSERT_TRUE(pumpUntil([&] { return !manager.getCurrentInputDevice().isEmpty(); }));
@@ -157,7 +159,7 @@ TEST_F(ControllerFixture, SingleMessageNoReplyUpdateSimulatesItsProgress)
     options.replyMode = false;
     plugPedal();
     ASSERT_TRUE(choose("KV-20 Bootloader"));
-    controller->m_pUpdateController->noReplyPauseMs = 1500;
+    CoreControllerProbe::engine(*controller)->noReplyPauseMs = 1500;
     writeImage({{0x0B, 0}});
     controller->startUpdateFirmwareWithNoReplyFromDevice(firmwareFile.getFile());
     ASSERT_TRUE(pumpUntil([&] { return pedal->getFirmwarePacketCount() == 1; }));
@@ -187,7 +189,7 @@ TEST_F(ControllerFixture, BootLoaderThatNeverAppearsEndsInDisconnectAndFailure)
         << receiver.events.joinIntoString(", ") << " / " << controller->getCurrentConnectedDeviceName();
     EXPECT_TRUE(controller->getCurrentConnectedDeviceName().isEmpty());
     EXPECT_EQ(controller->getCurrentConnection(), nullptr);
-    EXPECT_EQ(controller->m_pUpdateController->getQueuedMessageCount(), 0);
+    EXPECT_EQ(CoreControllerProbe::engine(*controller)->getQueuedMessageCount(), 0);
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - goneAt, 1500.0) << "it waited for the boot loader";
     // The refresh that misses the pedal, then one each tick while it waits for the boot loader.
     EXPECT_GE(receiver.portListChanges - listsBefore, 1500 / 200);
@@ -205,7 +207,7 @@ TEST_F(ControllerFixture, ABootLoaderWaitInTheDescriptionWinsOverTheDefault)
         plugPedal();
         auto described = params();
         described.bootLoaderWaitMs = modelWaitMs;
-        auto& manager = *controller->m_pMidiDeviceManager;
+        auto& manager = *CoreControllerProbe::ports(*controller);
         ASSERT_TRUE(pumpUntil([&] { return manager.getCurrentPairs().size() == 1; }));
         const auto pair = manager.getCurrentPairs()[0];
         ASSERT_TRUE(controller->setCurrentConnectedDeviceByIdentifier(
@@ -246,7 +248,7 @@ TEST_F(ControllerFixture, RepliesFromAnotherAddressAreIgnored)
     pumpFor(600);
     EXPECT_TRUE(receiver.versions.isEmpty());
     EXPECT_EQ(pedal->getFirmwarePacketCount(), 1) << "a foreign acknowledgement releases nothing";
-    EXPECT_TRUE(controller->m_pUpdateController->isUpdating());
+    EXPECT_TRUE(CoreControllerProbe::engine(*controller)->isUpdating());
 }
 
 TEST_F(ControllerFixture, UnpluggingTheCurrentPedalDisconnectsAfterTheListsAreReported)
@@ -276,5 +278,5 @@ TEST_F(ControllerFixture, EmptyFileFromThePageStartsNothingAndAsksForNoOtherFile
     EXPECT_EQ(chooser->asked, 0);
     EXPECT_TRUE(receiver.statuses.isEmpty());
     EXPECT_EQ(pedal->getFirmwarePacketCount(), 0);
-    EXPECT_FALSE(controller->m_pUpdateController->isUpdating());
+    EXPECT_FALSE(CoreControllerProbe::engine(*controller)->isUpdating());
 }

@@ -1,4 +1,5 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
+#include "Support/CoreControllerProbe.h"
 
 #include "Firmware/KeptImage.h"
 #include "Log/Common.h"
@@ -16,7 +17,7 @@ using Reason = UpdateOutcome::Reason;
 class UpdateSafety : public DeviceUpdatePage
 {
 protected:
-    UpdateController& engine() { return *CoreController::getInstance()->m_pUpdateController; }
+    UpdateController& engine() { return *CoreControllerProbe::engine(); }
     juce::Button* cancelButton()
     {
         return progressWindow() != nullptr
