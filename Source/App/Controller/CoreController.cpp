@@ -132,9 +132,7 @@ void CoreController::lookUpFirmware(juce::ChangeListener& listener, const juce::
     auto* client = cloud();
     if (client == nullptr)
         return;
-    client->m_bVersionCodeReady = false;
-    client->m_bDownloading = false;
-    client->m_bDownloadDone = false;
+    client->forgetAnswers();
     client->removeAllChangeListeners();
     client->addChangeListener(&listener);
     client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, family, model);
