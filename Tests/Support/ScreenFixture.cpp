@@ -1,5 +1,5 @@
 #include "Support/ScreenFixture.h"
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 
 void ScreenFixture::SetUp()
 {
@@ -31,7 +31,7 @@ void ScreenFixture::open(const juce::File& folder)
     // A test that opens again after TearDown and SetUp starts from these models alone.
     devices.clear();
     models.clear();
-    StompdeckApplication::loadDevices(source, devices);
+    Stompdeck::loadDevices(source, devices);
     for (auto* device : devices)
         models.add(device);
 

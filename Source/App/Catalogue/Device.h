@@ -2,7 +2,9 @@
 
 #include "Catalogue/JsonReader.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
 
 #include <limits>
 
@@ -65,7 +67,9 @@ public:
     juce::String deviceid;
     juce::String cloudfamily;
     juce::String cloudmodel;
-    juce::Image introimg;
+    // The intro picture's bytes, read from its file inside the model folder (none: nullptr); the
+    // screens decode it (Style/IntroPicture.h), so descriptions load without the graphics module.
+    std::shared_ptr<const juce::MemoryBlock> introimg;
     juce::OwnedArray<Item> general;
     bool pattern = false;
     int updatemodel = 0;

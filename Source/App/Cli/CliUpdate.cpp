@@ -4,7 +4,6 @@
 
 #include "Controller/CoreController.h"
 #include "Firmware/FirmwareFileCheck.h"
-#include "Firmware/UpdateController.h"
 
 #include <iostream>
 
@@ -163,8 +162,7 @@ UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::Stri
                         const std::function<void()>& start)
 {
     auto& session = context.session();
-    if (auto* engine = session.controller.m_pUpdateController.get())
-        engine->setExpectedVersion(expected, pair.bootLoader ? juce::String() : before);
+    session.controller.expectVersion(expected, pair.bootLoader ? juce::String() : before);
     std::cerr << "Updating " << pair.input.name
               << (pair.bootLoader ? juce::String(" in its boot loader") : " from version " + before)
               << " with " << source << std::endl;

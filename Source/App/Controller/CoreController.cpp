@@ -107,17 +107,35 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     juce::Logger::setCurrentLogger(logger.get());
 
     m_pUpdateController = std::make_unique<UpdateController>(*this);
+    updateWatch.watch(m_pUpdateController.get());
     m_pKeptImages = std::make_unique<KeptImage>();
 
     m_pMidiDeviceManager = std::make_shared<MidiDeviceManager>(midiPlatform, logFunction());
     m_pMidiDeviceManager->addChangeListener(this);
     m_pMidiDeviceManager->startThread();
 
-    m_pFileChooser = std::make_shared<StompdeckFileChooser>(
-        "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
+    useCloud(std::make_unique<CorvantaCloud>());
+}
 
-    m_pCloud = std::make_unique<CorvantaCloud>();
-    m_pCloud->startThread();
+void CoreController::useCloud(std::unique_ptr<CorvantaCloud> client)
+{
+    if (m_pCloud != nullptr && m_pCloud->isThreadRunning())
+        m_pCloud->cancelAndStop();
+    m_pCloud = std::move(client);
+    if (m_pCloud != nullptr)
+        m_pCloud->startThread();
+}
+
+void CoreController::lookUpFirmware(juce::ChangeListener& listener, const juce::String& family,
+                                    const juce::String& model)
+{
+    auto* client = cloud();
+    if (client == nullptr)
+        return;
+    client->forgetAnswers();
+    client->removeAllChangeListeners();
+    client->addChangeListener(&listener);
+    client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, family, model);
 }
 
 void CoreController::releaseInstance()

@@ -232,11 +232,48 @@ void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdate
         keptPedal = {};
         keptForModel = false;
     }
+    // The view holds the new status before anyone hears of it.
+    updateWatch.refresh();
     if (m_pNoticeReceiver != nullptr)
         m_pNoticeReceiver->firmwareUpdateStatusChanged(status);
 }
 
-float CoreController::getFirmwareUpdateProgress()
+void CoreController::stopUpdate(UpdateOutcome::Reason reason)
 {
-    return m_pUpdateController != nullptr ? m_pUpdateController->getProgress() : 0.0f;
+    if (m_pUpdateController != nullptr && m_pUpdateController->isUpdating())
+        m_pUpdateController->fail(reason);
+}
+
+void CoreController::expectVersion(const juce::String& expected, const juce::String& before)
+{
+    if (m_pUpdateController != nullptr)
+        m_pUpdateController->setExpectedVersion(expected, before);
+}
+
+std::array<int, 4> CoreController::getFirmwareVersionCode() const
+{
+    return m_pUpdateController != nullptr ? m_pUpdateController->getFirmwareVersionCode()
+                                          : std::array<int, 4>{0, 0, 0, 0};
+}
+
+void CoreController::setUpdateWaits(int noReplyPauseMs, int replyTimeoutMs)
+{
+    if (m_pUpdateController == nullptr)
+        return;
+    m_pUpdateController->noReplyPauseMs = noReplyPauseMs;
+    m_pUpdateController->replyTimeoutMs = replyTimeoutMs;
+}
+
+int CoreController::longestUpdateWaitMs() const
+{
+    const int engineWaits = m_pUpdateController != nullptr
+                                ? m_pUpdateController->replyTimeout() + m_pUpdateController->noReplyPauseMs
+                                : 0;
+    return getBootLoaderWaitMs() + engineWaits;
+}
+
+juce::Array<MidiPortMatch::Pair> CoreController::currentPortPairs() const
+{
+    return m_pMidiDeviceManager != nullptr ? m_pMidiDeviceManager->getCurrentPairs()
+                                           : juce::Array<MidiPortMatch::Pair>();
 }

@@ -149,16 +149,8 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
 
 void DeviceComponent::startCloudLookUp()
 {
-    auto* client = cloud();
-    if (client == nullptr || device == nullptr)
-        return;
-    client->m_bVersionCodeReady = false;
-    client->m_bDownloading = false;
-    client->m_bDownloadDone = false;
-    client->removeAllChangeListeners();
-    client->addChangeListener(this);
-    client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand,
-                                 device->cloudfamily, device->cloudmodel);
+    if (device != nullptr)
+        CoreController::getInstance()->lookUpFirmware(*this, device->cloudfamily, device->cloudmodel);
 }
 
 void DeviceComponent::offerFirmwareFile(const juce::File& file)

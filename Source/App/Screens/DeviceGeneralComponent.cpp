@@ -1,5 +1,6 @@
 #include "Screens/DeviceGeneralComponent.h"
 #include "Style/StompdeckLookAndFeel.h"
+#include "Style/IntroPicture.h"
 
 DeviceGeneralComponent::DeviceGeneralComponent()
 {
@@ -42,11 +43,12 @@ void DeviceGeneralComponent::paint(juce::Graphics& g)
     g.setGradientFill(juce::ColourGradient(StompdeckLookAndFeel::fillLight, 0.0f, 0.0f,
                                            StompdeckLookAndFeel::pageEdge, 160.0f, 0.0f, false));
     g.fillAll();
-    if (device == nullptr || !device->introimg.isValid())
+    const auto picture = device != nullptr ? Stompdeck::introPicture(*device) : juce::Image();
+    if (!picture.isValid())
         return;
     const int column = juce::jmin(getWidth(), pictureColumn);
     const juce::Rectangle<int> area(60, 60, juce::jmax(column - 120, 0), juce::jmax(getHeight() - 120, 0));
-    g.drawImage(device->introimg, area.toFloat(), juce::RectanglePlacement::centred);
+    g.drawImage(picture, area.toFloat(), juce::RectanglePlacement::centred);
 }
 
 void DeviceGeneralComponent::resized()

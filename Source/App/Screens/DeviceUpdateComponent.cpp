@@ -93,8 +93,8 @@ void DeviceUpdateComponent::lookForKeptImage()
     auto* controller = CoreController::getInstance();
     // Only the pedal on its boot-loader ports: another of the model in its normal firmware is not
     // the one that was interrupted.
-    if (device == nullptr || controller->m_pKeptImages == nullptr ||
-        !controller->isConnectedPortOf(device->dfuname) || controller->isConnectedPortOf(device->devicename))
+    if (device == nullptr || !controller->isConnectedPortOf(device->dfuname) ||
+        controller->isConnectedPortOf(device->devicename))
         return;
     KeptImage::Found found;
     switch (controller->findKeptImage(found))
@@ -130,10 +130,7 @@ void DeviceUpdateComponent::resume()
 
 void DeviceUpdateComponent::expectVersion(const juce::String& expected) const
 {
-    auto* controller = CoreController::getInstance();
-    if (controller->m_pUpdateController != nullptr)
-        controller->m_pUpdateController->setExpectedVersion(expected,
-                                                            inBootLoader ? juce::String() : firmwareVersion);
+    CoreController::getInstance()->expectVersion(expected, inBootLoader ? juce::String() : firmwareVersion);
 }
 
 bool DeviceUpdateComponent::cloudAnswered() const

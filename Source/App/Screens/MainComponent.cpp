@@ -3,6 +3,7 @@
 #include "Controller/ModelRecognition.h"
 #include "Screens/DeviceComponent.h"
 #include "Style/Dialogs.h"
+#include "Style/StompdeckFileChooser.h"
 #include "Firmware/FirmwareFileCheck.h"
 #include "Firmware/UpdateController.h"
 #include "Screens/UpdateFirmwareWindow.h"
@@ -12,6 +13,8 @@ MainComponent::MainComponent(int width, int height, juce::Array<Device*>& device
 {
     setSize(width, height);
     CoreController::getInstance()->initialize();
+    CoreController::getInstance()->setFileChooser(std::make_shared<StompdeckFileChooser>(
+        "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx"));
     CoreController::getInstance()->setNoticeReceiver(this);
     configureSwipingImageComponent();
     configureDeviceComponent();
@@ -236,19 +239,18 @@ void MainComponent::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateS
 
 void MainComponent::stopUpdateForQuit()
 {
-    if (auto* engine = CoreController::getInstance()->m_pUpdateController.get())
-        engine->fail(UpdateOutcome::Reason::cancelled);
+    CoreController::getInstance()->stopUpdate(UpdateOutcome::Reason::cancelled);
 }
 
 void MainComponent::requestQuit(std::function<void()> quit)
 {
-    auto* engine = CoreController::getInstance()->m_pUpdateController.get();
-    if (engine == nullptr || !engine->isUpdating())
+    const auto& update = CoreController::getInstance()->getUpdateView();
+    if (!update.running)
     {
         quit();
         return;
     }
-    if (!engine->hasWrittenFirmware())
+    if (!update.wroteFirmware)
     {
         stopUpdateForQuit();
         quit();
@@ -282,9 +284,7 @@ void MainComponent::updateFinished(bool succeeded)
         updateFirmwareWindow->stopThread(200);
     updateFirmwareWindow.reset();
     auto* controller = CoreController::getInstance();
-    const auto outcome = controller->m_pUpdateController != nullptr
-                             ? controller->m_pUpdateController->getOutcome()
-                             : UpdateOutcome{};
+    const auto outcome = controller->getUpdateView().outcome;
     const juce::String note =
         controller->wasFollowedByModelOnly() ? "\n" + juce::String(CoreController::notToldApartText) : "";
     controller->disconnect();
