@@ -15,6 +15,7 @@ struct Offer
     juce::String latest;
     juce::String releaseNote;
     bool newer = false; // what the UPDATE page would offer
+    bool older = false; // lower than the pedal's version
 };
 
 CorvantaCloud& usableCloud(Context& context)
@@ -62,6 +63,8 @@ Offer askCloud(Context& context)
     offer.newer = model.updatesWithoutReplies() || offer.version.isEmpty() ||
                   isNewerVersion(juce::StringArray::fromTokens(offer.version, ".", ""),
                                  juce::StringArray::fromTokens(offer.latest, ".", ""));
+    offer.older = !offer.newer && isNewerVersion(juce::StringArray::fromTokens(offer.latest, ".", ""),
+                                                 juce::StringArray::fromTokens(offer.version, ".", ""));
     return offer;
 }
 
@@ -72,6 +75,7 @@ juce::var offerJson(const Offer& offer)
     object->setProperty("version", offer.version.isNotEmpty() ? juce::var(offer.version) : juce::var());
     object->setProperty("latest", offer.latest);
     object->setProperty("updateAvailable", offer.newer);
+    object->setProperty("older", offer.older);
     object->setProperty("releaseNote", offer.releaseNote);
     return json;
 }
@@ -99,17 +103,20 @@ int cloudUpdateCommand(Context& context)
     if (context.options.all)
         fail("--all goes with a file, not with --cloud", Exit::usage);
     const auto offer = askCloud(context);
-    if (!offer.newer)
+    if (!offer.newer && !(offer.older && context.options.allowOlder))
     {
         context.session().disconnect();
         printResult(context.options, offerJson(offer),
-                    offer.pair.model->devicename + ": version " + offer.version + " is the latest\n");
+                    offer.pair.model->devicename + ": version " + offer.version +
+                        (offer.older ? " is newer than the latest the cloud service offers (" + offer.latest +
+                                           "); not updated (--allow-older flashes the older one)\n"
+                                     : juce::String(" is the latest\n")));
         return Exit::ok;
     }
 
     auto& client = usableCloud(context);
     const auto& model = *offer.pair.model;
-    std::cerr << "Downloading " << model.devicename << " " << offer.latest << std::endl;
+    said() << "Downloading " << model.devicename << " " << offer.latest << std::endl;
     client.setNeedDownFW(true);
     auto& session = context.session();
     const bool done = session.pumpUntil(
@@ -133,6 +140,9 @@ int cloudUpdateCommand(Context& context)
              Exit::cloudUnreachable);
     }
 
+    if (!approveUpdates(context, {offer.pair}, *items.getReference(0).data, model.devicename + " " + offer.latest,
+                        offer.version.isNotEmpty() ? offer.version : juce::String()))
+        return Exit::ok;
     auto& controller = session.controller;
     const auto outcome =
         runUpdate(context, offer.pair, offer.version, offer.latest, model.devicename + " " + offer.latest,

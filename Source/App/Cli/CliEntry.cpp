@@ -199,7 +199,9 @@ int main(int argc, char* argv[])
     const juce::ArgumentList arguments(argc, argv);
     juce::ScopedJuceInitialiser_GUI framework;
     Stompdeck::Cli::Environment environment;
-    environment.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    environment.progressOnTerminal = Stompdeck::Cli::rewritesInPlace(
+        ::isatty(STDERR_FILENO) == 1, juce::SystemStats::getEnvironmentVariable("TERM", {}));
+    environment.canAsk = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
 #if STOMPDECK_CLI_SIMULATION
     Simulation simulation;
     environment.platform = &simulation.platform;

@@ -13,12 +13,16 @@ struct Environment
 {
     MidiPlatform* platform = nullptr; // null: the framework's
     std::function<void(PedalSession&)> tune;
-    bool progressOnTerminal = false; // standard error is a terminal
+    bool progressOnTerminal = false; // standard error is a terminal that takes control codes
+    bool canAsk = false;             // standard input and standard error are terminals
 };
 
 // Runs one command line of stompdeck-cli: results on standard output, messages on standard
 // error. Returns the exit status (see Cli/ExitCodes.h).
 int run(const juce::ArgumentList& arguments, const Environment& environment);
+
+// Whether progress may be rewritten in place: on a terminal whose TERM is set and not "dumb".
+bool rewritesInPlace(bool terminal, const juce::String& term);
 
 // The text of --help: every command, option and exit status.
 juce::String helpText();

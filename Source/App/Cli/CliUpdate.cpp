@@ -5,6 +5,7 @@
 #include "Controller/CoreController.h"
 #include "Firmware/FirmwareFileCheck.h"
 #include "Firmware/UpdateController.h"
+#include "Protocol/MidiMessageBuild.h"
 
 #include <iostream>
 
@@ -41,6 +42,13 @@ juce::String kindName(UpdateOutcome::Kind kind)
         break;
     }
     return "failed";
+}
+
+juce::String reasonOf(const UpdateOutcome& outcome)
+{
+    if (outcome.kind == UpdateOutcome::Kind::otherVersion)
+        return "other-version";
+    return outcome.reason.isNotEmpty() ? outcome.reason : juce::String("failed");
 }
 
 juce::File firmwareFile(const Context& context)
@@ -117,6 +125,7 @@ juce::var resultJson(const PortPair& pair, const UpdateOutcome& outcome)
     auto json = Context::describe(pair);
     auto* object = json.getDynamicObject();
     object->setProperty("result", kindName(outcome.kind));
+    object->setProperty("reason", outcome.reason.isNotEmpty() ? juce::var(outcome.reason) : juce::var());
     object->setProperty("versionBefore",
                         outcome.versionBefore.isNotEmpty() ? juce::var(outcome.versionBefore) : juce::var());
     object->setProperty("versionAfter",
@@ -133,7 +142,8 @@ juce::var resultJson(const PortPair& pair, const UpdateOutcome& outcome)
     return json;
 }
 
-UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::File& file)
+UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::File& file,
+                        const juce::String& label = {})
 {
     const auto pair = current(context, chosen);
     if (!pair.has_value())
@@ -146,7 +156,7 @@ UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::Fi
     const auto before = context.open(*pair);
     auto& controller = context.session().controller;
     // A file says nothing of its version: only a pedal still on the one it had counts as not updated.
-    return runUpdate(context, *pair, before, {}, file.getFileName(),
+    return runUpdate(context, *pair, before, {}, label.isNotEmpty() ? label : file.getFileName(),
                      [&]
                      {
                          if (pair->model->updatesWithoutReplies())
@@ -164,10 +174,13 @@ UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::Stri
     auto& session = context.session();
     if (auto* engine = session.controller.m_pUpdateController.get())
         engine->setExpectedVersion(expected, pair.bootLoader ? juce::String() : before);
-    std::cerr << "Updating " << pair.input.name
-              << (pair.bootLoader ? juce::String(" in its boot loader") : " from version " + before)
-              << " with " << source << std::endl;
-    ProgressPrinter printer(std::cerr, context.environment.progressOnTerminal, pair.model->devicename);
+    said() << "Updating " << pair.input.name
+           << (pair.bootLoader ? juce::String(" in its boot loader") : " from version " + before) << " with "
+           << source << std::endl;
+    detail() << "Pedal " << (pair.identity.isKnown() ? pair.identity.toString() : juce::String("without an id"))
+             << " on input " << pair.input.identifier << ", output " << pair.output.identifier << std::endl;
+    ProgressPrinter printer(said(), context.environment.progressOnTerminal, pair.model->devicename,
+                            context.options.verbose);
     auto outcome = session.update(
         [&]
         {
@@ -187,6 +200,7 @@ int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, Update
     int status = Exit::ok;
     juce::Array<juce::var> results;
     juce::String text;
+    juce::String reason, message;
     for (const auto& [pair, outcome] : outcomes)
     {
         results.add(resultJson(pair, outcome));
@@ -201,22 +215,61 @@ int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, Update
             std::cerr << "stompdeck-cli: " << pair.input.name << ": " << outcome.message << std::endl;
             text << pair.input.name << ": " << kindName(outcome.kind) << "\n";
         }
-        if (status == Exit::ok)
+        if (status == Exit::ok && statusOf(outcome.kind) != Exit::ok)
+        {
             status = statusOf(outcome.kind);
+            reason = reasonOf(outcome);
+            message = pair.input.name + ": " + outcome.message;
+        }
     }
-    auto* result = new juce::DynamicObject();
-    result->setProperty("results", results);
+    juce::var result(new juce::DynamicObject());
+    result.getDynamicObject()->setProperty("results", results);
+    if (status != Exit::ok)
+        result = withError(result, status, reason, message);
     printResult(context.options, result, text);
     return status;
 }
 
+// update --resume: the pedal in its boot loader, from the image kept for it.
+int resumeCommand(Context& context)
+{
+    if (context.options.words.size() != 1)
+        fail("update --resume takes no file: it uses the image kept for the pedal", Exit::usage);
+    if (context.options.all || context.options.cloud)
+        fail("--resume goes with neither --all nor --cloud", Exit::usage);
+    const auto pair = context.choosePedal();
+    if (!pair.bootLoader)
+        fail(pair.input.name + " is not in its boot loader: there is no update to finish", Exit::notDone);
+    context.open(pair);
+    KeptImage::Found found;
+    switch (context.session().controller.findKeptImage(found))
+    {
+    case KeptImage::Look::found:
+        break;
+    case KeptImage::Look::deleted:
+        fail("the image kept for " + pair.input.name + " failed its check and was deleted; update it from a file",
+             Exit::badFile);
+    case KeptImage::Look::none:
+        fail("no image is kept for " + pair.input.name + "; update it from a file", Exit::notDone);
+    }
+    context.session().disconnect();
+    if (!approveUpdates(context, {pair}, found.image, "the kept image (" + found.label + ")"))
+        return Exit::ok;
+    return reportUpdates(context, {{pair, updateOne(context, pair, found.image, "the kept image (" + found.label + ")")}});
+}
+
 int updateCommand(Context& context)
 {
+    if (context.options.resume)
+        return resumeCommand(context);
     if (context.options.cloud)
         return cloudUpdateCommand(context);
     const auto file = firmwareFile(context);
+    const auto pedals = targets(context, file);
+    if (!approveUpdates(context, pedals, file, file.getFileName()))
+        return Exit::ok;
     juce::Array<std::pair<PortPair, UpdateOutcome>> outcomes;
-    for (const auto& pair : targets(context, file))
+    for (const auto& pair : pedals)
         outcomes.add({pair, updateOne(context, pair, file)});
     return reportUpdates(context, outcomes);
 }

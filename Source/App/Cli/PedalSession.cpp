@@ -5,6 +5,7 @@
 #include "Controller/CoreController.h"
 #include "Controller/ModelRecognition.h"
 #include "Firmware/UpdateController.h"
+#include "Firmware/UpdateHistory.h"
 
 #include <csignal>
 
@@ -76,7 +77,7 @@ bool PedalSession::pumpUntil(const std::function<bool()>& condition, int timeout
                 controller.m_pUpdateController != nullptr && controller.m_pUpdateController->isUpdating();
             fail(updating
                      ? juce::String("interrupted during an update: the pedal may be left in its boot loader; "
-                                    "run the same update again to finish it")
+                                    "\"stompdeck-cli update --resume\" finishes it from the kept image")
                      : juce::String("interrupted"),
                  Exit::interrupted);
         }
@@ -192,6 +193,7 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
     const auto ended = engine->getOutcome();
     outcome.packets = ended.packet;
     outcome.total = ended.total;
+    outcome.reason = Stompdeck::UpdateHistory::reasonName(ended.reason);
     outcome.seconds = seconds();
     if (status != FirmwareUpdateStatus::Succeeded)
     {

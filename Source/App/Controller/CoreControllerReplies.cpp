@@ -165,6 +165,7 @@ void CoreController::startUpdateFirmware(const juce::File& file)
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
     {
         keepFile(file);
+        beginHistory(file);
         engine->updateFirmware();
     }
 }
@@ -174,6 +175,7 @@ void CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> it
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
     {
         keepItems(items);
+        beginHistory(items);
         engine->updateFirmware();
     }
 }
@@ -183,6 +185,7 @@ void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const juce::File& 
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
     {
         keepFile(file);
+        beginHistory(file);
         engine->startNoReplyUpdate();
     }
 }
@@ -192,6 +195,7 @@ void CoreController::startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompd
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
     {
         keepItems(items);
+        beginHistory(items);
         engine->startNoReplyUpdate();
     }
 }
@@ -239,6 +243,8 @@ std::uint8_t CoreController::getSubPacketTypeFromMidiMessage(const juce::MidiMes
 void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status)
 {
     m_nFirmwareUpdateStatus = static_cast<std::int32_t>(status);
+    if (status == Stompdeck::FirmwareUpdateStatus::Succeeded || status == Stompdeck::FirmwareUpdateStatus::Failed)
+        endHistory(status == Stompdeck::FirmwareUpdateStatus::Succeeded);
     // Kept until the pedal is back on its new firmware; after anything else it can be resumed.
     if (status == Stompdeck::FirmwareUpdateStatus::Succeeded && keptModel.isNotEmpty() &&
         m_pKeptImages != nullptr)
