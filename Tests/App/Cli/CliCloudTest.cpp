@@ -98,3 +98,29 @@ TEST_F(CliCloud, NoServiceOrNoSecretIsUnreachable)
     EXPECT_TRUE(closed.err().contains("did not answer")) << closed.err();
     EXPECT_EQ(static_cast<int>(closed.pedal(0)["firmwarePackets"]), 0);
 }
+
+// A pedal newer than the service's latest keeps its firmware unless --allow-older is given; with
+// --dry-run the download is checked and nothing is sent.
+TEST_F(CliCloud, AnOlderVersionNeedsAllowOlderAndADryRunSendsNothing)
+{
+    startService();
+    const auto kept = cli({"update", "--cloud", "--json"}, "KV-20:version=0.1.4.0");
+    ASSERT_EQ(kept.status(), Exit::ok) << kept.err();
+    EXPECT_TRUE(static_cast<bool>(kept.json["older"])) << kept.out();
+    EXPECT_EQ(static_cast<int>(kept.pedal(0)["firmwarePackets"]), 0);
+    const auto said = cli({"update", "--cloud"}, "KV-20:version=0.1.4.0");
+    EXPECT_TRUE(said.out().contains("(--allow-older flashes the older one)")) << said.out();
+
+    const auto dry = cli({"update", "--cloud", "--allow-older", "--dry-run", "--json"}, "KV-20:version=0.1.4.0");
+    ASSERT_EQ(dry.status(), Exit::ok) << dry.err();
+    EXPECT_TRUE(static_cast<bool>(dry.json["dryRun"])) << dry.out();
+    EXPECT_EQ(static_cast<int>(dry.json["results"][0]["packets"]), static_cast<int>(FirmwareImage::replyMode.size()));
+    EXPECT_EQ(dry.json["results"][0]["versionBefore"].toString(), "1.4.0");
+    EXPECT_EQ(static_cast<int>(dry.pedal(0)["firmwarePackets"]), 0);
+    EXPECT_EQ(dry.pedal(0)["version"].toString(), "0.1.4.0");
+
+    const auto older = cli({"update", "--cloud", "--allow-older", "--json"}, "KV-20:version=0.1.4.0");
+    ASSERT_EQ(older.status(), Exit::ok) << older.err();
+    EXPECT_EQ(older.json["results"][0]["versionAfter"].toString(), "1.3.0") << older.out();
+    EXPECT_EQ(older.pedal(0)["version"].toString(), "0.1.3.0");
+}
