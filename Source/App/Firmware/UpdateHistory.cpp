@@ -166,7 +166,9 @@ juce::File defaultFile()
 
 juce::String append(const juce::File& file, const Entry& entry)
 {
-    if (!file.getParentDirectory().createDirectory())
+    // Another program may make the folder at the same moment.
+    const auto folder = file.getParentDirectory();
+    if (!folder.createDirectory() && !folder.isDirectory())
         return "cannot make the folder " + file.getParentDirectory().getFullPathName();
     const auto line = toLine(entry) + "\n";
     const auto* bytes = line.toRawUTF8();

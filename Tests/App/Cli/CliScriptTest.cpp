@@ -194,3 +194,25 @@ TEST(CliScript, PermissionDeniedOnTheSequencerNamesTheAudioGroup)
     EXPECT_EQ(Stompdeck::Cli::describeNoSequencer("MIDI is not available", 0).first, "MIDI is not available");
     EXPECT_EQ(Stompdeck::Cli::reasonForStatus(Exit::permission), "permission");
 }
+
+// The installed completion, with bash-completion's helper as it sets the words: commands and
+// options by their first letters.
+TEST(CliScript, BashCompletesCommandsAndOptions)
+{
+    const auto script = juce::File(STOMPDECK_SOURCE_DIR).getChildFile("Resources/linux/stompdeck-cli.bash-completion");
+    const auto complete = [&](const std::string& line)
+    {
+        const std::string program =
+            "_init_completion() { words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; cur=${words[cword]}; "
+            "prev=${words[cword-1]}; }\n_filedir() { COMPREPLY=(FILES); }\nsource '" +
+            path(script) + "'\nread -r -a COMP_WORDS <<<\"" + line + "\"\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n" +
+            "_stompdeck_cli\necho \"${COMPREPLY[*]}\"\n";
+        return juce::String(runOnPath({"bash", "-c", program}).out).trim();
+    };
+    EXPECT_EQ(complete("stompdeck-cli up"), "update");
+    EXPECT_EQ(complete("stompdeck-cli update --dr"), "--dry-run");
+    EXPECT_EQ(complete("stompdeck-cli update --al"), "--all --allow-older");
+    EXPECT_EQ(complete("stompdeck-cli --json h"), "history");
+    EXPECT_EQ(complete("stompdeck-cli update K"), "FILES");
+    EXPECT_EQ(complete("stompdeck-cli pattern g"), "get");
+}
