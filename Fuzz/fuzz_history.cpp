@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         if (line.getNumBytesAsUTF8() <= History::maxLineBytes)
         {
             FUZZ_CHECK(again.has_value());
-            FUZZ_CHECK(again->time == entry.time && again->model == entry.model && again->result == entry.result &&
-                       again->message == entry.message && again->packets == entry.packets);
+            FUZZ_CHECK(again->time == entry.time && again->model == entry.model &&
+                       again->result == entry.result && again->message == entry.message &&
+                       again->packets == entry.packets);
         }
     }
     return 0;

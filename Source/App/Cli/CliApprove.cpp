@@ -14,7 +14,8 @@ namespace
 {
 juce::String whoIs(const PortPair& pair)
 {
-    return pair.input.name + (pair.identity.isKnown() ? " (" + pair.identity.toString() + ")" : juce::String());
+    return pair.input.name +
+           (pair.identity.isKnown() ? " (" + pair.identity.toString() + ")" : juce::String());
 }
 
 bool answeredYes()
@@ -33,8 +34,8 @@ bool approveUpdates(Context& context, const juce::Array<PortPair>& pairs, const 
     const auto& options = context.options;
     if (options.dryRun)
     {
-        const auto packets =
-            static_cast<int>(MidiMessageBuild::getInstance()->parseSysExMessages(image.getData(), image.getSize()).size());
+        const auto packets = static_cast<int>(
+            MidiMessageBuild::getInstance()->parseSysExMessages(image.getData(), image.getSize()).size());
         juce::Array<juce::var> results;
         juce::String text;
         for (const auto& pair : pairs)
@@ -52,9 +53,10 @@ bool approveUpdates(Context& context, const juce::Array<PortPair>& pairs, const 
             object->setProperty("packets", packets);
             object->setProperty("bytes", static_cast<juce::int64>(image.getSize()));
             results.add(json);
-            text << whoIs(pair) << ": would be sent " << packets << " packets (" << static_cast<juce::int64>(image.getSize())
-                 << " bytes) of " << source
-                 << (pair.bootLoader ? juce::String(" in its boot loader") : ", from version " + before + " into its boot loader and back")
+            text << whoIs(pair) << ": would be sent " << packets << " packets ("
+                 << static_cast<juce::int64>(image.getSize()) << " bytes) of " << source
+                 << (pair.bootLoader ? juce::String(" in its boot loader")
+                                     : ", from version " + before + " into its boot loader and back")
                  << "; nothing was sent\n";
         }
         auto* result = new juce::DynamicObject();

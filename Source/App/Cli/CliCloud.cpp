@@ -140,7 +140,8 @@ int cloudUpdateCommand(Context& context)
              Exit::cloudUnreachable);
     }
 
-    if (!approveUpdates(context, {offer.pair}, *items.getReference(0).data, model.devicename + " " + offer.latest,
+    if (!approveUpdates(context, {offer.pair}, *items.getReference(0).data,
+                        model.devicename + " " + offer.latest,
                         offer.version.isNotEmpty() ? offer.version : juce::String()))
         return Exit::ok;
     auto& controller = session.controller;

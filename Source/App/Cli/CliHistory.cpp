@@ -25,7 +25,8 @@ juce::String describe(const UpdateHistory::Entry& entry)
     text << entry.time << "  " << entry.model << "  "
          << (entry.pedal.isNotEmpty() ? entry.pedal : juce::String("(no id)")) << "  "
          << (entry.versionBefore.isNotEmpty() ? entry.versionBefore : juce::String("boot loader")) << " -> "
-         << (entry.versionAfter.isNotEmpty() ? entry.versionAfter : juce::String("?")) << "  " << entry.result;
+         << (entry.versionAfter.isNotEmpty() ? entry.versionAfter : juce::String("?")) << "  "
+         << entry.result;
     if (entry.reason.isNotEmpty() && entry.reason != "none")
         text << " (" << entry.reason << ")";
     text << "  " << entry.packets << "/" << entry.total << " packets in " << juce::String(entry.seconds, 1)
@@ -59,7 +60,8 @@ int historyCommand(Context& context)
             text << describe(entry);
         }
     if (entries.isEmpty())
-        text = "No updates" + (context.options.pedal.isNotEmpty() ? " of " + context.options.pedal : juce::String()) +
+        text = "No updates" +
+               (context.options.pedal.isNotEmpty() ? " of " + context.options.pedal : juce::String()) +
                " in " + file.getFullPathName() + ".\n";
     auto* result = new juce::DynamicObject();
     result->setProperty("entries", entries);

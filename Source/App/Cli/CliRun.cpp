@@ -49,26 +49,28 @@ const CommandHelp commandHelp[] = {
     {"history [--pedal ID] [--json]",
      "Every firmware update that ended, by the application or the command line, oldest first: when, which "
      "pedal and model, the versions before and after, the image's source and SHA-256, the result and the "
-     "engine's reason, packets sent of total and how long it took. A damaged line is skipped with a warning."},
+     "engine's reason, packets sent of total and how long it took. A damaged line is skipped with a "
+     "warning."},
 };
 
-const char* const exitHelp = "Exit status:\n"
-                             "  0  success\n"
-                             "  1  the pedal refused, the update did not complete, or the pedal came back on "
-                             "another version than the one asked for\n"
-                             "  2  bad usage: unknown command or option, missing or bad value\n"
-                             "  3  no such pedal: none plugged in, or none matches --pedal\n"
-                             "  4  the pedal stopped answering, or did not come back after an update\n"
-                             "  5  checksum refusal: a download that does not match its checksum\n"
-                             "  6  the cloud service cannot be reached or is not configured\n"
-                             "  7  a file that is missing, unreadable, of the wrong shape or for another "
-                             "model\n"
-                             "  8  no permission to use the MIDI sequencer (/dev/snd/seq): the user is not in "
-                             "the audio group\n"
-                             "  9  not done: the update was not confirmed, or there is nothing to resume (no kept "
-                             "image, or the pedal is not in its boot loader)\n"
-                             "  130  interrupted (Ctrl-C): an update cut short leaves the pedal in its boot "
-                             "loader, where the same update finishes it\n";
+const char* const exitHelp =
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  the pedal refused, the update did not complete, or the pedal came back on "
+    "another version than the one asked for\n"
+    "  2  bad usage: unknown command or option, missing or bad value\n"
+    "  3  no such pedal: none plugged in, or none matches --pedal\n"
+    "  4  the pedal stopped answering, or did not come back after an update\n"
+    "  5  checksum refusal: a download that does not match its checksum\n"
+    "  6  the cloud service cannot be reached or is not configured\n"
+    "  7  a file that is missing, unreadable, of the wrong shape or for another "
+    "model\n"
+    "  8  no permission to use the MIDI sequencer (/dev/snd/seq): the user is not in "
+    "the audio group\n"
+    "  9  not done: the update was not confirmed, or there is nothing to resume (no kept "
+    "image, or the pedal is not in its boot loader)\n"
+    "  130  interrupted (Ctrl-C): an update cut short leaves the pedal in its boot "
+    "loader, where the same update finishes it\n";
 
 const char* const jsonHelp =
     "JSON output:\n"
@@ -120,10 +122,17 @@ Options parseOptions(const juce::ArgumentList& args)
 {
     Options options;
     const std::pair<const char*, bool Options::*> flags[] = {
-        {"--json", &Options::json},       {"--all", &Options::all},         {"--cloud", &Options::cloud},
-        {"-q", &Options::quiet},          {"--quiet", &Options::quiet},     {"-v", &Options::verbose},
-        {"--verbose", &Options::verbose}, {"--yes", &Options::yes},         {"-y", &Options::yes},
-        {"--dry-run", &Options::dryRun},  {"--allow-older", &Options::allowOlder},
+        {"--json", &Options::json},
+        {"--all", &Options::all},
+        {"--cloud", &Options::cloud},
+        {"-q", &Options::quiet},
+        {"--quiet", &Options::quiet},
+        {"-v", &Options::verbose},
+        {"--verbose", &Options::verbose},
+        {"--yes", &Options::yes},
+        {"-y", &Options::yes},
+        {"--dry-run", &Options::dryRun},
+        {"--allow-older", &Options::allowOlder},
         {"--resume", &Options::resume},
     };
     const std::pair<const char*, juce::String Options::*> values[] = {{"--pedal", &Options::pedal},

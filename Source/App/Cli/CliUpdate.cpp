@@ -177,7 +177,8 @@ UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::Stri
     said() << "Updating " << pair.input.name
            << (pair.bootLoader ? juce::String(" in its boot loader") : " from version " + before) << " with "
            << source << std::endl;
-    detail() << "Pedal " << (pair.identity.isKnown() ? pair.identity.toString() : juce::String("without an id"))
+    detail() << "Pedal "
+             << (pair.identity.isKnown() ? pair.identity.toString() : juce::String("without an id"))
              << " on input " << pair.input.identifier << ", output " << pair.output.identifier << std::endl;
     ProgressPrinter printer(said(), context.environment.progressOnTerminal, pair.model->devicename,
                             context.options.verbose);
@@ -247,7 +248,8 @@ int resumeCommand(Context& context)
     case KeptImage::Look::found:
         break;
     case KeptImage::Look::deleted:
-        fail("the image kept for " + pair.input.name + " failed its check and was deleted; update it from a file",
+        fail("the image kept for " + pair.input.name +
+                 " failed its check and was deleted; update it from a file",
              Exit::badFile);
     case KeptImage::Look::none:
         fail("no image is kept for " + pair.input.name + "; update it from a file", Exit::notDone);
@@ -255,7 +257,8 @@ int resumeCommand(Context& context)
     context.session().disconnect();
     if (!approveUpdates(context, {pair}, found.image, "the kept image (" + found.label + ")"))
         return Exit::ok;
-    return reportUpdates(context, {{pair, updateOne(context, pair, found.image, "the kept image (" + found.label + ")")}});
+    return reportUpdates(
+        context, {{pair, updateOne(context, pair, found.image, "the kept image (" + found.label + ")")}});
 }
 
 int updateCommand(Context& context)

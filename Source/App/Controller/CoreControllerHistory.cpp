@@ -18,7 +18,8 @@ void CoreController::beginHistory(const juce::File& file)
 void CoreController::beginHistory(const juce::Array<Stompdeck::FirmwareItem>& items)
 {
     const auto& item = items.getReference(0);
-    beginHistory("cloud", juce::URL(item.url).getFileName(), item.data != nullptr ? *item.data : juce::MemoryBlock());
+    beginHistory("cloud", juce::URL(item.url).getFileName(),
+                 item.data != nullptr ? *item.data : juce::MemoryBlock());
 }
 
 void CoreController::beginHistory(const juce::String& source, const juce::String& file,
@@ -39,8 +40,8 @@ void CoreController::endHistory(bool succeeded)
         return;
     historyStart.running = false;
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - historyStart.startedMs) / 1000.0;
-    auto entry = Stompdeck::UpdateHistory::describe(succeeded, m_pUpdateController->getOutcome(), historyStart.pedal,
-                                                    historyStart.model, seconds);
+    auto entry = Stompdeck::UpdateHistory::describe(succeeded, m_pUpdateController->getOutcome(),
+                                                    historyStart.pedal, historyStart.model, seconds);
     entry.source = historyStart.source;
     entry.file = historyStart.file;
     entry.sha256 = historyStart.sha256;

@@ -243,7 +243,8 @@ std::uint8_t CoreController::getSubPacketTypeFromMidiMessage(const juce::MidiMes
 void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status)
 {
     m_nFirmwareUpdateStatus = static_cast<std::int32_t>(status);
-    if (status == Stompdeck::FirmwareUpdateStatus::Succeeded || status == Stompdeck::FirmwareUpdateStatus::Failed)
+    if (status == Stompdeck::FirmwareUpdateStatus::Succeeded ||
+        status == Stompdeck::FirmwareUpdateStatus::Failed)
         endHistory(status == Stompdeck::FirmwareUpdateStatus::Succeeded);
     // Kept until the pedal is back on its new firmware; after anything else it can be resumed.
     if (status == Stompdeck::FirmwareUpdateStatus::Succeeded && keptModel.isNotEmpty() &&

@@ -173,7 +173,8 @@ juce::String append(const juce::File& file, const Entry& entry)
     const auto line = toLine(entry) + "\n";
     const auto* bytes = line.toRawUTF8();
     const auto size = line.getNumBytesAsUTF8();
-    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::strerror(errno);
     // One write of the whole line: the kernel appends it at the end as one piece, whoever else

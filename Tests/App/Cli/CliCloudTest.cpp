@@ -111,10 +111,12 @@ TEST_F(CliCloud, AnOlderVersionNeedsAllowOlderAndADryRunSendsNothing)
     const auto said = cli({"update", "--cloud"}, "KV-20:version=0.1.4.0");
     EXPECT_TRUE(said.out().contains("(--allow-older flashes the older one)")) << said.out();
 
-    const auto dry = cli({"update", "--cloud", "--allow-older", "--dry-run", "--json"}, "KV-20:version=0.1.4.0");
+    const auto dry =
+        cli({"update", "--cloud", "--allow-older", "--dry-run", "--json"}, "KV-20:version=0.1.4.0");
     ASSERT_EQ(dry.status(), Exit::ok) << dry.err();
     EXPECT_TRUE(static_cast<bool>(dry.json["dryRun"])) << dry.out();
-    EXPECT_EQ(static_cast<int>(dry.json["results"][0]["packets"]), static_cast<int>(FirmwareImage::replyMode.size()));
+    EXPECT_EQ(static_cast<int>(dry.json["results"][0]["packets"]),
+              static_cast<int>(FirmwareImage::replyMode.size()));
     EXPECT_EQ(dry.json["results"][0]["versionBefore"].toString(), "1.4.0");
     EXPECT_EQ(static_cast<int>(dry.pedal(0)["firmwarePackets"]), 0);
     EXPECT_EQ(dry.pedal(0)["version"].toString(), "0.1.4.0");

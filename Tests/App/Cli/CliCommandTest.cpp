@@ -49,9 +49,9 @@ TEST(Cli, HelpDocumentsEveryExitStatus)
     const auto out = juce::String(runProcess(run).out);
     for (const int status : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 130})
         EXPECT_TRUE(out.contains("\n  " + juce::String(status) + "  ")) << status;
-    for (const auto* command : {"list", "version", "check", "update FILE.syx", "update --cloud",
-                                "pattern get N", "pattern put N FILE", "set NAME VALUE", "preset apply FILE",
-                                "update --resume", "history"})
+    for (const auto* command :
+         {"list", "version", "check", "update FILE.syx", "update --cloud", "pattern get N",
+          "pattern put N FILE", "set NAME VALUE", "preset apply FILE", "update --resume", "history"})
         EXPECT_TRUE(out.contains("\n  " + juce::String(command))) << command;
 }
 

@@ -19,8 +19,14 @@ struct OneUser
     {
         return runCli(arguments, pedals, {{"HOME", path(home)}, {"XDG_STATE_HOME", std::nullopt}});
     }
-    juce::StringArray lines() const { return juce::StringArray::fromLines(history().loadFileAsString().trimEnd()); }
-    juce::Array<juce::File> keptImages() const { return state().findChildFiles(juce::File::findFiles, false, "*.syx"); }
+    juce::StringArray lines() const
+    {
+        return juce::StringArray::fromLines(history().loadFileAsString().trimEnd());
+    }
+    juce::Array<juce::File> keptImages() const
+    {
+        return state().findChildFiles(juce::File::findFiles, false, "*.syx");
+    }
 };
 } // namespace
 
@@ -97,9 +103,16 @@ TEST(CliHistory, TwoProcessesKeepTwoImagesAndResumeEachPedalFromItsOwn)
 {
     const OneUser user;
     const auto first = firmwareFor("KV-20");
-    const auto second = firmwareFor("KV-20", {{0x04, 0}, {0x06, 0}, {0x03, 0x30}, {0x0A, 0}, {0x0A, 1}, {0x0A, 2}, {0x0A, 3}, {0x0B, 0}});
-    auto a = std::async(std::launch::async, [&] { return user.run({"update", path(first), "--json"}, "KV-20:usb=1-1:drop=5"); });
-    auto b = std::async(std::launch::async, [&] { return user.run({"update", path(second), "--json"}, "KV-20:usb=1-2:drop=5"); });
+    const auto second = firmwareFor(
+        "KV-20", {{0x04, 0}, {0x06, 0}, {0x03, 0x30}, {0x0A, 0}, {0x0A, 1}, {0x0A, 2}, {0x0A, 3}, {0x0B, 0}});
+    auto a = std::async(std::launch::async,
+                        [&] {
+                            return user.run({"update", path(first), "--json"}, "KV-20:usb=1-1:drop=5");
+                        });
+    auto b = std::async(std::launch::async,
+                        [&] {
+                            return user.run({"update", path(second), "--json"}, "KV-20:usb=1-2:drop=5");
+                        });
     const auto cutA = a.get();
     const auto cutB = b.get();
     ASSERT_EQ(cutA.status(), Exit::noAnswer) << cutA.err();
@@ -109,14 +122,23 @@ TEST(CliHistory, TwoProcessesKeepTwoImagesAndResumeEachPedalFromItsOwn)
     EXPECT_EQ(user.keptImages().size(), 2);
     ASSERT_EQ(user.lines().size(), 2) << user.history().loadFileAsString();
 
-    auto resumeA = std::async(std::launch::async, [&] { return user.run({"update", "--resume", "--json"}, "KV-20:bootloader:usb=1-1"); });
-    auto resumeB = std::async(std::launch::async, [&] { return user.run({"update", "--resume", "--json"}, "KV-20:bootloader:usb=1-2"); });
+    auto resumeA =
+        std::async(std::launch::async,
+                   [&] {
+                       return user.run({"update", "--resume", "--json"}, "KV-20:bootloader:usb=1-1");
+                   });
+    auto resumeB =
+        std::async(std::launch::async,
+                   [&] {
+                       return user.run({"update", "--resume", "--json"}, "KV-20:bootloader:usb=1-2");
+                   });
     const auto doneA = resumeA.get();
     const auto doneB = resumeB.get();
     ASSERT_EQ(doneA.status(), Exit::ok) << doneA.err();
     ASSERT_EQ(doneB.status(), Exit::ok) << doneB.err();
     // Each pedal got its own image: the second has one packet more.
-    EXPECT_EQ(static_cast<int>(doneA.json["results"][0]["total"]), static_cast<int>(FirmwareImage::replyMode.size()));
+    EXPECT_EQ(static_cast<int>(doneA.json["results"][0]["total"]),
+              static_cast<int>(FirmwareImage::replyMode.size()));
     EXPECT_EQ(static_cast<int>(doneB.json["results"][0]["total"]), 8);
     EXPECT_EQ(doneA.pedal(0)["version"].toString(), "0.1.3.0");
     EXPECT_EQ(user.keptImages().size(), 0);

@@ -24,9 +24,11 @@ void expectScriptJson(const CliResult& result)
 TEST(CliScript, EveryCommandsJsonIsOneObjectWithItsFormat)
 {
     const auto image = path(firmwareFor("KV-20"));
-    const std::vector<std::vector<std::string>> commands = {
-        {"list", "--json"}, {"version", "--json"}, {"update", image, "--json"}, {"history", "--json"},
-        {"update", image, "--dry-run", "--json"}};
+    const std::vector<std::vector<std::string>> commands = {{"list", "--json"},
+                                                            {"version", "--json"},
+                                                            {"update", image, "--json"},
+                                                            {"history", "--json"},
+                                                            {"update", image, "--dry-run", "--json"}};
     for (const auto& arguments : commands)
     {
         SCOPED_TRACE(arguments[0] + " " + arguments[1]);
@@ -72,7 +74,8 @@ TEST(CliScript, EachFailureGivesItsErrorObject)
         EXPECT_EQ(static_cast<int>(error["code"]), c.status) << result.out();
         EXPECT_EQ(error["reason"].toString(), c.reason) << result.out();
         EXPECT_TRUE(error["message"].toString().isNotEmpty());
-        EXPECT_TRUE(result.err().contains(error["message"].toString().upToFirstOccurrenceOf("\n", false, false)))
+        EXPECT_TRUE(
+            result.err().contains(error["message"].toString().upToFirstOccurrenceOf("\n", false, false)))
             << result.err();
     }
     const auto failed = runCli({"update", image, "--json"}, "KV-20:noBootLoader");
@@ -102,8 +105,9 @@ TEST(CliScript, ADryRunSaysWhatWouldBeSentAndSendsNone)
 {
     const auto result = runCli({"update", path(firmwareFor("KV-20")), "--dry-run"}, "KV-20:usb=1-1");
     ASSERT_EQ(result.status(), Exit::ok) << result.err();
-    EXPECT_EQ(result.out(), "KV-20 MIDI 1 (usb-1-1): would be sent 7 packets (98 bytes) of KV-20.syx, from version "
-                            "1.2.3 into its boot loader and back; nothing was sent\n");
+    EXPECT_EQ(result.out(),
+              "KV-20 MIDI 1 (usb-1-1): would be sent 7 packets (98 bytes) of KV-20.syx, from version "
+              "1.2.3 into its boot loader and back; nothing was sent\n");
     EXPECT_EQ(static_cast<int>(result.pedal(0)["firmwarePackets"]), 0);
     EXPECT_EQ(result.pedal(0)["mode"].toString(), "normal");
     EXPECT_EQ(result.pedal(0)["version"].toString(), "0.1.2.3");
@@ -199,14 +203,15 @@ TEST(CliScript, PermissionDeniedOnTheSequencerNamesTheAudioGroup)
 // options by their first letters.
 TEST(CliScript, BashCompletesCommandsAndOptions)
 {
-    const auto script = juce::File(STOMPDECK_SOURCE_DIR).getChildFile("Resources/linux/stompdeck-cli.bash-completion");
+    const auto script =
+        juce::File(STOMPDECK_SOURCE_DIR).getChildFile("Resources/linux/stompdeck-cli.bash-completion");
     const auto complete = [&](const std::string& line)
     {
         const std::string program =
             "_init_completion() { words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; cur=${words[cword]}; "
             "prev=${words[cword-1]}; }\n_filedir() { COMPREPLY=(FILES); }\nsource '" +
-            path(script) + "'\nread -r -a COMP_WORDS <<<\"" + line + "\"\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n" +
-            "_stompdeck_cli\necho \"${COMPREPLY[*]}\"\n";
+            path(script) + "'\nread -r -a COMP_WORDS <<<\"" + line +
+            "\"\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n" + "_stompdeck_cli\necho \"${COMPREPLY[*]}\"\n";
         return juce::String(runOnPath({"bash", "-c", program}).out).trim();
     };
     EXPECT_EQ(complete("stompdeck-cli up"), "update");

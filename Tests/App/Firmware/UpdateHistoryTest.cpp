@@ -46,9 +46,10 @@ TEST(UpdateHistory, ALineReadsBackAsWritten)
 TEST(UpdateHistory, DamagedLinesAreSkippedAndCounted)
 {
     const auto good = History::toLine(sample());
-    const juce::String text = good + "\n" + "\n" + "{\"time\": 5, \"model\": \"KV-20\", \"result\": \"x\"}\n" +
-                              "[[[[[[[[[[1]]]]]]]]]]\n" + good + "\r\n" + juce::String::repeatedString("x", 20000) +
-                              "\n" + good.substring(0, 30);
+    const juce::String text = good + "\n" + "\n" +
+                              "{\"time\": 5, \"model\": \"KV-20\", \"result\": \"x\"}\n" +
+                              "[[[[[[[[[[1]]]]]]]]]]\n" + good + "\r\n" +
+                              juce::String::repeatedString("x", 20000) + "\n" + good.substring(0, 30);
     const auto reading = History::readBytes(text.toRawUTF8(), text.getNumBytesAsUTF8());
     EXPECT_EQ(reading.entries.size(), 2u);
     ASSERT_EQ(reading.warnings.size(), 4) << reading.warnings.joinIntoString("\n");
