@@ -28,46 +28,43 @@ bool answeredYes()
 }
 } // namespace
 
-bool approveUpdates(Context& context, const juce::Array<PortPair>& pairs, const juce::MemoryBlock& image,
-                    const juce::String& source, const juce::String& versionBefore)
+void DryRun::add(Context& context, const PortPair& pair, const juce::MemoryBlock& image,
+                 const juce::String& source, juce::String before)
 {
-    const auto& options = context.options;
-    if (options.dryRun)
-    {
-        const auto packets = static_cast<int>(
-            MidiMessageBuild::getInstance()->parseSysExMessages(image.getData(), image.getSize()).size());
-        juce::Array<juce::var> results;
-        juce::String text;
-        for (const auto& pair : pairs)
-        {
-            // The pedal is checked as the update would find it: it must open and tell its version.
-            auto before = versionBefore;
-            if (before.isEmpty())
-                before = context.open(pair);
-            context.session().disconnect();
-            auto json = Context::describe(pair);
-            auto* object = json.getDynamicObject();
-            object->setProperty("dryRun", true);
-            object->setProperty("versionBefore", before.isNotEmpty() ? juce::var(before) : juce::var());
-            object->setProperty("file", source);
-            object->setProperty("packets", packets);
-            object->setProperty("bytes", static_cast<juce::int64>(image.getSize()));
-            results.add(json);
-            text << whoIs(pair) << ": would be sent " << packets << " packets ("
-                 << static_cast<juce::int64>(image.getSize()) << " bytes) of " << source
-                 << (pair.bootLoader ? juce::String(" in its boot loader")
-                                     : ", from version " + before + " into its boot loader and back")
-                 << "; nothing was sent\n";
-        }
-        auto* result = new juce::DynamicObject();
-        result->setProperty("dryRun", true);
-        result->setProperty("results", results);
-        printResult(options, result, text);
-        return false;
-    }
+    const auto packets = static_cast<int>(
+        MidiMessageBuild::getInstance()->parseSysExMessages(image.getData(), image.getSize()).size());
+    // The pedal is checked as the update would find it: it must open and tell its version.
+    if (before.isEmpty())
+        before = context.open(pair);
+    context.session().disconnect();
+    auto json = Context::describe(pair);
+    auto* object = json.getDynamicObject();
+    object->setProperty("dryRun", true);
+    object->setProperty("versionBefore", before.isNotEmpty() ? juce::var(before) : juce::var());
+    object->setProperty("file", source);
+    object->setProperty("packets", packets);
+    object->setProperty("bytes", static_cast<juce::int64>(image.getSize()));
+    results.add(json);
+    text << whoIs(pair) << ": would be sent " << packets << " packets ("
+         << static_cast<juce::int64>(image.getSize()) << " bytes) of " << source
+         << (pair.bootLoader ? juce::String(" in its boot loader")
+                             : ", from version " + before + " into its boot loader and back")
+         << "; nothing was sent\n";
+}
+
+void DryRun::print(const Options& options) const
+{
+    auto* result = new juce::DynamicObject();
+    result->setProperty("dryRun", true);
+    result->setProperty("results", results);
+    printResult(options, result, text.isNotEmpty() ? text : juce::String("Nothing would be sent.\n"));
+}
+
+void confirmUpdate(Context& context, const juce::Array<PortPair>& pairs, const juce::String& source)
+{
     // Without a terminal nobody could answer: a script has already chosen.
-    if (options.yes || !context.environment.canAsk)
-        return true;
+    if (context.options.yes || !context.environment.canAsk || pairs.isEmpty())
+        return;
     juce::StringArray names;
     for (const auto& pair : pairs)
         names.add(whoIs(pair));
@@ -75,6 +72,20 @@ bool approveUpdates(Context& context, const juce::Array<PortPair>& pairs, const 
               << "? The pedal's firmware is rewritten; do not unplug it meanwhile. [y/N] " << std::flush;
     if (!answeredYes())
         fail("not updated: the update was not confirmed (--yes updates without asking)", Exit::notDone);
+}
+
+bool approveUpdates(Context& context, const juce::Array<PortPair>& pairs, const juce::MemoryBlock& image,
+                    const juce::String& source, const juce::String& versionBefore)
+{
+    if (context.options.dryRun)
+    {
+        DryRun dryRun;
+        for (const auto& pair : pairs)
+            dryRun.add(context, pair, image, source, versionBefore);
+        dryRun.print(context.options);
+        return false;
+    }
+    confirmUpdate(context, pairs, source);
     return true;
 }
 

@@ -20,6 +20,7 @@ struct Options
     bool dryRun = false;     // --dry-run: check and say what would be sent, send nothing
     bool allowOlder = false; // --allow-older: flash a version lower than the pedal's
     bool resume = false;     // update --resume: from the kept image
+    bool refresh = false;    // --refresh: ask the cloud service, whatever the cache holds
     juce::String pedal;      // --pedal NAME|PORT-ID
     juce::String out;        // --out FILE
     juce::StringArray words; // the command and its arguments
@@ -86,16 +87,31 @@ juce::String jsonText(const juce::var& json);
 UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::String& before,
                         const juce::String& expected, const juce::String& source,
                         const std::function<void()>& start);
-// Before anything is written to the pedals: with --dry-run, checks each (its version read) and prints
-// what would be sent of the image, returning false (nothing sent); on a terminal without --yes,
-// asks, and ends the command when the answer is not yes. True: go ahead.
+// What --dry-run says instead of updating: per pedal (its version read when not given), what would
+// be sent of the image.
+struct DryRun
+{
+    juce::Array<juce::var> results;
+    juce::String text;
+    void add(Context& context, const PortPair& pair, const juce::MemoryBlock& image,
+             const juce::String& source, juce::String versionBefore = {});
+    void print(const Options& options) const;
+};
+// On a terminal without --yes, asks before the pedals are written to, and ends the command when
+// the answer is not yes; without a terminal nobody is asked.
+void confirmUpdate(Context& context, const juce::Array<PortPair>& pairs, const juce::String& source);
+
+// Both for one image: with --dry-run prints what would be sent and returns false; else asks (when
+// it should) and returns true.
 bool approveUpdates(Context& context, const juce::Array<PortPair>& pairs, const juce::MemoryBlock& image,
                     const juce::String& source, const juce::String& versionBefore = {});
 bool approveUpdates(Context& context, const juce::Array<PortPair>& pairs, const juce::File& image,
                     const juce::String& source);
 
 // Prints the results of updates and returns the status of the first that failed (0 when none did).
-int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, UpdateOutcome>>& outcomes);
+// skipped: pedals left as they were (already up to date), listed as "upToDate".
+int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, UpdateOutcome>>& outcomes,
+                  const juce::Array<juce::var>& skipped = {}, const juce::String& skippedText = {});
 
 // The commands.
 int listCommand(Context& context);
@@ -106,4 +122,6 @@ int cloudUpdateCommand(Context& context);
 int patternCommand(Context& context);
 int settingsCommand(Context& context);
 int historyCommand(Context& context);
+int refreshCommand(Context& context);
+int downloadCommand(Context& context);
 } // namespace Stompdeck::Cli

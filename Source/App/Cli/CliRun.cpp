@@ -21,8 +21,9 @@ const CommandHelp commandHelp[] = {
      "Every MIDI port pair: the model it is recognised as, normal or boot-loader mode and its "
      "identifiers; then the known models and the folders they were read from."},
     {"version [--json]", "The firmware version of the pedal."},
-    {"check [--json]",
-     "The newest firmware the cloud service offers for the pedal, against the version it runs."},
+    {"check [--refresh] [--json]",
+     "The newest firmware the cloud service offers for the pedal, against the version it runs; from the "
+     "stored description when it is younger than a day, unless --refresh."},
     {"update FILE.syx [--all] [--yes] [--dry-run] [--json]",
      "Updates the pedal from a firmware file as the UPDATE page does: into its boot loader and back, then "
      "reads the new version. A pedal found in its boot loader is updated there. A file for another model is "
@@ -42,10 +43,18 @@ const CommandHelp commandHelp[] = {
     {"preset apply FILE",
      "Applies a preset file (as the editor's import reads and its export writes them) to the pedal; every "
      "value is checked before the first is sent."},
-    {"update --cloud [--allow-older] [--yes] [--dry-run] [--json]",
-     "Downloads the newest firmware the cloud service offers for the pedal, checks it against its SHA-256 "
-     "checksum and updates the pedal with it when it is newer than the version it runs; an older one only "
-     "with --allow-older."},
+    {"update --cloud [--all] [--refresh] [--allow-older] [--yes] [--dry-run] [--json]",
+     "Updates the pedal with the newest firmware the cloud service offers for it when it is newer than the "
+     "version it runs (an older one only with --allow-older); --all: every plugged-in pedal of a model the "
+     "service has firmware for, each model's image fetched once. The image is checked against its SHA-256 "
+     "checksum, downloaded or as stored by \"refresh\"."},
+    {"refresh [MODEL...] [--json]",
+     "Stores the service's newest firmware description and files for the models named, or for those of the "
+     "pedals plugged in, in $XDG_CACHE_HOME/Stompdeck/firmware; \"check\" and \"update --cloud\" use what is "
+     "stored there for a day, offline too."},
+    {"download [MODEL] [--out FILE] [--json]",
+     "Saves the newest firmware of the model (or of the pedal plugged in) as FILE (MODEL-VERSION.syx by "
+     "default), with its description, version and SHA-256 in a .json file beside it."},
     {"history [--pedal ID] [--json]",
      "Every firmware update that ended, by the application or the command line, oldest first: when, which "
      "pedal and model, the versions before and after, the image's source and SHA-256, the result and the "
@@ -82,13 +91,20 @@ const char* const jsonHelp =
     "  list: \"ports\" (pedals as above) and \"models\" (\"name\", \"bootLoaderName\", \"folder\").\n"
     "  version: the pedal and \"version\", \"versionCode\" (four numbers).\n"
     "  check: the pedal and \"version\" (null in the boot loader), \"latest\", \"updateAvailable\", "
-    "\"releaseNote\".\n"
+    "\"older\", \"releaseNote\", \"cached\" (from the stored description) and \"fetched\" (when it was "
+    "asked for).\n"
+    "  refresh: \"folder\" and \"models\", each with \"model\", \"family\", \"cloudModel\", \"version\", "
+    "\"releaseNote\", \"fetchedAt\" (seconds since 1970) and \"files\" (\"name\", \"url\", \"sha256\", "
+    "\"size\").\n"
+    "  download: the same description, with \"file\", \"metadata\", \"sha256\" and \"size\" of the saved "
+    "image.\n"
     "  update: \"results\", one per pedal: the pedal and \"result\" (\"updated\", \"failed\", \"no answer\", "
     "\"other version\"), \"reason\" (the engine's: \"none\", \"no-answer\", \"unplugged\", "
     "\"no-boot-loader\", \"not-booted\", \"pedal-left\", \"too-many-restarts\", \"nothing-sent\", "
     "\"refused\", \"answered-twice\", \"cancelled\"), \"versionBefore\", \"versionAfter\", \"packets\" "
     "sent of \"total\", \"seconds\", \"exitCode\", \"toldApart\", and on failure \"message\" and "
-    "\"stage\". With --dry-run: \"dryRun\": true and \"packets\", \"bytes\" and \"file\" instead.\n"
+    "\"stage\"; with --cloud --all also \"upToDate\", the pedals left as they were (as \"check\" describes "
+    "them). With --dry-run: \"dryRun\": true and \"packets\", \"bytes\" and \"file\" instead.\n"
     "  history: \"entries\", each with \"time\" (UTC), \"pedal\", \"model\", \"versionBefore\", "
     "\"versionAfter\", \"source\" (\"file\" or \"cloud\"), \"file\", \"sha256\", \"result\", \"reason\", "
     "\"message\", \"packets\", \"total\", \"seconds\"; and \"warnings\", the lines skipped.\n"
@@ -134,6 +150,7 @@ Options parseOptions(const juce::ArgumentList& args)
         {"--dry-run", &Options::dryRun},
         {"--allow-older", &Options::allowOlder},
         {"--resume", &Options::resume},
+        {"--refresh", &Options::refresh},
     };
     const std::pair<const char*, juce::String Options::*> values[] = {{"--pedal", &Options::pedal},
                                                                       {"--out", &Options::out}};
@@ -255,8 +272,12 @@ juce::String helpText()
            "what would be sent; no firmware is sent.\n"
         << "  --allow-older\n      With \"update --cloud\": flash a version lower than the pedal's.\n"
         << "  --resume\n      With \"update\": from the image kept for the pedal in its boot loader.\n"
-        << "  --all\n      With \"update\": every plugged-in pedal of the file's model.\n"
-        << "  --out FILE\n      With \"pattern get\": the file to write instead of standard output.\n"
+        << "  --refresh\n      With \"check\" and \"update --cloud\": ask the service, whatever is stored.\n"
+        << "  --all\n      With \"update\": every plugged-in pedal of the file's model; with \"update "
+           "--cloud\", of "
+           "every model the service has firmware for.\n"
+        << "  --out FILE\n      With \"pattern get\": the file to write instead of standard output; with "
+           "\"download\": the image's file.\n"
         << "  --cloud\n      With \"update\": the firmware from the cloud service instead of a file.\n"
         << "  -h, --help\n      Show this help and exit.\n"
         << "  --version\n      Show the program's version and exit.\n\n"
@@ -268,6 +289,8 @@ juce::String helpText()
            "      The cloud service's settings.\n"
            "  $XDG_STATE_HOME/Stompdeck/history.jsonl (~/.local/state/Stompdeck/history.jsonl)\n"
            "      The history of updates, one JSON object a line, as \"history --json\" shows them.\n"
+           "  $XDG_CACHE_HOME/Stompdeck/firmware/ (~/.cache/Stompdeck/firmware/)\n"
+           "      The cloud service's firmware descriptions and files, as \"refresh\" stores them.\n"
            "  $XDG_STATE_HOME/Stompdeck/*.syx\n"
            "      The image of each running update, one per pedal, kept until it succeeds.\n"
            "  $XDG_STATE_HOME/Stompdeck/stompdeck.log\n"
@@ -275,13 +298,14 @@ juce::String helpText()
         << "Environment:\n"
            "  STOMPDECK_CLOUD_BASE_URL, STOMPDECK_CLOUD_CLIENT_ID, STOMPDECK_CLOUD_CLIENT_SECRET\n"
            "      The cloud service's settings, over cloud.json.\n"
-           "  XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_DATA_HOME\n"
+           "  XDG_CONFIG_HOME, XDG_STATE_HOME, XDG_CACHE_HOME, XDG_DATA_HOME\n"
            "      The user's folders; models are also read from $XDG_DATA_HOME/Stompdeck/devices.\n"
            "  TERM\n      \"dumb\" or unset: no terminal control codes.\n\n"
         << "Examples:\n"
            "  stompdeck-cli list --json\n"
            "  stompdeck-cli update KV-20-1.3.0.syx --pedal usb-1-1.2 --yes\n"
            "  stompdeck-cli update --cloud --dry-run\n"
+           "  stompdeck-cli refresh KV-20 && stompdeck-cli update --cloud --all --yes\n"
            "  stompdeck-cli update --resume --pedal usb-1-1.2\n"
            "  stompdeck-cli history --pedal usb-1-1.2 --json\n\n"
         << exitHelp;
@@ -330,6 +354,10 @@ int run(const juce::ArgumentList& arguments, const Environment& environment)
                 return settingsCommand(context);
             if (command == "history")
                 return historyCommand(context);
+            if (command == "refresh")
+                return refreshCommand(context);
+            if (command == "download")
+                return downloadCommand(context);
             fail("Unknown command: " + command + "\nRun \"stompdeck-cli --help\" for the commands.",
                  Exit::usage);
         });

@@ -196,7 +196,8 @@ UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::Stri
     return outcome;
 }
 
-int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, UpdateOutcome>>& outcomes)
+int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, UpdateOutcome>>& outcomes,
+                  const juce::Array<juce::var>& skipped, const juce::String& skippedText)
 {
     int status = Exit::ok;
     juce::Array<juce::var> results;
@@ -223,8 +224,11 @@ int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, Update
             message = pair.input.name + ": " + outcome.message;
         }
     }
+    text << skippedText;
     juce::var result(new juce::DynamicObject());
     result.getDynamicObject()->setProperty("results", results);
+    if (!skipped.isEmpty())
+        result.getDynamicObject()->setProperty("upToDate", skipped);
     if (status != Exit::ok)
         result = withError(result, status, reason, message);
     printResult(context.options, result, text);
