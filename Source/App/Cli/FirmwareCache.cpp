@@ -32,6 +32,17 @@ juce::String textOf(const juce::var& object, const char* key)
     return value.isString() ? value.toString() : juce::String();
 }
 
+// A whole number from a JSON number, bounded: casting a huge or non-finite double is undefined.
+juce::int64 wholeNumber(const juce::var& value)
+{
+    if (value.isInt() || value.isInt64())
+        return static_cast<juce::int64>(value);
+    const double number = value;
+    if (!std::isfinite(number))
+        return -1;
+    return static_cast<juce::int64>(juce::jlimit(-1.0e15, 1.0e15, number));
+}
+
 void log(const juce::String& line)
 {
     juce::Logger::writeToLog("FirmwareCache: " + line);
@@ -74,7 +85,7 @@ std::optional<FirmwareCache::Description> FirmwareCache::readDescription(const v
         problem = "not a firmware description";
         return std::nullopt;
     }
-    description.fetchedAt = static_cast<juce::int64>(fetched);
+    description.fetchedAt = wholeNumber(fetched);
     const auto& files = Convert::get(value, "files");
     if (!files.isVoid() && !files.isArray())
     {
@@ -85,7 +96,7 @@ std::optional<FirmwareCache::Description> FirmwareCache::readDescription(const v
         for (const auto& entry : *list)
         {
             File file{textOf(entry, "name"), textOf(entry, "url"), textOf(entry, "sha256"),
-                      static_cast<juce::int64>(Convert::toDouble(Convert::get(entry, "size")))};
+                      wholeNumber(Convert::get(entry, "size"))};
             if (file.name != safeName(file.name) || !isSha256(file.sha256) || file.size < 0 ||
                 file.size > MidiMessageBuild::maxImageFileBytes)
             {
