@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const auto again = FirmwareCache::readDescription(text.toRawUTF8(), text.getNumBytesAsUTF8(), problem);
     FUZZ_CHECK(again.has_value());
     FUZZ_CHECK(again->model == description->model && again->version == description->version &&
-               again->fetchedAt == description->fetchedAt && again->files.size() == description->files.size());
+               again->fetchedAt == description->fetchedAt &&
+               again->files.size() == description->files.size());
     return 0;
 }

@@ -1,6 +1,7 @@
 // check and update --cloud: the UPDATE page's cloud look-up and download, from a terminal, with
 // the firmware fetched once for every pedal of a model.
 #include "Cli/CloudFirmware.h"
+#include "Cli/ParallelUpdates.h"
 
 #include "Controller/CoreController.h"
 

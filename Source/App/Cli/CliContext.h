@@ -21,6 +21,7 @@ struct Options
     bool allowOlder = false; // --allow-older: flash a version lower than the pedal's
     bool resume = false;     // update --resume: from the kept image
     bool refresh = false;    // --refresh: ask the cloud service, whatever the cache holds
+    int jobs = 1;            // --jobs N: pedals updated at once, each by a process of its own
     juce::String pedal;      // --pedal NAME|PORT-ID
     juce::String out;        // --out FILE
     juce::StringArray words; // the command and its arguments
@@ -109,6 +110,11 @@ bool approveUpdates(Context& context, const juce::Array<PortPair>& pairs, const 
                     const juce::String& source);
 
 // Prints the results of updates and returns the status of the first that failed (0 when none did).
+struct PedalJob;
+// The jobs of update --jobs for the pedals, each by its id; ends the command when one has none.
+juce::Array<PedalJob> pedalJobs(Context& context, const juce::Array<PortPair>& pairs,
+                                const juce::StringArray& words);
+
 // skipped: pedals left as they were (already up to date), listed as "upToDate".
 int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, UpdateOutcome>>& outcomes,
                   const juce::Array<juce::var>& skipped = {}, const juce::String& skippedText = {});

@@ -51,8 +51,8 @@ int refreshCommand(Context& context)
         const auto firmware = newestFirmware(context, *model, true, true);
         stored.add(FirmwareCache::toJson(firmware.description));
         text << model->devicename << ": " << firmware.description.version << " stored ("
-             << firmware.description.files.size() << " file" << (firmware.description.files.size() == 1 ? "" : "s")
-             << ")\n";
+             << firmware.description.files.size() << " file"
+             << (firmware.description.files.size() == 1 ? "" : "s") << ")\n";
     }
     auto* result = new juce::DynamicObject();
     result->setProperty("folder", FirmwareCache().getFolder().getFullPathName());
@@ -67,7 +67,8 @@ int downloadCommand(Context& context)
         fail("download takes one model at most", Exit::usage);
     const auto models = chosenModels(context);
     if (models.size() > 1)
-        fail(juce::String(models.size()) + " models are plugged in: name one (\"stompdeck-cli download KV-20\")",
+        fail(juce::String(models.size()) +
+                 " models are plugged in: name one (\"stompdeck-cli download KV-20\")",
              Exit::usage);
     const auto& model = *models[0];
     const auto firmware = newestFirmware(context, model, true);

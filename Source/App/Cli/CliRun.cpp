@@ -30,6 +30,11 @@ const CommandHelp commandHelp[] = {
      "refused before anything is sent. --all updates every plugged-in pedal of the file's model, one after "
      "another. On a terminal it asks before it writes, unless given --yes; without a terminal it never "
      "asks."},
+    {"update --all --jobs N ...",
+     "With --all, file or --cloud: up to N pedals updated at the same time, each by a process of its own "
+     "chosen by its id, its progress lines led by that id; the results are gathered as one. Every pedal "
+     "needs "
+     "an id (a place on the USB bus)."},
     {"update --resume [--yes] [--dry-run] [--json]",
      "Finishes an update cut short: the pedal, found in its boot loader, is updated from the image kept for "
      "it when the update began, as \"Resume update\" on the UPDATE page does."},
@@ -129,6 +134,9 @@ bool has(const juce::ArgumentList& arguments, std::initializer_list<const char*>
     return false;
 }
 
+// Far more pedals than a hub holds.
+constexpr int maxJobs = 64;
+
 [[noreturn]] void usage(const juce::String& message)
 {
     fail(message + "\nRun \"stompdeck-cli --help\" for the options.", Exit::usage);
@@ -152,8 +160,9 @@ Options parseOptions(const juce::ArgumentList& args)
         {"--resume", &Options::resume},
         {"--refresh", &Options::refresh},
     };
-    const std::pair<const char*, juce::String Options::*> values[] = {{"--pedal", &Options::pedal},
-                                                                      {"--out", &Options::out}};
+    juce::String jobs;
+    const std::pair<const char*, juce::String*> values[] = {
+        {"--pedal", &options.pedal}, {"--out", &options.out}, {"--jobs", &jobs}};
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& text = args[i].text;
@@ -179,7 +188,7 @@ Options parseOptions(const juce::ArgumentList& args)
                     value = args[++i].text;
                 if (value.isEmpty())
                     usage(juce::String(option) + " needs a value.");
-                options.*member = value;
+                *member = value;
                 known = true;
             }
         if (known)
@@ -191,6 +200,14 @@ Options parseOptions(const juce::ArgumentList& args)
     }
     if (options.quiet && options.verbose)
         usage("-q and -v do not go together");
+    if (jobs.isNotEmpty())
+    {
+        options.jobs = jobs.getIntValue();
+        if (!jobs.containsOnly("0123456789") || options.jobs < 1 || options.jobs > maxJobs)
+            usage("--jobs needs a number from 1 to " + juce::String(maxJobs));
+        if (!options.all)
+            usage("--jobs goes with update --all");
+    }
     return options;
 }
 
@@ -272,6 +289,7 @@ juce::String helpText()
            "what would be sent; no firmware is sent.\n"
         << "  --allow-older\n      With \"update --cloud\": flash a version lower than the pedal's.\n"
         << "  --resume\n      With \"update\": from the image kept for the pedal in its boot loader.\n"
+        << "  --jobs N\n      With \"update --all\": update up to N pedals at the same time.\n"
         << "  --refresh\n      With \"check\" and \"update --cloud\": ask the service, whatever is stored.\n"
         << "  --all\n      With \"update\": every plugged-in pedal of the file's model; with \"update "
            "--cloud\", of "

@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace Stompdeck::Cli
 {
@@ -15,6 +17,8 @@ struct Environment
     std::function<void(PedalSession&)> tune;
     bool progressOnTerminal = false; // standard error is a terminal that takes control codes
     bool canAsk = false;             // standard input and standard error are terminals
+    // What a pedal's own process of update --jobs gets in its environment besides this one's.
+    std::function<void(const PortPair&, int index, std::map<std::string, std::string>&)> jobEnvironment;
 };
 
 // Runs one command line of stompdeck-cli: results on standard output, messages on standard

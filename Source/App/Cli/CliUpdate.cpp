@@ -1,5 +1,6 @@
 // update FILE.syx [--all]: the UPDATE page's update, from a terminal.
 #include "Cli/CliContext.h"
+#include "Cli/ParallelUpdates.h"
 #include "Cli/ProgressPrinter.h"
 
 #include "Controller/CoreController.h"
@@ -167,6 +168,23 @@ UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::Fi
 }
 } // namespace
 
+juce::Array<PedalJob> pedalJobs(Context& context, const juce::Array<PortPair>& pairs,
+                                const juce::StringArray& words)
+{
+    juce::Array<PedalJob> jobs;
+    for (const auto& pair : pairs)
+    {
+        // Its own process finds it again only by a place on the bus that nothing else has.
+        if (!pair.identity.isLasting())
+            fail("--jobs needs pedals told apart by their place on the USB bus: " + pair.input.name +
+                     " has none",
+                 Exit::usage);
+        jobs.add({pair, jobArguments(context, pair, words)});
+    }
+    context.session().disconnect();
+    return jobs;
+}
+
 UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::String& before,
                         const juce::String& expected, const juce::String& source,
                         const std::function<void()>& start)
@@ -275,6 +293,8 @@ int updateCommand(Context& context)
     const auto pedals = targets(context, file);
     if (!approveUpdates(context, pedals, file, file.getFileName()))
         return Exit::ok;
+    if (context.options.jobs > 1)
+        return runParallelUpdates(context, pedalJobs(context, pedals, {"update", file.getFullPathName()}));
     juce::Array<std::pair<PortPair, UpdateOutcome>> outcomes;
     for (const auto& pair : pedals)
         outcomes.add({pair, updateOne(context, pair, file)});

@@ -16,11 +16,13 @@ CorvantaCloud& usableCloud(Context& context)
     const auto& settings = client->getSettings();
     if (!settings.hasSecret())
         fail("the cloud service is not configured: no client secret (" +
-                 juce::String(CloudSettings::clientSecretVariable) + ", or \"" + CloudSettings::clientSecretKey +
-                 "\" in " + CloudSettings::getDefaultFile().getFullPathName() + ")",
+                 juce::String(CloudSettings::clientSecretVariable) + ", or \"" +
+                 CloudSettings::clientSecretKey + "\" in " +
+                 CloudSettings::getDefaultFile().getFullPathName() + ")",
              Exit::cloudUnreachable);
     if (!settings.isBaseUrlAcceptable())
-        fail("the cloud service's address must be https (plain http only to this computer): " + settings.baseUrl,
+        fail("the cloud service's address must be https (plain http only to this computer): " +
+                 settings.baseUrl,
              Exit::cloudUnreachable);
     return *client;
 }
@@ -33,15 +35,16 @@ CloudFirmware askService(Context& context, const Device& model, bool withFiles)
     client.m_bVersionCodeReady = false;
     client.m_bDownloading = false;
     client.m_bDownloadDone = false;
-    client.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, model.cloudfamily,
-                                model.cloudmodel);
-    const bool answered = session.pumpUntil([&] { return client.hasAnswerFor(model.cloudfamily, model.cloudmodel); },
-                                            session.cloudTimeoutMs);
+    client.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand,
+                                model.cloudfamily, model.cloudmodel);
+    const bool answered = session.pumpUntil(
+        [&] { return client.hasAnswerFor(model.cloudfamily, model.cloudmodel); }, session.cloudTimeoutMs);
     CloudFirmware firmware;
     auto& description = firmware.description;
     description.version = answered ? client.getlatestVersion() : juce::String();
     if (description.version.isEmpty())
-        fail("the cloud service did not answer for " + model.devicename + " (" + client.getSettings().baseUrl + ")",
+        fail("the cloud service did not answer for " + model.devicename + " (" +
+                 client.getSettings().baseUrl + ")",
              Exit::cloudUnreachable);
     description.model = model.devicename;
     description.family = model.cloudfamily;
@@ -70,7 +73,8 @@ CloudFirmware askService(Context& context, const Device& model, bool withFiles)
             if (refusal.contains("SHA-256"))
                 fail("the firmware download was refused: " + refusal + "; nothing was sent to the pedal",
                      Exit::checksum);
-            fail("the firmware could not be downloaded" + (refusal.isNotEmpty() ? ": " + refusal : juce::String()),
+            fail("the firmware could not be downloaded" +
+                     (refusal.isNotEmpty() ? ": " + refusal : juce::String()),
                  Exit::cloudUnreachable);
         }
     }
@@ -82,8 +86,8 @@ CloudFirmware askService(Context& context, const Device& model, bool withFiles)
             description.files = stored->files;
     // Without a writable cache the command still does its work; the next one asks again.
     if (const auto why = cache.store(description, firmware.items); why.isNotEmpty())
-        said() << "stompdeck-cli: warning: the firmware cannot be stored in " << cache.getFolder().getFullPathName()
-               << ": " << why << std::endl;
+        said() << "stompdeck-cli: warning: the firmware cannot be stored in "
+               << cache.getFolder().getFullPathName() << ": " << why << std::endl;
     else if (const auto stored = cache.find(model.cloudfamily, model.cloudmodel))
         description.files = stored->files;
     return firmware;
@@ -111,12 +115,13 @@ CloudFirmware newestFirmware(Context& context, const Device& model, bool withFil
             switch (cache.load(*stored, firmware.items, problem))
             {
             case FirmwareCache::Look::found:
-                detail() << "Using the stored firmware of " << model.devicename << " " << stored->version << " from "
-                         << cache.getFolder().getFullPathName() << std::endl;
+                detail() << "Using the stored firmware of " << model.devicename << " " << stored->version
+                         << " from " << cache.getFolder().getFullPathName() << std::endl;
                 return firmware;
             case FirmwareCache::Look::deleted:
                 fail("the stored firmware was refused: " + problem +
-                         "; it is deleted and nothing was sent to the pedal (the next update downloads it again)",
+                         "; it is deleted and nothing was sent to the pedal (the next update downloads it "
+                         "again)",
                      Exit::checksum);
             case FirmwareCache::Look::none:
                 break; // only the description was stored

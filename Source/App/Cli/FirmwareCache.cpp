@@ -53,9 +53,10 @@ juce::File FirmwareCache::defaultFolder()
 {
     const auto value = juce::SystemStats::getEnvironmentVariable("XDG_CACHE_HOME", {});
     // A relative value is ignored, as the base directory rules say.
-    const auto base = juce::File::isAbsolutePath(value)
-                          ? juce::File(value)
-                          : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".cache");
+    const auto base =
+        juce::File::isAbsolutePath(value)
+            ? juce::File(value)
+            : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".cache");
     return base.getChildFile("Stompdeck/firmware");
 }
 
@@ -216,7 +217,8 @@ FirmwareCache::Look FirmwareCache::load(const Description& description, juce::Ar
         const auto path = folder.getChildFile(file.name);
         const auto read = Files::readUpTo(path, MidiMessageBuild::maxImageFileBytes, bytes);
         if (read != Files::ReadProblem::none)
-            problem = path.getFullPathName() + " " + Files::describe(read, MidiMessageBuild::maxImageFileBytes);
+            problem =
+                path.getFullPathName() + " " + Files::describe(read, MidiMessageBuild::maxImageFileBytes);
         else if (juce::SHA256(bytes).toHexString() != file.sha256.toLowerCase())
             problem = path.getFullPathName() + " does not match its SHA-256 checksum";
         if (problem.isNotEmpty())

@@ -167,3 +167,40 @@ TEST(CliHistory, ResumeRefusesWhenThereIsNothingToFinish)
     EXPECT_TRUE(nothing.err().contains("no image is kept for")) << nothing.err();
     EXPECT_EQ(static_cast<int>(nothing.pedal(0)["firmwarePackets"]), 0);
 }
+
+// update --all --jobs 4: four pedals at once, each by a process of its own, each line of progress
+// led by its pedal's id, one result per pedal and one history line each.
+TEST(CliHistory, FourPedalsAtOnceEachByItsOwnProcess)
+{
+    const OneUser user;
+    const auto reports = uniqueTempFolder("cli-jobs").getChildFile("pedals.json");
+    const auto result = runCli({"update", "--all", "--jobs", "4", "--json", path(firmwareFor("KV-20"))},
+                               "KV-20:usb=1-1,KV-20:usb=1-2,KV-20:usb=1-3:noBootLoader,KV-20:usb=1-4",
+                               {{"HOME", path(user.home)},
+                                {"XDG_STATE_HOME", std::nullopt},
+                                {"STOMPDECK_CLI_SIMULATE_REPORT", path(reports)}});
+    EXPECT_EQ(result.status(), Exit::noAnswer) << result.err();
+    const auto* list = result.json["results"].getArray();
+    ASSERT_NE(list, nullptr) << result.out();
+    ASSERT_EQ(list->size(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto id = "usb-1-" + juce::String(i + 1);
+        SCOPED_TRACE(id);
+        const auto& one = list->getReference(i);
+        EXPECT_EQ(one["id"].toString(), id);
+        EXPECT_EQ(one["result"].toString(), i == 2 ? "no answer" : "updated") << result.out();
+        const auto pedal = juce::JSON::parse(reports.getSiblingFile("pedals.json." + id))[0];
+        EXPECT_EQ(pedal["version"].toString(), i == 2 ? "0.1.2.3" : "0.1.3.0");
+        EXPECT_TRUE(result.err().contains("[" + id + "] KV-20: ")) << result.err();
+    }
+    EXPECT_EQ(result.json["error"]["reason"].toString(), "no-boot-loader");
+    EXPECT_TRUE(result.json["error"]["message"].toString().startsWith("KV-20 MIDI 1 (usb-1-3): "));
+    EXPECT_EQ(user.lines().size(), 4);
+
+    const auto noId =
+        runCli({"update", "--all", "--jobs", "2", path(firmwareFor("KV-20"))}, "KV-20:bare,KV-20");
+    EXPECT_EQ(noId.status(), Exit::usage);
+    EXPECT_TRUE(noId.err().contains("has none")) << noId.err();
+    EXPECT_EQ(runCli({"update", "--jobs", "2", path(firmwareFor("KV-20"))}, "KV-20").status(), Exit::usage);
+}

@@ -79,17 +79,18 @@ TEST(FirmwareCache, ADescriptionIsFreshForADayAndNotFromTheFuture)
 TEST(FirmwareCache, DescriptionsThatCannotBeTrustedAreRefused)
 {
     const auto sha = juce::String::repeatedString("0a", 32);
-    const juce::String head = R"("model": "KV-20", "family": "kv-series", "cloudModel": "kv-20", "version": "1.3.0", "fetchedAt": 5)";
+    const juce::String head =
+        R"("model": "KV-20", "family": "kv-series", "cloudModel": "kv-20", "version": "1.3.0", "fetchedAt": 5)";
     EXPECT_TRUE(read("{" + head + "}").has_value());
     EXPECT_TRUE(read("{" + head + R"(, "files": [{"name": "a.syx", "sha256": ")" + sha + R"(", "size": 3}]})")
                     .has_value());
-    for (const auto& bad : {juce::String("[]"), "{" + head.replace("\"1.3.0\"", "1") + "}",
-                            "{" + head.replace("\"fetchedAt\": 5", "\"fetchedAt\": \"5\"") + "}",
-                            "{" + head + R"(, "files": [{"name": "../a.syx", "sha256": ")" + sha + "\"}]}",
-                            "{" + head + R"(, "files": [{"name": "a.syx", "sha256": "00"}]})",
-                            "{" + head + R"(, "files": [{"name": "a.syx", "sha256": ")" + sha + R"(", "size": -1}]})",
-                            "{" + head + R"(, "files": {"name": "a.syx"}})",
-                            "{" + head + R"(, "x": [[[[[[[[[[]]]]]]]]]]})"})
+    for (const auto& bad :
+         {juce::String("[]"), "{" + head.replace("\"1.3.0\"", "1") + "}",
+          "{" + head.replace("\"fetchedAt\": 5", "\"fetchedAt\": \"5\"") + "}",
+          "{" + head + R"(, "files": [{"name": "../a.syx", "sha256": ")" + sha + "\"}]}",
+          "{" + head + R"(, "files": [{"name": "a.syx", "sha256": "00"}]})",
+          "{" + head + R"(, "files": [{"name": "a.syx", "sha256": ")" + sha + R"(", "size": -1}]})",
+          "{" + head + R"(, "files": {"name": "a.syx"}})", "{" + head + R"(, "x": [[[[[[[[[[]]]]]]]]]]})"})
     {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(read(bad).has_value());
