@@ -75,7 +75,7 @@ const char* const exitHelp =
     "  2  bad usage: unknown command or option, missing or bad value\n"
     "  3  no such pedal: none plugged in, or none matches --pedal\n"
     "  4  the pedal stopped answering, or did not come back after an update\n"
-    "  5  checksum refusal: a download that does not match its checksum\n"
+    "  5  checksum refusal: a download or a stored file that does not match its checksum\n"
     "  6  the cloud service cannot be reached or is not configured\n"
     "  7  a file that is missing, unreadable, of the wrong shape or for another "
     "model\n"
@@ -84,7 +84,7 @@ const char* const exitHelp =
     "  9  not done: the update was not confirmed, or there is nothing to resume (no kept "
     "image, or the pedal is not in its boot loader)\n"
     "  130  interrupted (Ctrl-C): an update cut short leaves the pedal in its boot "
-    "loader, where the same update finishes it\n";
+    "loader, where \"update --resume\" finishes it\n";
 
 const char* const jsonHelp =
     "JSON output:\n"
@@ -302,6 +302,7 @@ juce::String helpText()
         << "Results go to standard output, messages and progress to standard error. Progress is rewritten "
            "in place only on a terminal whose TERM is set and not \"dumb\".\n\n"
         << jsonHelp << "\n"
+        << exitHelp << "\n"
         << "Files:\n"
            "  $XDG_CONFIG_HOME/Stompdeck/cloud.json (~/.config/Stompdeck/cloud.json)\n"
            "      The cloud service's settings.\n"
@@ -325,8 +326,7 @@ juce::String helpText()
            "  stompdeck-cli update --cloud --dry-run\n"
            "  stompdeck-cli refresh KV-20 && stompdeck-cli update --cloud --all --yes\n"
            "  stompdeck-cli update --resume --pedal usb-1-1.2\n"
-           "  stompdeck-cli history --pedal usb-1-1.2 --json\n\n"
-        << exitHelp;
+           "  stompdeck-cli history --pedal usb-1-1.2 --json\n";
     return text;
 }
 

@@ -96,8 +96,8 @@ juce::var resultOf(const PortPair& pair, const std::string& out, int status)
     object->setProperty("exitCode", status);
     object->setProperty("message", json["error"].isObject()
                                        ? json["error"]["message"]
-                                       : juce::var("its update process ended with status " + juce::String(status) +
-                                                   " and no result"));
+                                       : juce::var("its update process ended with status " +
+                                                   juce::String(status) + " and no result"));
     object->setProperty("reason", json["error"].isObject() ? json["error"]["reason"] : juce::var("failed"));
     return result;
 }
@@ -146,7 +146,9 @@ int runParallelUpdates(Context& context, const juce::Array<PedalJob>& jobs)
                 context.environment.jobEnvironment(pedal.pair, next, environment);
             said() << "[" << idOf(next) << "] started" << std::endl;
             if (!start(job, program, pedal.arguments, environment))
-                fail("cannot start the update process of " + idOf(next) + ": " + juce::String(std::strerror(errno)), Exit::failed);
+                fail("cannot start the update process of " + idOf(next) + ": " +
+                         juce::String(std::strerror(errno)),
+                     Exit::failed);
             running.push_back(std::move(job));
             ++next;
         }
@@ -165,7 +167,8 @@ int runParallelUpdates(Context& context, const juce::Array<PedalJob>& jobs)
             for (const int which : {0, 1})
             {
                 auto& fd = which == 0 ? job.out : job.err;
-                if (fd < 0 || (fds[i * 2 + static_cast<size_t>(which)].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                if (fd < 0 ||
+                    (fds[i * 2 + static_cast<size_t>(which)].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
                     continue;
                 const auto got = ::read(fd, buffer, sizeof(buffer));
                 if (got <= 0)
@@ -183,7 +186,8 @@ int runParallelUpdates(Context& context, const juce::Array<PedalJob>& jobs)
                 }
                 // Each line of a pedal's messages led by its id, so that the lines of several read apart.
                 job.errLine.append(buffer, static_cast<size_t>(got));
-                for (auto end = job.errLine.find('\n'); end != std::string::npos; end = job.errLine.find('\n'))
+                for (auto end = job.errLine.find('\n'); end != std::string::npos;
+                     end = job.errLine.find('\n'))
                 {
                     said() << "[" << idOf(job.index) << "] " << job.errLine.substr(0, end) << std::endl;
                     job.errLine.erase(0, end + 1);
