@@ -161,6 +161,9 @@ int cloudUpdateCommand(Context& context)
     confirmUpdate(context, writes,
                   due.size() == 1 ? sourceOf(due[0])
                                   : juce::String("the newest firmware from the cloud service"));
+    // Each pedal's process takes the image just stored.
+    if (context.options.jobs > 1)
+        return runParallelUpdates(context, pedalJobs(context, writes, {"update"}), upToDate, upToDateText);
 
     juce::Array<std::pair<PortPair, UpdateOutcome>> outcomes;
     auto& controller = context.session().controller;

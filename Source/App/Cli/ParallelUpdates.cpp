@@ -124,7 +124,8 @@ juce::StringArray jobArguments(const Context& context, const PortPair& pair, con
     return arguments;
 }
 
-int runParallelUpdates(Context& context, const juce::Array<PedalJob>& jobs)
+int runParallelUpdates(Context& context, const juce::Array<PedalJob>& jobs,
+                       const juce::Array<juce::var>& skipped, const juce::String& skippedText)
 {
     const auto program = programPath();
     std::vector<Running> running;
@@ -234,8 +235,11 @@ int runParallelUpdates(Context& context, const juce::Array<PedalJob>& jobs)
             }
         }
     }
+    text << skippedText;
     juce::var all(new juce::DynamicObject());
     all.getDynamicObject()->setProperty("results", results);
+    if (!skipped.isEmpty())
+        all.getDynamicObject()->setProperty("upToDate", skipped);
     if (status != Exit::ok)
         all = withError(all, status, reason, message);
     printResult(context.options, all, text);

@@ -16,9 +16,10 @@ struct PedalJob
     juce::StringArray arguments; // the command line for that pedal, without the program
 };
 
-// Runs the jobs and prints their results as reportUpdates does; returns the status of the first
-// that failed.
-int runParallelUpdates(Context& context, const juce::Array<PedalJob>& jobs);
+// Runs the jobs and prints their results as reportUpdates does (skipped: the pedals left as they
+// were); returns the status of the first that failed.
+int runParallelUpdates(Context& context, const juce::Array<PedalJob>& jobs,
+                       const juce::Array<juce::var>& skipped = {}, const juce::String& skippedText = {});
 
 // The command line of one pedal's process: the command's own, less --all and --jobs, with the
 // pedal's id, --json and --yes (the question, if any, was asked once before).

@@ -175,6 +175,14 @@ TEST_F(CliCloud, RefreshThenCheckAndUpdateEveryPedalOffline)
     EXPECT_EQ(static_cast<int>(all.pedal(1)["firmwarePackets"]), 0);
     const auto history = cached({"history", "--json"}, "");
     ASSERT_EQ(history.json["entries"].size(), 2) << history.out();
+    // The same with a process per pedal: each takes the stored image, none asks the service.
+    const auto jobs = cached({"update", "--cloud", "--all", "--jobs", "2", "--json"},
+                             "KV-20:usb=2-1,KV-20:usb=2-2:version=0.1.3.0,KV-20:usb=2-3");
+    ASSERT_EQ(jobs.status(), Exit::ok) << jobs.err();
+    ASSERT_EQ(jobs.json["results"].size(), 2) << jobs.out();
+    EXPECT_EQ(jobs.json["results"][1]["id"].toString(), "usb-2-3");
+    EXPECT_EQ(jobs.json["results"][1]["versionAfter"].toString(), "1.3.0");
+    EXPECT_EQ(jobs.json["upToDate"][0]["id"].toString(), "usb-2-2");
     EXPECT_EQ(history.json["entries"][0]["source"].toString(), "cloud");
     EXPECT_EQ(history.json["entries"][0]["file"].toString(), "KV-20-1.3.0.syx");
 }
