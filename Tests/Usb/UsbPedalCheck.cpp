@@ -616,7 +616,17 @@ TEST_F(UsbPedal, FourPedalsUpdatedAtOnceByTheCommandLine)
     const int linesBefore = historyLines();
 
     auto startedAt = juce::Time::getMillisecondCounterHiRes();
-    const auto four = runCli({"update", imagePath, "--all", "--jobs", "4", "--json", "--yes"}, 300000);
+    // The message loop runs meanwhile, as the other command-line checks let it.
+    ProcessResult four;
+    std::atomic<bool> done{false};
+    std::thread cli(
+        [&]
+        {
+            four = runCli({"update", imagePath, "--all", "--jobs", "4", "--json", "--yes"}, 300000);
+            done = true;
+        });
+    pumpUntil([&] { return done.load(); }, 310000);
+    cli.join();
     const double fourMs = juce::Time::getMillisecondCounterHiRes() - startedAt;
     ASSERT_EQ(four.status, 0) << four.err;
     const auto results = juce::JSON::parse(juce::String(four.out))["results"];
@@ -634,7 +644,16 @@ TEST_F(UsbPedal, FourPedalsUpdatedAtOnceByTheCommandLine)
     EXPECT_EQ(historyLines() - linesBefore, 4) << history.loadFileAsString();
 
     startedAt = juce::Time::getMillisecondCounterHiRes();
-    const auto alone = runCli({"update", imagePath, "--pedal", before[0].toStdString(), "--json"}, 180000);
+    ProcessResult alone;
+    done = false;
+    std::thread single(
+        [&]
+        {
+            alone = runCli({"update", imagePath, "--pedal", before[0].toStdString(), "--json"}, 180000);
+            done = true;
+        });
+    pumpUntil([&] { return done.load(); }, 190000);
+    single.join();
     const double aloneMs = juce::Time::getMillisecondCounterHiRes() - startedAt;
     EXPECT_EQ(juce::JSON::parse(juce::String(alone.out))["results"][0]["result"].toString(), "other version")
         << alone.out << alone.err;
