@@ -52,6 +52,9 @@ if(HELP2MAN_PROGRAM)
 else()
     message(WARNING "help2man not found: stompdeck-cli's manual page is not made (Tools/setup-deps installs it)")
 endif()
+# Where Debian's bash-completion loads a command's completion from when it is first completed.
+install(FILES "${STOMPDECK_LINUX}/stompdeck-cli.bash-completion"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME stompdeck-cli)
 install(DIRECTORY devices/ DESTINATION "${CMAKE_INSTALL_DATADIR}/stompdeck/devices")
 install(FILES "${STOMPDECK_LINUX}/${STOMPDECK_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 # .syx files, which the menu entry opens (shared-mime-info's trigger updates the database).

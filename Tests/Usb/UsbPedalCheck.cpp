@@ -461,7 +461,11 @@ TEST_F(UsbPedal, CutOffMidUpdateThenResumedFromTheKeptImage)
         controller->disconnect();
         pedals.clear();
         gadgets.clear();
+        std::printf("CHECK cleared\n");
+        std::fflush(stdout);
         ASSERT_TRUE(waitForPedals("KV-20", 0));
+        std::printf("CHECK zero\n");
+        std::fflush(stdout);
     }
 }
 
@@ -575,6 +579,95 @@ TEST_F(UsbPedal, TwoPedalsOfOneModelEachHearOnlyTheirOwn)
     updateAndExpectNewVersion(mine);
     EXPECT_EQ(other.getReceived().size(), otherBefore) << "not one message reached the other pedal";
     EXPECT_EQ(other.getMode(), SimulatedPedal::Mode::Normal);
+}
+
+// A bench of four pedals on four sockets: update --all --jobs 4 updates each byte for byte by a
+// process of its own, each keeps its id through its restart, and the history has a line for each.
+// Then one of them alone, for the wall times: it comes back on the version it already had, which
+// a file update reports as not updated, but every packet is sent as before.
+TEST_F(UsbPedal, FourPedalsUpdatedAtOnceByTheCommandLine)
+{
+    ASSERT_FALSE(cliBinary.empty()) << "the machine was given no stompdeck-cli";
+    SimulatedPedal::Options options;
+    image.loadFileAsData(options.image);
+    const auto history = juce::File("/tmp/cli-home/.local/state/Stompdeck/history.jsonl");
+    const auto historyLines = [&] {
+        return history.exists() ? juce::StringArray::fromLines(history.loadFileAsString().trimEnd()).size()
+                                : 0;
+    };
+    const auto imagePath = image.getFullPathName().toStdString();
+
+    for (int i = 0; i < 4; ++i)
+        plugPedal(options);
+    ASSERT_TRUE(waitForPedals("KV-20", 4));
+    const auto idsNow = [&]
+    {
+        juce::StringArray ids;
+        const auto list = juce::JSON::parse(juce::String(runCli({"list", "--json"}).out));
+        if (const auto* ports = list["ports"].getArray())
+            for (const auto& port : *ports)
+                if (port["model"].toString() == "KV-20" && port["mode"].toString() == "normal")
+                    ids.add(port["id"].toString());
+        ids.sort(false);
+        return ids;
+    };
+    const auto before = idsNow();
+    ASSERT_EQ(before.size(), 4) << before.joinIntoString(" ");
+    const int linesBefore = historyLines();
+
+    auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    // The message loop runs meanwhile, as the other command-line checks let it.
+    ProcessResult four;
+    std::atomic<bool> done{false};
+    std::thread cli(
+        [&]
+        {
+            four = runCli({"update", imagePath, "--all", "--jobs", "4", "--json", "--yes"}, 300000);
+            done = true;
+        });
+    pumpUntil([&] { return done.load(); }, 310000);
+    cli.join();
+    const double fourMs = juce::Time::getMillisecondCounterHiRes() - startedAt;
+    ASSERT_EQ(four.status, 0) << four.err;
+    const auto results = juce::JSON::parse(juce::String(four.out))["results"];
+    ASSERT_EQ(results.size(), 4) << four.out;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(results[i]["result"].toString(), "updated") << four.out;
+    for (auto& pedal : pedals)
+    {
+        expectWholeImage(*pedal);
+        EXPECT_EQ(pedal->getBootCount(), 1);
+        EXPECT_EQ(pedal->getVersion(), options.versionAfterUpdate);
+    }
+    ASSERT_TRUE(waitForPedals("KV-20", 4));
+    EXPECT_EQ(idsNow(), before) << "each id survives its pedal's update";
+    EXPECT_EQ(historyLines() - linesBefore, 4) << history.loadFileAsString();
+
+    startedAt = juce::Time::getMillisecondCounterHiRes();
+    ProcessResult alone;
+    done = false;
+    std::thread single(
+        [&]
+        {
+            alone = runCli({"update", imagePath, "--pedal", before[0].toStdString(), "--json"}, 180000);
+            done = true;
+        });
+    pumpUntil([&] { return done.load(); }, 190000);
+    single.join();
+    const double aloneMs = juce::Time::getMillisecondCounterHiRes() - startedAt;
+    EXPECT_EQ(juce::JSON::parse(juce::String(alone.out))["results"][0]["result"].toString(), "other version")
+        << alone.out << alone.err;
+    int bootedTwice = 0;
+    for (auto& pedal : pedals)
+        if (pedal->getBootCount() == 2)
+        {
+            ++bootedTwice;
+            expectWholeImage(*pedal);
+        }
+    EXPECT_EQ(bootedTwice, 1);
+    std::printf(
+        "stompdeck-cli update: four pedals with --jobs 4 %.0f ms, one pedal alone %.0f ms, ratio %.2f\n",
+        fourMs, aloneMs, fourMs / aloneMs);
 }
 
 // A shop plugs in the next pedal while one restarts: B, cut short earlier and sitting in its boot

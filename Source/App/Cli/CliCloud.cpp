@@ -1,8 +1,11 @@
-// check and update --cloud: the UPDATE page's cloud look-up and download, from a terminal.
-#include "Cli/CliContext.h"
+// check and update --cloud: the UPDATE page's cloud look-up and download, from a terminal, with
+// the firmware fetched once for every pedal of a model.
+#include "Cli/CloudFirmware.h"
+#include "Cli/ParallelUpdates.h"
 
 #include "Controller/CoreController.h"
-#include "Firmware/CorvantaCloud.h"
+
+#include <map>
 
 namespace Stompdeck::Cli
 {
@@ -15,53 +18,26 @@ struct Offer
     juce::String latest;
     juce::String releaseNote;
     bool newer = false; // what the UPDATE page would offer
+    bool older = false; // lower than the pedal's version
+    bool cached = false;
+    juce::int64 fetchedAt = 0;
 };
 
-CorvantaCloud& usableCloud(Context& context)
-{
-    auto* client = context.session().controller.cloud();
-    if (client == nullptr)
-        fail("the cloud client is not available", Exit::cloudUnreachable);
-    const auto& settings = client->getSettings();
-    if (!settings.hasSecret())
-        fail("the cloud service is not configured: no client secret (" +
-                 juce::String(CloudSettings::clientSecretVariable) + ", or \"" +
-                 CloudSettings::clientSecretKey + "\" in " +
-                 CloudSettings::getDefaultFile().getFullPathName() + ")",
-             Exit::cloudUnreachable);
-    if (!settings.isBaseUrlAcceptable())
-        fail("the cloud service's address must be https (plain http only to this computer): " +
-                 settings.baseUrl,
-             Exit::cloudUnreachable);
-    return *client;
-}
-
-Offer askCloud(Context& context)
+Offer offerFor(const PortPair& pair, const juce::String& version, const CloudFirmware& firmware)
 {
     Offer offer;
-    offer.pair = context.choosePedal();
-    offer.version = context.open(offer.pair);
-    auto& client = usableCloud(context);
-    const auto& model = *offer.pair.model;
-    // As the device page asks: a fresh answer for this model.
-    client.m_bVersionCodeReady = false;
-    client.m_bDownloading = false;
-    client.m_bDownloadDone = false;
-    client.setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand,
-                                model.cloudfamily, model.cloudmodel);
-    auto& session = context.session();
-    const bool answered = session.pumpUntil(
-        [&] { return client.hasAnswerFor(model.cloudfamily, model.cloudmodel); }, session.cloudTimeoutMs);
-    offer.latest = answered ? client.getlatestVersion() : juce::String();
-    if (offer.latest.isEmpty())
-        fail("the cloud service did not answer for " + model.devicename + " (" +
-                 client.getSettings().baseUrl + ")",
-             Exit::cloudUnreachable);
-    offer.releaseNote = client.getReleaseNote();
+    offer.pair = pair;
+    offer.version = version;
+    offer.latest = firmware.description.version;
+    offer.releaseNote = firmware.description.releaseNote;
+    offer.cached = firmware.cached;
+    offer.fetchedAt = firmware.description.fetchedAt;
+    const auto& model = *pair.model;
+    const auto mine = juce::StringArray::fromTokens(offer.version, ".", "");
+    const auto offered = juce::StringArray::fromTokens(offer.latest, ".", "");
     // The UPDATE page's rule: a no-reply model and a pedal without a version are always offered it.
-    offer.newer = model.updatesWithoutReplies() || offer.version.isEmpty() ||
-                  isNewerVersion(juce::StringArray::fromTokens(offer.version, ".", ""),
-                                 juce::StringArray::fromTokens(offer.latest, ".", ""));
+    offer.newer = model.updatesWithoutReplies() || offer.version.isEmpty() || isNewerVersion(mine, offered);
+    offer.older = !offer.newer && isNewerVersion(offered, mine);
     return offer;
 }
 
@@ -72,8 +48,41 @@ juce::var offerJson(const Offer& offer)
     object->setProperty("version", offer.version.isNotEmpty() ? juce::var(offer.version) : juce::var());
     object->setProperty("latest", offer.latest);
     object->setProperty("updateAvailable", offer.newer);
+    object->setProperty("older", offer.older);
     object->setProperty("releaseNote", offer.releaseNote);
+    object->setProperty("cached", offer.cached);
+    object->setProperty("fetched", juce::Time(offer.fetchedAt * 1000).toISO8601(true));
     return json;
+}
+
+juce::String notUpdatedText(const Offer& offer)
+{
+    return offer.pair.model->devicename + ": version " + offer.version +
+           (offer.older ? " is newer than the latest the cloud service offers (" + offer.latest +
+                              "); not updated (--allow-older flashes the older one)\n"
+                        : juce::String(" is the latest\n"));
+}
+
+// The pedals update --cloud works on: the chosen one, or with --all every plugged-in pedal of a
+// model the service has firmware for.
+juce::Array<PortPair> cloudTargets(Context& context)
+{
+    if (!context.options.all)
+    {
+        const auto pair = context.choosePedal();
+        if (!isOnCloud(*pair.model))
+            fail(pair.model->devicename + " has no firmware on the cloud service", Exit::usage);
+        return {pair};
+    }
+    if (context.options.pedal.isNotEmpty())
+        fail("--all and --pedal do not go together", Exit::usage);
+    juce::Array<PortPair> found;
+    for (const auto& pair : context.session().pairs())
+        if (pair.model != nullptr && isOnCloud(*pair.model))
+            found.add(pair);
+    if (found.isEmpty())
+        fail("no pedal of a model with firmware on the cloud service is plugged in", Exit::noSuchPedal);
+    return found;
 }
 } // namespace
 
@@ -81,13 +90,17 @@ int checkCommand(Context& context)
 {
     if (context.options.words.size() > 1)
         fail("check takes no arguments", Exit::usage);
-    const auto offer = askCloud(context);
+    const auto pair = context.choosePedal();
+    const auto version = context.open(pair);
     context.session().disconnect();
+    const auto offer = offerFor(pair, version, newestFirmware(context, *pair.model, false));
     printResult(
         context.options, offerJson(offer),
         offer.pair.model->devicename + ": " +
             (offer.version.isEmpty() ? juce::String("in its boot loader") : "version " + offer.version) +
             ", latest " + offer.latest + (offer.newer ? " (an update is available)" : " (up to date)") +
+            (offer.cached ? juce::String(", as stored ") + juce::Time(offer.fetchedAt * 1000).toISO8601(true)
+                          : juce::String()) +
             "\n");
     return Exit::ok;
 }
@@ -96,53 +109,79 @@ int cloudUpdateCommand(Context& context)
 {
     if (context.options.words.size() != 1)
         fail("update --cloud takes no file", Exit::usage);
-    if (context.options.all)
-        fail("--all goes with a file, not with --cloud", Exit::usage);
-    const auto offer = askCloud(context);
-    if (!offer.newer)
+    const auto pedals = cloudTargets(context);
+
+    // Each model's firmware once, each pedal's version read before anything is written.
+    std::map<juce::String, CloudFirmware> firmware;
+    juce::Array<Offer> offers;
+    for (const auto& pair : pedals)
     {
+        const auto version = context.open(pair);
         context.session().disconnect();
-        printResult(context.options, offerJson(offer),
-                    offer.pair.model->devicename + ": version " + offer.version + " is the latest\n");
+        auto found = firmware.find(pair.model->devicename);
+        if (found == firmware.end())
+            found =
+                firmware.emplace(pair.model->devicename, newestFirmware(context, *pair.model, true)).first;
+        offers.add(offerFor(pair, version, found->second));
+    }
+
+    juce::Array<Offer> due;
+    juce::Array<juce::var> upToDate;
+    juce::String upToDateText;
+    for (const auto& offer : offers)
+        if (offer.newer || (offer.older && context.options.allowOlder))
+            due.add(offer);
+        else
+        {
+            upToDate.add(offerJson(offer));
+            upToDateText << notUpdatedText(offer);
+        }
+    if (due.isEmpty() && !context.options.all)
+    {
+        printResult(context.options, upToDate[0], upToDateText);
         return Exit::ok;
     }
 
-    auto& client = usableCloud(context);
-    const auto& model = *offer.pair.model;
-    std::cerr << "Downloading " << model.devicename << " " << offer.latest << std::endl;
-    client.setNeedDownFW(true);
-    auto& session = context.session();
-    const bool done = session.pumpUntil(
-        [&]
-        {
-            return client.m_bDownloadDone.load() &&
-                   (client.hasDownloadFor(model.cloudfamily, model.cloudmodel, offer.latest) ||
-                    client.getFirmwareDatas().isEmpty());
-        },
-        session.cloudTimeoutMs);
-    const auto items = client.getFirmwareDatas();
-    if (!done || items.isEmpty() || !client.hasDownloadFor(model.cloudfamily, model.cloudmodel, offer.latest))
+    const auto imageOf = [&](const Offer& offer) -> const CloudFirmware&
+    { return firmware[offer.pair.model->devicename]; };
+    const auto sourceOf = [&](const Offer& offer)
+    { return offer.pair.model->devicename + " " + offer.latest + " from the cloud service"; };
+    if (context.options.dryRun)
     {
-        client.setNeedDownFW(false);
-        const auto refusal = client.getLastFileRefusal();
-        if (refusal.contains("SHA-256"))
-            fail("the firmware download was refused: " + refusal + "; nothing was sent to the pedal",
-                 Exit::checksum);
-        fail("the firmware could not be downloaded" +
-                 (refusal.isNotEmpty() ? ": " + refusal : juce::String()),
-             Exit::cloudUnreachable);
+        DryRun dryRun;
+        for (const auto& offer : due)
+            dryRun.add(context, offer.pair, *imageOf(offer).items.getReference(0).data, sourceOf(offer),
+                       offer.version);
+        dryRun.print(context.options);
+        return Exit::ok;
     }
+    juce::Array<PortPair> writes;
+    for (const auto& offer : due)
+        writes.add(offer.pair);
+    confirmUpdate(context, writes,
+                  due.size() == 1 ? sourceOf(due[0])
+                                  : juce::String("the newest firmware from the cloud service"));
+    // Each pedal's process takes the image just stored.
+    if (context.options.jobs > 1)
+        return runParallelUpdates(context, pedalJobs(context, writes, {"update"}), upToDate, upToDateText);
 
-    auto& controller = session.controller;
-    const auto outcome =
-        runUpdate(context, offer.pair, offer.version, offer.latest, model.devicename + " " + offer.latest,
-                  [&]
-                  {
-                      if (model.updatesWithoutReplies())
-                          controller.startUpdateFirmwareWithNoReplyFromDevice(items);
-                      else
-                          controller.startUpdateFirmware(items);
-                  });
-    return reportUpdates(context, {{offer.pair, outcome}});
+    juce::Array<std::pair<PortPair, UpdateOutcome>> outcomes;
+    auto& controller = context.session().controller;
+    for (const auto& offer : due)
+    {
+        const auto& items = imageOf(offer).items;
+        const auto before = context.open(offer.pair);
+        const auto& model = *offer.pair.model;
+        outcomes.add({offer.pair, runUpdate(context, offer.pair, before, offer.latest, sourceOf(offer),
+                                            [&]
+                                            {
+                                                if (model.updatesWithoutReplies())
+                                                    controller.startUpdateFirmwareWithNoReplyFromDevice(
+                                                        items);
+                                                else
+                                                    controller.startUpdateFirmware(items);
+                                            })});
+    }
+    return reportUpdates(context, outcomes, upToDate, upToDateText);
 }
 } // namespace Stompdeck::Cli

@@ -4,10 +4,21 @@
 #include "Controller/CoreController.h"
 #include "Catalogue/ModelLoading.h"
 
+#include <cerrno>
 #include <iostream>
+#include <unistd.h>
 
 namespace Stompdeck::Cli
 {
+std::pair<juce::String, int> describeNoSequencer(const juce::String& why, int accessError)
+{
+    if (accessError == EACCES || accessError == EPERM)
+        return {"no permission to use the MIDI sequencer (" + juce::String(sequencerDevice) +
+                    "): add the user to the audio group (\"sudo usermod -aG audio $USER\") and log in again",
+                Exit::permission};
+    return {why, Exit::failed};
+}
+
 Context::Context(const Environment& e, Options o) : environment(e), options(std::move(o))
 {
     Stompdeck::loadDevices(ModelFolders::searchFolders(), devices);
@@ -26,7 +37,11 @@ PedalSession& Context::session()
     {
         auto& platform = environment.platform != nullptr ? *environment.platform : MidiPlatform::getDefault();
         if (const auto why = platform.describeUnavailable(); why.isNotEmpty())
-            fail(why, Exit::failed);
+        {
+            const int denied = ::access(sequencerDevice, R_OK | W_OK) == 0 ? 0 : errno;
+            const auto [message, status] = describeNoSequencer(why, denied);
+            fail(message, status);
+        }
         pedals = std::make_unique<PedalSession>(platform, devices);
         if (environment.tune)
             environment.tune(*pedals);
@@ -104,11 +119,67 @@ juce::var Context::describe(const PortPair& pair)
     return object;
 }
 
+juce::String jsonText(const juce::var& json)
+{
+    juce::var shown = json;
+    if (auto* object = json.getDynamicObject(); object != nullptr && !object->hasProperty("format"))
+    {
+        // The format first, where a reader meets it before anything else.
+        auto* first = new juce::DynamicObject();
+        first->setProperty("format", 1);
+        for (const auto& property : object->getProperties())
+            first->setProperty(property.name, property.value);
+        shown = first;
+    }
+    // The framework ends its lines with "\r\n"; texts inside have their line ends escaped.
+    return juce::JSON::toString(shown, false).replace("\r\n", "\n");
+}
+
 void printResult(const Options& options, const juce::var& json, const juce::String& text)
 {
     if (options.json)
-        results() << juce::JSON::toString(json, false) << std::endl;
+        results() << jsonText(json) << "\n" << std::flush;
     else
         results() << text << std::flush;
+}
+
+juce::String reasonForStatus(int status)
+{
+    switch (status)
+    {
+    case Exit::usage:
+        return "usage";
+    case Exit::noSuchPedal:
+        return "no-such-pedal";
+    case Exit::noAnswer:
+        return "no-answer";
+    case Exit::checksum:
+        return "checksum";
+    case Exit::cloudUnreachable:
+        return "cloud-unreachable";
+    case Exit::badFile:
+        return "bad-file";
+    case Exit::permission:
+        return "permission";
+    case Exit::notDone:
+        return "not-done";
+    case Exit::interrupted:
+        return "interrupted";
+    default:
+        break;
+    }
+    return "failed";
+}
+
+juce::var withError(juce::var result, int status, const juce::String& reason, const juce::String& message)
+{
+    auto* error = new juce::DynamicObject();
+    error->setProperty("code", status);
+    error->setProperty("reason", reason.isNotEmpty() ? reason : reasonForStatus(status));
+    error->setProperty("message", message);
+    if (!result.isObject())
+        result = new juce::DynamicObject();
+    result.getDynamicObject()->setProperty("error", juce::var(error));
+    return result;
 }
 } // namespace Stompdeck::Cli

@@ -75,6 +75,25 @@ public:
         ports.clear();
     }
 
+    // A pedal's own process of update --jobs simulates that pedal alone, known by its place on
+    // the bus ("usb=" in its text), and writes its report beside this one's, named by its id.
+    static void jobEnvironment(const Stompdeck::Cli::PortPair& pair, int,
+                               std::map<std::string, std::string>& environment)
+    {
+        const auto pedalTexts = juce::StringArray::fromTokens(
+            juce::SystemStats::getEnvironmentVariable("STOMPDECK_CLI_SIMULATE", {}), ",", "");
+        for (const auto& text : pedalTexts)
+            for (const auto& part : juce::StringArray::fromTokens(text.trim(), ":", ""))
+                if (part.startsWith("usb=") &&
+                    PedalIdentity::usb(part.fromFirstOccurrenceOf("=", false, false))
+                        .isNamedBy(pair.identity.location))
+                    environment["STOMPDECK_CLI_SIMULATE"] = text.trim().toStdString();
+        const auto report = juce::SystemStats::getEnvironmentVariable("STOMPDECK_CLI_SIMULATE_REPORT", {});
+        if (report.isNotEmpty())
+            environment["STOMPDECK_CLI_SIMULATE_REPORT"] =
+                (report + "." + pair.identity.location).toStdString();
+    }
+
     static void tune(Stompdeck::Cli::PedalSession& session)
     {
         session.controller.bootLoaderWaitMs = 3000;
@@ -194,10 +213,13 @@ int main(int argc, char* argv[])
     const juce::ArgumentList arguments(argc, argv);
     juce::ScopedJuceInitialiser_GUI framework;
     Stompdeck::Cli::Environment environment;
-    environment.progressOnTerminal = ::isatty(STDERR_FILENO) == 1;
+    environment.progressOnTerminal = Stompdeck::Cli::rewritesInPlace(
+        ::isatty(STDERR_FILENO) == 1, juce::SystemStats::getEnvironmentVariable("TERM", {}));
+    environment.canAsk = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
 #if STOMPDECK_CLI_SIMULATION
     Simulation simulation;
     environment.platform = &simulation.platform;
+    environment.jobEnvironment = &Simulation::jobEnvironment;
     // The installed program's timings, as a user meets them: only the test of them asks.
     if (juce::SystemStats::getEnvironmentVariable("STOMPDECK_CLI_SIMULATE_REAL_TIMINGS", {}).isEmpty())
         environment.tune = &Simulation::tune;

@@ -1,9 +1,11 @@
 // update FILE.syx [--all]: the UPDATE page's update, from a terminal.
 #include "Cli/CliContext.h"
+#include "Cli/ParallelUpdates.h"
 #include "Cli/ProgressPrinter.h"
 
 #include "Controller/CoreController.h"
 #include "Firmware/FirmwareFileCheck.h"
+#include "Protocol/MidiMessageBuild.h"
 
 #include <iostream>
 
@@ -40,6 +42,13 @@ juce::String kindName(UpdateOutcome::Kind kind)
         break;
     }
     return "failed";
+}
+
+juce::String reasonOf(const UpdateOutcome& outcome)
+{
+    if (outcome.kind == UpdateOutcome::Kind::otherVersion)
+        return "other-version";
+    return outcome.reason.isNotEmpty() ? outcome.reason : juce::String("failed");
 }
 
 juce::File firmwareFile(const Context& context)
@@ -117,6 +126,7 @@ juce::var resultJson(const PortPair& pair, const UpdateOutcome& outcome)
     auto json = Context::describe(pair);
     auto* object = json.getDynamicObject();
     object->setProperty("result", kindName(outcome.kind));
+    object->setProperty("reason", outcome.reason.isNotEmpty() ? juce::var(outcome.reason) : juce::var());
     object->setProperty("versionBefore",
                         outcome.versionBefore.isNotEmpty() ? juce::var(outcome.versionBefore) : juce::var());
     object->setProperty("versionAfter",
@@ -133,7 +143,8 @@ juce::var resultJson(const PortPair& pair, const UpdateOutcome& outcome)
     return json;
 }
 
-UpdateOutcome updateOne(Context& context, const PortPair& chosen, const UpdateImage& image)
+UpdateOutcome updateOne(Context& context, const PortPair& chosen, const UpdateImage& image,
+                        const juce::String& label = {})
 {
     const auto pair = current(context, chosen);
     if (!pair.has_value())
@@ -146,7 +157,7 @@ UpdateOutcome updateOne(Context& context, const PortPair& chosen, const UpdateIm
     const auto before = context.open(*pair);
     auto& controller = context.session().controller;
     // A file says nothing of its version: only a pedal still on the one it had counts as not updated.
-    return runUpdate(context, *pair, before, {}, image.name(),
+    return runUpdate(context, *pair, before, {}, label.isNotEmpty() ? label : image.name(),
                      [&]
                      {
                          if (pair->model->updatesWithoutReplies())
@@ -157,16 +168,37 @@ UpdateOutcome updateOne(Context& context, const PortPair& chosen, const UpdateIm
 }
 } // namespace
 
+juce::Array<PedalJob> pedalJobs(Context& context, const juce::Array<PortPair>& pairs,
+                                const juce::StringArray& words)
+{
+    juce::Array<PedalJob> jobs;
+    for (const auto& pair : pairs)
+    {
+        // Its own process finds it again only by a place on the bus that nothing else has.
+        if (!pair.identity.isLasting())
+            fail("--jobs needs pedals told apart by their place on the USB bus: " + pair.input.name +
+                     " has none",
+                 Exit::usage);
+        jobs.add({pair, jobArguments(context, pair, words)});
+    }
+    context.session().disconnect();
+    return jobs;
+}
+
 UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::String& before,
                         const juce::String& expected, const juce::String& source,
                         const std::function<void()>& start)
 {
     auto& session = context.session();
     session.controller.expectVersion(expected, pair.bootLoader ? juce::String() : before);
-    std::cerr << "Updating " << pair.input.name
-              << (pair.bootLoader ? juce::String(" in its boot loader") : " from version " + before)
-              << " with " << source << std::endl;
-    ProgressPrinter printer(std::cerr, context.environment.progressOnTerminal, pair.model->devicename);
+    said() << "Updating " << pair.input.name
+           << (pair.bootLoader ? juce::String(" in its boot loader") : " from version " + before) << " with "
+           << source << std::endl;
+    detail() << "Pedal "
+             << (pair.identity.isKnown() ? pair.identity.toString() : juce::String("without an id"))
+             << " on input " << pair.input.identifier << ", output " << pair.output.identifier << std::endl;
+    ProgressPrinter printer(said(), context.environment.progressOnTerminal, pair.model->devicename,
+                            context.options.verbose);
     auto outcome = session.update(
         [&]
         {
@@ -181,11 +213,13 @@ UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::Stri
     return outcome;
 }
 
-int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, UpdateOutcome>>& outcomes)
+int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, UpdateOutcome>>& outcomes,
+                  const juce::Array<juce::var>& skipped, const juce::String& skippedText)
 {
     int status = Exit::ok;
     juce::Array<juce::var> results;
     juce::String text;
+    juce::String reason, message;
     for (const auto& [pair, outcome] : outcomes)
     {
         results.add(resultJson(pair, outcome));
@@ -200,23 +234,70 @@ int reportUpdates(Context& context, const juce::Array<std::pair<PortPair, Update
             std::cerr << "stompdeck-cli: " << pair.input.name << ": " << outcome.message << std::endl;
             text << pair.input.name << ": " << kindName(outcome.kind) << "\n";
         }
-        if (status == Exit::ok)
+        if (status == Exit::ok && statusOf(outcome.kind) != Exit::ok)
+        {
             status = statusOf(outcome.kind);
+            reason = reasonOf(outcome);
+            message = pair.input.name + ": " + outcome.message;
+        }
     }
-    auto* result = new juce::DynamicObject();
-    result->setProperty("results", results);
+    text << skippedText;
+    juce::var result(new juce::DynamicObject());
+    result.getDynamicObject()->setProperty("results", results);
+    if (!skipped.isEmpty())
+        result.getDynamicObject()->setProperty("upToDate", skipped);
+    if (status != Exit::ok)
+        result = withError(result, status, reason, message);
     printResult(context.options, result, text);
     return status;
 }
 
+// update --resume: the pedal in its boot loader, from the image kept for it.
+int resumeCommand(Context& context)
+{
+    if (context.options.words.size() != 1)
+        fail("update --resume takes no file: it uses the image kept for the pedal", Exit::usage);
+    if (context.options.all || context.options.cloud)
+        fail("--resume goes with neither --all nor --cloud", Exit::usage);
+    const auto pair = context.choosePedal();
+    if (!pair.bootLoader)
+        fail(pair.input.name + " is not in its boot loader: there is no update to finish", Exit::notDone);
+    context.open(pair);
+    KeptImage::Found found;
+    switch (context.session().controller.findKeptImage(found))
+    {
+    case KeptImage::Look::found:
+        break;
+    case KeptImage::Look::deleted:
+        fail("the image kept for " + pair.input.name +
+                 " failed its check and was deleted; update it from a file",
+             Exit::badFile);
+    case KeptImage::Look::none:
+        fail("no image is kept for " + pair.input.name + "; update it from a file", Exit::notDone);
+    }
+    context.session().disconnect();
+    if (!approveUpdates(context, {pair}, found.image, "the kept image (" + found.label + ")"))
+        return Exit::ok;
+    return reportUpdates(
+        context, {{pair, updateOne(context, pair, UpdateImage::read(found.image), "the kept image (" + found.label + ")")}});
+}
+
 int updateCommand(Context& context)
 {
+    if (context.options.resume)
+        return resumeCommand(context);
     if (context.options.cloud)
         return cloudUpdateCommand(context);
     // Read once: every pedal is checked against, sent and keeps the same bytes.
-    const auto image = UpdateImage::read(firmwareFile(context));
+    const auto file = firmwareFile(context);
+    const auto image = UpdateImage::read(file);
+    const auto pedals = targets(context, image);
+    if (!approveUpdates(context, pedals, file, file.getFileName()))
+        return Exit::ok;
+    if (context.options.jobs > 1)
+        return runParallelUpdates(context, pedalJobs(context, pedals, {"update", file.getFullPathName()}));
     juce::Array<std::pair<PortPair, UpdateOutcome>> outcomes;
-    for (const auto& pair : targets(context, image))
+    for (const auto& pair : pedals)
         outcomes.add({pair, updateOne(context, pair, image)});
     return reportUpdates(context, outcomes);
 }

@@ -11,5 +11,7 @@ inline constexpr int noAnswer = 4;         // the pedal stopped answering (or ne
 inline constexpr int checksum = 5;         // a checksum refusal: a download that did not match
 inline constexpr int cloudUnreachable = 6; // the cloud service could not be reached or used
 inline constexpr int badFile = 7;          // a file missing, unreadable, of the wrong shape or model
+inline constexpr int permission = 8;       // no access to the MIDI sequencer (the audio group)
+inline constexpr int notDone = 9;          // not confirmed, or an older version without --allow-older
 inline constexpr int interrupted = 130;    // Ctrl-C or SIGTERM: 128 + SIGINT, as shells report it
 } // namespace Stompdeck::Cli::Exit

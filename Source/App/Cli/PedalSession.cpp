@@ -4,6 +4,7 @@
 
 #include "Controller/CoreController.h"
 #include "Controller/ModelRecognition.h"
+#include "Firmware/UpdateHistory.h"
 
 #include <csignal>
 
@@ -74,7 +75,7 @@ bool PedalSession::pumpUntil(const std::function<bool()>& condition, int timeout
             const bool updating = controller.getUpdateView().running;
             fail(updating
                      ? juce::String("interrupted during an update: the pedal may be left in its boot loader; "
-                                    "run the same update again to finish it")
+                                    "\"stompdeck-cli update --resume\" finishes it from the kept image")
                      : juce::String("interrupted"),
                  Exit::interrupted);
         }
@@ -202,6 +203,7 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
     const auto ended = controller.getUpdateView().outcome;
     outcome.packets = ended.packet;
     outcome.total = ended.total;
+    outcome.reason = Stompdeck::UpdateHistory::reasonName(ended.reason);
     outcome.seconds = seconds();
     if (status != FirmwareUpdateStatus::Succeeded)
     {

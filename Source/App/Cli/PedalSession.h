@@ -37,7 +37,8 @@ struct UpdateOutcome
     juce::String versionAfter;
     int packets = 0; // the engine's count: the packet in flight or last sent, of total
     int total = 0;
-    juce::String stage; // where a failed update stood, in the progress window's words
+    juce::String stage;  // where a failed update stood, in the progress window's words
+    juce::String reason; // the engine's reason, as a word (UpdateHistory::reasonName)
     double seconds = 0;
     juce::String message;
     // False when the pedal came back on ports that only its model's name tied to it.

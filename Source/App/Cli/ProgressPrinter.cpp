@@ -2,8 +2,8 @@
 
 namespace Stompdeck::Cli
 {
-ProgressPrinter::ProgressPrinter(std::ostream& s, bool t, juce::String n)
-    : stream(s), terminal(t), name(std::move(n))
+ProgressPrinter::ProgressPrinter(std::ostream& s, bool t, juce::String n, bool e)
+    : stream(s), terminal(t), name(std::move(n)), everyPacket(e)
 {
 }
 
@@ -29,7 +29,7 @@ void ProgressPrinter::show(int sent, int total, double seconds)
         shown = true;
         return;
     }
-    const int tenth = sent * 10 / total;
+    const int tenth = everyPacket ? sent : sent * 10 / total;
     if (tenth == lastTenth)
         return;
     lastTenth = tenth;

@@ -7,11 +7,12 @@
 namespace Stompdeck::Cli
 {
 // Shows an update's progress on standard error: on a terminal one line rewritten in place with
-// packets, percent and time left; otherwise a plain line at every tenth of the way.
+// packets, percent and time left; otherwise a plain line at every tenth of the way, or at every
+// packet when told to.
 class ProgressPrinter
 {
 public:
-    ProgressPrinter(std::ostream& stream, bool terminal, juce::String pedalName);
+    ProgressPrinter(std::ostream& stream, bool terminal, juce::String pedalName, bool everyPacket = false);
     void show(int sent, int total, double seconds);
     // Ends the line on a terminal.
     void finish();
@@ -23,6 +24,7 @@ private:
     std::ostream& stream;
     const bool terminal;
     const juce::String name;
+    const bool everyPacket;
     int lastTenth = -1;
     bool shown = false;
 };

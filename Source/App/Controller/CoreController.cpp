@@ -3,6 +3,7 @@
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/KeptImage.h"
 #include "Firmware/UpdateController.h"
+#include "Firmware/UpdateHistory.h"
 #include "Midi/MidiPortMatch.h"
 #include "Log/Common.h"
 
@@ -109,6 +110,7 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pUpdateController = std::make_unique<UpdateController>(*this);
     updateWatch.watch(m_pUpdateController.get());
     m_pKeptImages = std::make_unique<KeptImage>();
+    historyFile = Stompdeck::UpdateHistory::defaultFile();
 
     m_pMidiDeviceManager = std::make_shared<MidiDeviceManager>(midiPlatform, logFunction());
     m_pMidiDeviceManager->addChangeListener(this);

@@ -203,6 +203,21 @@ private:
     void keepItems(const juce::Array<Stompdeck::FirmwareItem>& items);
     // The kept image's record for the connected pedal: per pedal when it has a lasting identity.
     juce::String keptPedalKey() const;
+    // The running update's line in the history, begun when it starts and written when it ends.
+    struct HistoryStart
+    {
+        bool running = false;
+        double startedMs = 0;
+        juce::String pedal, model, source, file, sha256;
+    };
+    HistoryStart historyStart;
+    // Where every update that ends appends its line (UpdateHistory); set at initialisation from
+    // the environment of that moment.
+    juce::File historyFile;
+    void beginHistory(const Stompdeck::UpdateImage& image);
+    void beginHistory(const juce::Array<Stompdeck::FirmwareItem>& items);
+    void beginHistory(const juce::String& source, const juce::String& file, const juce::MemoryBlock& image);
+    void endHistory(bool succeeded);
     juce::String keptModel;             // the model whose image the running update kept
     juce::String keptPedal;             // and the pedal's identity it was kept under
     bool keptForModel = false;          // resumed from an image kept for the model alone

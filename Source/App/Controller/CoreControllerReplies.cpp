@@ -159,6 +159,7 @@ void CoreController::startUpdateFirmware(const Stompdeck::UpdateImage& image)
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->load(image))
     {
         keepFile(image);
+        beginHistory(image);
         engine->updateFirmware();
     }
 }
@@ -168,6 +169,7 @@ void CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> it
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
     {
         keepItems(items);
+        beginHistory(items);
         engine->updateFirmware();
     }
 }
@@ -182,6 +184,7 @@ void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const Stompdeck::U
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->load(image))
     {
         keepFile(image);
+        beginHistory(image);
         engine->startNoReplyUpdate();
     }
 }
@@ -191,6 +194,7 @@ void CoreController::startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompd
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
     {
         keepItems(items);
+        beginHistory(items);
         engine->startNoReplyUpdate();
     }
 }
@@ -223,6 +227,9 @@ juce::String CoreController::chooseSyxFile()
 void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status)
 {
     m_nFirmwareUpdateStatus = static_cast<std::int32_t>(status);
+    if (status == Stompdeck::FirmwareUpdateStatus::Succeeded ||
+        status == Stompdeck::FirmwareUpdateStatus::Failed)
+        endHistory(status == Stompdeck::FirmwareUpdateStatus::Succeeded);
     // Kept until the pedal is back on its new firmware; after anything else it can be resumed.
     if (status == Stompdeck::FirmwareUpdateStatus::Succeeded && keptModel.isNotEmpty() &&
         m_pKeptImages != nullptr)

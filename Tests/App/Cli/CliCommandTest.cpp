@@ -15,7 +15,7 @@ TEST(Cli, HelpVersionAndUsageErrors)
         std::string errHas;
     };
     const Case cases[] = {
-        {{"--help"}, Exit::ok, "update FILE.syx [--all] [--json]", ""},
+        {{"--help"}, Exit::ok, "update FILE.syx [--all] [--yes] [--dry-run] [--json]", ""},
         {{"list", "-h"}, Exit::ok, "--pedal NAME|PORT-ID", ""},
         {{"--version"}, Exit::ok, "stompdeck-cli 1.0.4\n", ""},
         {{}, Exit::usage, "", "No command given."},
@@ -47,10 +47,11 @@ TEST(Cli, HelpDocumentsEveryExitStatus)
     ProcessRun run;
     run.argv = {STOMPDECK_CLI_BINARY, "--help"};
     const auto out = juce::String(runProcess(run).out);
-    for (const int status : {0, 1, 2, 3, 4, 5, 6, 7, 130})
+    for (const int status : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 130})
         EXPECT_TRUE(out.contains("\n  " + juce::String(status) + "  ")) << status;
-    for (const auto* command : {"list", "version", "check", "update FILE.syx", "update --cloud",
-                                "pattern get N", "pattern put N FILE", "set NAME VALUE", "preset apply FILE"})
+    for (const auto* command :
+         {"list", "version", "check", "update FILE.syx", "update --cloud", "pattern get N",
+          "pattern put N FILE", "set NAME VALUE", "preset apply FILE", "update --resume", "history"})
         EXPECT_TRUE(out.contains("\n  " + juce::String(command))) << command;
 }
 

@@ -248,7 +248,8 @@ TEST(CliUpdate, AnInterruptedUpdateEndsWith130AndASecondUpdateRecoversThePedal)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << errors.loadFileAsString();
     EXPECT_EQ(WEXITSTATUS(status), Exit::interrupted) << errors.loadFileAsString();
-    EXPECT_TRUE(errors.loadFileAsString().contains("run the same update again")) << errors.loadFileAsString();
+    EXPECT_TRUE(errors.loadFileAsString().contains("update --resume\" finishes it"))
+        << errors.loadFileAsString();
     const auto left = juce::JSON::parse(report)[0];
     EXPECT_EQ(left["mode"].toString(), "bootloader");
     EXPECT_EQ(left["version"].toString(), "0.1.2.3");

@@ -1,6 +1,11 @@
 #include "Support/ControllerFixture.h"
 #include "Support/CoreControllerProbe.h"
 
+#include "Firmware/UpdateHistory.h"
+#include "Support/TempFolder.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
 using Status = Stompdeck::FirmwareUpdateStatus;
 using Reason = UpdateOutcome::Reason;
 
@@ -170,4 +175,46 @@ TEST_F(UpdateInterruption, APedalThatAnswersTwiceNeverSucceedsEvenWithALenientBo
             }
             unplugAndForget();
         }
+}
+
+// The application's updates go through the controller as the command line's do: each that ends
+// leaves one history line with the engine's account, the failed one included.
+TEST_F(UpdateInterruption, EveryUpdateThatEndsLeavesItsHistoryLine)
+{
+    const auto history = uniqueTempFolder("controller-history").getChildFile("history.jsonl");
+    controller->historyFile = history;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    writeImage(image);
+    receiver.statuses.clear();
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded) || statusIs(Status::Failed); }, 15000));
+    unplugAndForget();
+
+    options.bootLoaderNeverAppears = true;
+    // The controller outlives the case: its wait is given back afterwards.
+    const std::shared_ptr<void> restoreWait(nullptr, [this, wait = controller->bootLoaderWaitMs](void*)
+                                            { controller->bootLoaderWaitMs = wait; });
+    controller->bootLoaderWaitMs = 1500;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    receiver.statuses.clear();
+    controller->startUpdateFirmware(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Failed); }, 30000));
+
+    const auto reading = Stompdeck::UpdateHistory::read(history);
+    ASSERT_EQ(reading.entries.size(), 2u) << history.loadFileAsString();
+    const auto& good = reading.entries[0];
+    EXPECT_EQ(good.model, "KV-20");
+    EXPECT_EQ(good.result, "updated");
+    EXPECT_EQ(good.versionAfter, "1.3.0");
+    EXPECT_EQ(good.source, "file");
+    EXPECT_EQ(good.sha256, juce::SHA256(options.image).toHexString());
+    EXPECT_EQ(good.packets, static_cast<int>(image.size()));
+    EXPECT_EQ(good.total, static_cast<int>(image.size()));
+    const auto& bad = reading.entries[1];
+    EXPECT_EQ(bad.result, "failed");
+    EXPECT_EQ(bad.reason, "no-boot-loader");
+    EXPECT_TRUE(bad.versionAfter.isEmpty());
+    EXPECT_EQ(bad.message, outcome().failureText());
 }
