@@ -19,6 +19,10 @@ struct Options
     juce::StringArray words; // the command and its arguments
 };
 
+// Takes the shared options off the arguments; the rest, in order, are the words. Ends the command
+// (by fail) on an unknown option or one without its value.
+Options parseOptions(juce::ArgumentList args);
+
 // Ends the command: the message on standard error and the status as the exit status.
 [[noreturn]] void fail(const juce::String& message, int status);
 

@@ -93,24 +93,6 @@ juce::String takeValue(juce::ArgumentList& args, const juce::String& option)
     return value;
 }
 
-Options parseOptions(juce::ArgumentList args)
-{
-    Options options;
-    options.json = args.removeOptionIfFound("--json");
-    options.all = args.removeOptionIfFound("--all");
-    options.cloud = args.removeOptionIfFound("--cloud");
-    options.pedal = takeValue(args, "--pedal");
-    options.out = takeValue(args, "--out");
-    for (const auto& argument : args.arguments)
-    {
-        // A negative number is a value, not an option.
-        if (argument.isOption() && !isNumber(argument.text))
-            fail("Unknown option: " + argument.text + "\nRun \"stompdeck-cli --help\" for the options.",
-                 Exit::usage);
-        options.words.add(argument.text);
-    }
-    return options;
-}
 std::ostream* resultStream = &std::cout;
 
 // Gives standard output to the results alone for the run.
@@ -133,6 +115,25 @@ private:
     std::streambuf* previous;
 };
 } // namespace
+
+Options parseOptions(juce::ArgumentList args)
+{
+    Options options;
+    options.json = args.removeOptionIfFound("--json");
+    options.all = args.removeOptionIfFound("--all");
+    options.cloud = args.removeOptionIfFound("--cloud");
+    options.pedal = takeValue(args, "--pedal");
+    options.out = takeValue(args, "--out");
+    for (const auto& argument : args.arguments)
+    {
+        // A negative number is a value, not an option.
+        if (argument.isOption() && !isNumber(argument.text))
+            fail("Unknown option: " + argument.text + "\nRun \"stompdeck-cli --help\" for the options.",
+                 Exit::usage);
+        options.words.add(argument.text);
+    }
+    return options;
+}
 
 std::ostream& results()
 {
