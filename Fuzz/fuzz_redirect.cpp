@@ -44,10 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     {
         const auto [baseScheme, baseHost] = CloudSettings::schemeAndHost(base);
         const auto [scheme, host] = CloudSettings::schemeAndHost(resolved);
-        if (baseScheme.isNotEmpty() && scheme.isNotEmpty())
-            FUZZ_CHECK(scheme == baseScheme);
-        if (!target.startsWith("//") && baseHost.isNotEmpty() && host.isNotEmpty())
-            FUZZ_CHECK(host == baseHost);
+        // The answering address passed the download rule: http or https with a host.
+        if (baseScheme == "https" || baseScheme == "http")
+        {
+            FUZZ_CHECK(scheme.isEmpty() || scheme == baseScheme);
+            if (!target.startsWith("//") && baseHost.isNotEmpty() && host.isNotEmpty())
+                FUZZ_CHECK(host == baseHost);
+        }
     }
 
     for (const auto& address : {base, location, resolved})

@@ -5,10 +5,12 @@
 
 namespace
 {
+// Blanks before a trailing slash go too: "…/v2 /" would leave a blank at the end of the address.
 juce::String withoutTrailingSlashes(juce::String url)
 {
+    url = url.trimEnd();
     while (url.endsWithChar('/'))
-        url = url.dropLastCharacters(1);
+        url = url.dropLastCharacters(1).trimEnd();
     return url;
 }
 
