@@ -171,6 +171,9 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
         total = juce::jmax(total, engine->getTotalMessageCount());
         const int sent = total - engine->getQueuedMessageCount();
         const auto now = juce::Time::getMillisecondCounterHiRes();
+        // A long message still going out is progress too, though the count stands still.
+        if (controller.isSendingWholeSysEx())
+            lastChangeMs = now;
         if (sent != lastSent)
         {
             lastSent = sent;

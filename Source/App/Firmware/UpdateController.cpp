@@ -446,15 +446,23 @@ void UpdateController::checkDeadlines(double now)
             restartBootLoaderPart(UpdateOutcome::Reason::answeredTwice);
         return;
     }
+    // A long message still going out: what follows it is timed from the end of its transfer.
+    if (host.isSendingWholeSysEx())
+    {
+        m_transferSeenMs = now;
+        return;
+    }
+    const double sentAt = std::max(m_sentAtMs, m_transferSeenMs);
+    const double stageStarted = std::max(m_stageStartedMs, m_transferSeenMs);
     const double restartWait = host.getBootLoaderWaitMs() + replyTimeout();
     // A pedal whose ports went answers nothing: the host's wait for it ends the update as an unplug.
-    if (!m_bNoReply.load() && m_bAwaiting && now - m_sentAtMs > replyTimeout() && !host.isPedalAway())
+    if (!m_bNoReply.load() && m_bAwaiting && now - sentAt > replyTimeout() && !host.isPedalAway())
         m_outcome.reason = UpdateOutcome::Reason::noAnswer;
     else if (stage == UpdateOutcome::Stage::restartingIntoBootLoader && !m_bAwaiting &&
-             now - m_stageStartedMs > restartWait)
+             now - stageStarted > restartWait)
         m_outcome.reason = UpdateOutcome::Reason::noBootLoader;
     else if (stage == UpdateOutcome::Stage::restartingIntoNewFirmware &&
-             now - m_stageStartedMs > restartWait + (m_bNoReply.load() ? noReplyPauseMs : 0))
+             now - stageStarted > restartWait + (m_bNoReply.load() ? noReplyPauseMs : 0))
         m_outcome.reason = UpdateOutcome::Reason::notBooted;
     else
         return;
