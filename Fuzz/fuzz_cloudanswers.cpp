@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (auto* object = answer.getDynamicObject())
     {
         const auto description = CloudAnswers::readFirmwareDescription(*object);
-        FUZZ_CHECK(description.hasPositiveSize == (CloudAnswers::byteCount(object->getProperty("bytes")) > 0));
+        FUZZ_CHECK(description.hasPositiveSize ==
+                   (CloudAnswers::byteCount(object->getProperty("bytes")) > 0));
         for (const auto& item : CloudAnswers::readFirmwareFiles(*object))
             FUZZ_CHECK(item.size >= 0 && item.data != nullptr && item.data->isEmpty());
         for (const auto& property : object->getProperties())

@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 
     const juce::StringArray known{"KV-20", "SD-Fuzz"};
     Stompdeck::CommandLine::Request request;
-    const int status = Stompdeck::CommandLine::handle(arguments, [&] { return known; }, request);
+    const int status = Stompdeck::CommandLine::handle(
+        arguments, [&] { return known; }, request);
     FUZZ_CHECK(status == -1 || status == 0 || status == Stompdeck::CommandLine::usageError);
     if (status == -1)
     {
@@ -117,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             FUZZ_CHECK(std::isfinite(position));
             const auto low = option->type == "RotarySlider" ? option->min : 0.0;
             const auto high = option->type == "RotarySlider" ? option->max
-                              : option->type == "Switch"      ? 1.0
-                                                              : option->keyarray.size() - 1.0;
+                              : option->type == "Switch"     ? 1.0
+                                                             : option->keyarray.size() - 1.0;
             FUZZ_CHECK(position >= low && position <= high);
             FUZZ_CHECK(std::isfinite(Stompdeck::OptionValue::sentValue(*option, position)));
         }

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const auto [scheme, host] = CloudSettings::schemeAndHost(url);
     FUZZ_CHECK(scheme == "https" || (scheme == "http" && CloudSettings::isLoopbackHost(host)));
     FUZZ_CHECK(host.isNotEmpty() && !host.containsChar('@'));
-    FUZZ_CHECK(!url.fromFirstOccurrenceOf("://", false, false).upToFirstOccurrenceOf("/", false, false)
+    FUZZ_CHECK(!url.fromFirstOccurrenceOf("://", false, false)
+                    .upToFirstOccurrenceOf("/", false, false)
                     .upToFirstOccurrenceOf("?", false, false)
                     .upToFirstOccurrenceOf("#", false, false)
                     .containsChar('@'));

@@ -20,8 +20,7 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-template <typename Condition>
-bool waitFor(Condition condition, double seconds)
+template <typename Condition> bool waitFor(Condition condition, double seconds)
 {
     const auto start = Clock::now();
     while (!condition())
@@ -105,9 +104,8 @@ int main(int argc, char** argv)
     file.replaceWithData(bytes.data(), bytes.size());
     juce::ChildProcess amidi;
     start = Clock::now();
-    if (card < 0 ||
-        !amidi.start(juce::StringArray{"amidi", "-p", "hw:" + juce::String(card) + ",0,0", "-s",
-                                       file.getFullPathName()}))
+    if (card < 0 || !amidi.start(juce::StringArray{"amidi", "-p", "hw:" + juce::String(card) + ",0,0", "-s",
+                                                   file.getFullPathName()}))
     {
         std::printf("amidi could not start\n");
         return 1;
@@ -116,8 +114,10 @@ int main(int argc, char** argv)
     const double theirs = secondsSince(start);
     amidi.waitForProcessToFinish(10000);
     std::printf("amidi -s:         %zu bytes %s in %.2f s (%.0f KB/s)\n", size,
-                amidiArrived ? "arrived" : "did NOT arrive", theirs, static_cast<double>(size) / theirs / 1000.0);
-    std::printf("ratio (whole-SysEx path / amidi): %.2f; broken messages: %d\n", ours / theirs, broken.load());
+                amidiArrived ? "arrived" : "did NOT arrive", theirs,
+                static_cast<double>(size) / theirs / 1000.0);
+    std::printf("ratio (whole-SysEx path / amidi): %.2f; broken messages: %d\n", ours / theirs,
+                broken.load());
     gadget.unplug();
     return arrived && amidiArrived ? 0 : 1;
 }

@@ -11,7 +11,7 @@ int valueOf(const juce::String& line)
 {
     const auto value = line.fromFirstOccurrenceOf(":", false, false).trim();
     return value.isNotEmpty() && value.containsOnly("0123456789") && value.length() <= 9 ? value.getIntValue()
-                                                                                          : -1;
+                                                                                         : -1;
 }
 } // namespace
 

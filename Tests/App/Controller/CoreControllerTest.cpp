@@ -183,8 +183,8 @@ TEST_F(ControllerFixture, ALongMessageOnASlowLinkIsTimedFromTheEndOfItsTransfer)
     controller->m_pUpdateController->replyTimeoutMs = 500;
     platform.wholeSysExChunkPauseUs = 4000;
     // About 800 chunks: over three seconds on the way, against deadlines of 1.7 s.
-    const auto bytes = FirmwareImage::build(options.address, {{0x0B, 0}},
-                                            std::vector<std::uint8_t>(200 * 1024, 0x11));
+    const auto bytes =
+        FirmwareImage::build(options.address, {{0x0B, 0}}, std::vector<std::uint8_t>(200 * 1024, 0x11));
     ASSERT_TRUE(firmwareFile.getFile().replaceWithData(bytes.getData(), bytes.getSize()));
     const auto started = juce::Time::getMillisecondCounterHiRes();
     controller->startUpdateFirmwareWithNoReplyFromDevice(firmwareFile.getFile());
