@@ -49,6 +49,7 @@ int hostCard(const char* name)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const size_t size = argc > 1 ? static_cast<size_t>(std::atoll(argv[1])) : 1024 * 1024;
     std::vector<std::uint8_t> bytes(size);
     bytes.front() = 0xF0;
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    std::printf("port %s (%s); sending %zu bytes\n", port.name.toRawUTF8(), port.identifier.toRawUTF8(), size);
     std::atomic<bool> finished{false};
     auto start = Clock::now();
     platform.sendWholeSysEx(bytes, port, [&] { finished = true; });

@@ -24,7 +24,8 @@ juce::String realPath(const juce::File& file)
 }
 
 // The picture must lie inside the model folder: no absolute paths, no "..", no links leading out.
-juce::Image loadIntroImage(const juce::String& name, const juce::File& folder)
+// Only its place is checked here; it is decoded when it is first shown.
+ModelPicture introPicture(const juce::String& name, const juce::File& folder)
 {
     if (juce::File::isAbsolutePath(name) || name.startsWithChar('~'))
         return {};
@@ -39,7 +40,7 @@ juce::Image loadIntroImage(const juce::String& name, const juce::File& folder)
         return {};
     if (!juce::File(filePath).existsAsFile())
         return {};
-    return juce::ImageFileFormat::loadFrom(juce::File(filePath));
+    return ModelPicture(juce::File(filePath));
 }
 
 Device::Option* parseOption(const juce::var& json, int rowHeight)
@@ -137,7 +138,7 @@ Device* Device::parse(juce::var& json, juce::File& folder)
 
     const auto intro = toText(get(json, "introimg"));
     if (intro.isNotEmpty())
-        device->introimg = loadIntroImage(intro, folder);
+        device->introimg = introPicture(intro, folder);
 
     device->aliasname = toTextArray(get(json, "aliasname"));
     device->listpid = toTextArray(get(json, "listpid"));

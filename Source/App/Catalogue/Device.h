@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue/JsonReader.h"
+#include "Catalogue/ModelPicture.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -59,7 +60,7 @@ public:
     juce::String deviceid;
     juce::String cloudfamily;
     juce::String cloudmodel;
-    juce::Image introimg;
+    ModelPicture introimg; // decoded when first shown
     juce::OwnedArray<Item> general;
     bool pattern = false;
     int updatemodel = 0;

@@ -25,7 +25,7 @@ void DeviceGeneralComponent::paint(juce::Graphics& g)
         return;
     const int column = juce::jmin(getWidth(), pictureColumn);
     const juce::Rectangle<int> area(60, 60, juce::jmax(column - 120, 0), juce::jmax(getHeight() - 120, 0));
-    g.drawImage(device->introimg, area.toFloat(), juce::RectanglePlacement::centred);
+    g.drawImage(device->introimg.get(), area.toFloat(), juce::RectanglePlacement::centred);
 }
 
 void DeviceGeneralComponent::resized()

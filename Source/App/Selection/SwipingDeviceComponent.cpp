@@ -122,14 +122,19 @@ const juce::Image& SwipingDeviceComponent::scaledPicture(const Device& device, j
     auto found = scaledPictures.find(&device);
     if (found != scaledPictures.end())
         return found->second;
+    // Only the pictures on screen are kept: a carousel of hundreds of models would keep them all.
+    for (auto it = scaledPictures.begin(); it != scaledPictures.end();)
+        it = it->first == shownDevice || it->first == incomingDevice ? std::next(it)
+                                                                     : scaledPictures.erase(it);
     juce::Image scaled;
-    if (device.introimg.isValid() && !area.isEmpty())
+    const auto& picture = device.introimg.get();
+    if (picture.isValid() && !area.isEmpty())
     {
         const auto fitted = juce::RectanglePlacement(juce::RectanglePlacement::centred)
-                                .appliedTo(device.introimg.getBounds(), area.withZeroOrigin());
+                                .appliedTo(picture.getBounds(), area.withZeroOrigin());
         if (!fitted.isEmpty())
-            scaled = device.introimg.rescaled(fitted.getWidth(), fitted.getHeight(),
-                                              juce::Graphics::highResamplingQuality);
+            scaled = picture.rescaled(fitted.getWidth(), fitted.getHeight(),
+                                      juce::Graphics::highResamplingQuality);
     }
     return scaledPictures.emplace(&device, scaled).first->second;
 }
@@ -173,8 +178,8 @@ void SwipingDeviceComponent::showTiles(const juce::Array<PedalLineup::Tile>& til
     {
         if (entry.device == nullptr)
             continue;
-        auto tile =
-            std::make_shared<SelectorItem>(entry.device->devicename, entry.device->introimg, entry.label);
+        auto tile = std::make_shared<SelectorItem>(entry.device->devicename, entry.device->introimg.get(),
+                                                   entry.label);
         tile->setComponentID(entry.identifier);
         tile->addListener(this);
         addAndMakeVisible(tile.get());

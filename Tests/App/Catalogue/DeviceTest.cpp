@@ -650,7 +650,9 @@ TEST_F(DeviceDescription, CompleteModelDescriptionBuildsItsEditorAndProtocolPara
     EXPECT_TRUE(device->pattern);
     EXPECT_TRUE(device->localupdate);
     EXPECT_TRUE(device->cloudupdate);
+    EXPECT_FALSE(device->introimg.isDecoded()) << "read with the model, decoded when first shown";
     ASSERT_TRUE(device->introimg.isValid());
+    EXPECT_TRUE(device->introimg.isDecoded());
     EXPECT_EQ(device->introimg.getWidth(), 8);
     EXPECT_EQ(device->introimg.getHeight(), 5);
 
