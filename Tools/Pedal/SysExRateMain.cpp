@@ -89,7 +89,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("port %s (%s); sending %zu bytes\n", port.name.toRawUTF8(), port.identifier.toRawUTF8(), size);
+    std::printf("port %s (%s); sending %zu bytes\n", port.name.toRawUTF8(), port.identifier.toRawUTF8(),
+                size);
     std::atomic<bool> finished{false};
     auto start = Clock::now();
     platform.sendWholeSysEx(bytes, port, [&] { finished = true; });
