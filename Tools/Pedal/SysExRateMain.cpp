@@ -92,17 +92,44 @@ int main(int argc, char** argv)
     std::printf("port %s (%s); sending %zu bytes\n", port.name.toRawUTF8(), port.identifier.toRawUTF8(),
                 size);
     std::atomic<bool> finished{false};
+    const int hostCardNumber = hostCard("KV-20");
+    // The port's buffer as the kernel reports it, every second while the message goes out.
+    std::atomic<bool> sampling{true};
+    std::thread sampler(
+        [&]
+        {
+            const auto file = "/proc/asound/card" + juce::String(hostCardNumber) + "/midi0";
+            for (int second = 0; sampling && second < 400; ++second)
+            {
+                juce::ChildProcess status;
+                if (status.start(juce::StringArray{"cat", file}))
+                    std::printf("%d s: %s | whole %d broken %d\n", second,
+                                status.readAllProcessOutput().replace("\n", " ").toRawUTF8(), whole.load(),
+                                broken.load());
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        });
     auto start = Clock::now();
     platform.sendWholeSysEx(bytes, port, [&] { finished = true; });
-    const bool arrived = waitFor([&] { return whole.load() == 1; }, 300.0);
+    const bool arrived = waitFor([&] { return whole.load() == 1; }, 120.0);
     const double ours = secondsSince(start);
     waitFor([&] { return finished.load(); }, 30.0);
     const double ourFinished = secondsSince(start);
+    sampling = false;
+    sampler.join();
     std::printf("whole-SysEx path: %zu bytes %s in %.2f s (%.0f KB/s), finished after %.2f s\n", size,
                 arrived ? "arrived" : "did NOT arrive", ours, static_cast<double>(size) / ours / 1000.0,
                 ourFinished);
 
     const int card = hostCard("KV-20");
+    if (!arrived)
+    {
+        // What the kernel says of the port's buffer, to see where the message stopped.
+        std::printf("%s\n", juce::File("/proc/asound/cards").loadFileAsString().toRawUTF8());
+        juce::ChildProcess status;
+        if (status.start(juce::StringArray{"cat", "/proc/asound/card" + juce::String(card) + "/midi0"}))
+            std::printf("%s\n", status.readAllProcessOutput().toRawUTF8());
+    }
     const auto file = juce::File("/tmp/sysex-rate.syx");
     file.replaceWithData(bytes.data(), bytes.size());
     juce::ChildProcess amidi;
@@ -113,7 +140,7 @@ int main(int argc, char** argv)
         std::printf("amidi could not start\n");
         return 1;
     }
-    const bool amidiArrived = waitFor([&] { return whole.load() == 2; }, 300.0);
+    const bool amidiArrived = waitFor([&] { return whole.load() == (arrived ? 2 : 1); }, 120.0);
     const double theirs = secondsSince(start);
     amidi.waitForProcessToFinish(10000);
     std::printf("amidi -s:         %zu bytes %s in %.2f s (%.0f KB/s)\n", size,
