@@ -1,5 +1,5 @@
 // The USB identity rule over what sysfs holds: folder names and the busnum, devpath and serial
-// files, split from the input at zero bytes.
+// files, split from the input at zero bytes and read as the files are.
 #include "FuzzCheck.h"
 #include "Midi/PedalIdentity.h"
 
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     {
         if (i == size || data[i] == 0)
         {
-            parts.add(juce::String::fromUTF8(reinterpret_cast<const char*>(data + start),
-                                             static_cast<int>(i - start)));
+            parts.add(PedalIdentity::sysfsText(reinterpret_cast<const char*>(data + start),
+                                               static_cast<int>(i - start)));
             start = i + 1;
         }
     }

@@ -27,7 +27,7 @@ juce::String readLine(const juce::File& file)
     const auto got = in.read(bytes, 257);
     if (got <= 0 || got > 256)
         return {};
-    return juce::String::fromUTF8(bytes, got).upToFirstOccurrenceOf("\n", false, false).trim();
+    return PedalIdentity::sysfsText(bytes, static_cast<int>(got));
 }
 
 // Only printable ASCII survives from the device's own strings: they are outside bytes.
@@ -40,6 +40,14 @@ juce::String printable(const juce::String& text)
     return result.substring(0, 64);
 }
 } // namespace
+
+juce::String PedalIdentity::sysfsText(const char* bytes, int size)
+{
+    // A serial is the device's own string: bytes that are not UTF-8 would be read past their end.
+    if (size <= 0 || !juce::CharPointer_UTF8::isValidString(bytes, size))
+        return {};
+    return juce::String::fromUTF8(bytes, size).upToFirstOccurrenceOf("\n", false, false).trim();
+}
 
 PedalIdentity PedalIdentity::usb(const juce::String& location, const juce::String& serial)
 {

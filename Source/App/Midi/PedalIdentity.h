@@ -42,6 +42,8 @@ struct PedalIdentity
     // device ("<bus>-<port path>", with busnum, devpath and serial files). Unknown when the card
     // is not a USB one or the tree cannot be read.
     static PedalIdentity fromSysfs(const juce::File& root, int card);
+    // What a sysfs file's bytes say: their first line, trimmed; nothing when they are not UTF-8.
+    static juce::String sysfsText(const char* bytes, int size);
     // The rule over what fromSysfs read: the interface's and the device's folder names and the
     // device's busnum, devpath and serial files (empty when missing).
     static PedalIdentity fromUsbTexts(const juce::String& interfaceName, const juce::String& deviceName,

@@ -68,6 +68,10 @@ TEST(PedalIdentity, ReadFromTheUsbDeviceBehindASoundCard)
     ASSERT_TRUE(bigSerial.getChildFile("serial").replaceWithText(juce::String::repeatedString("S", 4000)));
     ASSERT_TRUE(bigSerial.getChildFile("6-1:1.0").createDirectory());
     sysfs.card(6, bigSerial.getChildFile("6-1:1.0"));
+    auto brokenSerial = sysfs.device("usb7/7-1");
+    ASSERT_TRUE(brokenSerial.getChildFile("serial").replaceWithData("AB\xe2\x82", 4));
+    ASSERT_TRUE(brokenSerial.getChildFile("7-1:1.0").createDirectory());
+    sysfs.card(7, brokenSerial.getChildFile("7-1:1.0"));
 
     const struct
     {
@@ -82,6 +86,7 @@ TEST(PedalIdentity, ReadFromTheUsbDeviceBehindASoundCard)
         {"a root hub is no pedal", 4, ""},
         {"a link to nothing", 5, ""},
         {"a serial too long to be one", 6, "usb-6-1"},
+        {"a serial that is not UTF-8", 7, "usb-7-1"},
         {"no such card", 9, ""},
         {"no card at all (a software client)", -1, ""},
     };
