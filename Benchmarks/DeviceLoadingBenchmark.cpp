@@ -2,6 +2,10 @@
 
 #include "Catalogue/ModelLoading.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
 namespace
 {
 // A devices folder of `models` generated models with `controls` controls each.
@@ -61,3 +65,64 @@ static void BM_LoadDevicesFolder(benchmark::State& state)
     root.deleteRecursively();
 }
 BENCHMARK(BM_LoadDevicesFolder)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// Resident memory of the process, in MiB.
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A devices folder of models, each with a picture of the shipped pictures' size (640 x 380).
+juce::File makeModelsWithPictures(int models)
+{
+    const auto root = makeDevicesFolder(models, 10);
+    juce::Image picture(juce::Image::ARGB, 640, 380, true);
+    juce::Graphics g(picture);
+    g.setGradientFill(juce::ColourGradient(juce::Colours::red, 0, 0, juce::Colours::blue, 640, 380, false));
+    g.fillAll();
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream(picture, png);
+    for (int m = 0; m < models; ++m)
+    {
+        const auto folder = root.getChildFile("model" + juce::String(m));
+        folder.getChildFile("intro.png").replaceWithData(png.getData(), png.getDataSize());
+        auto config = juce::JSON::parse(folder.getChildFile("config.json"));
+        config.getDynamicObject()->setProperty("introimg", "intro.png");
+        folder.getChildFile("config.json").replaceWithText(juce::JSON::toString(config));
+    }
+    return root;
+}
+} // namespace
+
+// What start-up pays for its models: reading every description, with its picture. The memory
+// counter is what the loaded models add to the process.
+static void BM_StartUpModels(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto root = makeModelsWithPictures(static_cast<int>(state.range(0)));
+    double addedMiB = 0.0;
+    for (auto _ : state)
+    {
+        const double before = residentMiB();
+        juce::Array<Device*> devices;
+        Stompdeck::loadDevices(root, devices);
+        benchmark::DoNotOptimize(devices.size());
+        state.PauseTiming();
+        addedMiB = std::max(addedMiB, residentMiB() - before); // the first run: later ones reuse its memory
+        for (auto* device : devices)
+            delete device;
+        state.ResumeTiming();
+    }
+    state.counters["added_MiB"] = addedMiB;
+    root.deleteRecursively();
+}
+BENCHMARK(BM_StartUpModels)->Arg(3)->Arg(300)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 // The USB identity rule over what sysfs holds: folder names and the busnum, devpath and serial
-// files, split from the input at zero bytes.
+// files, split from the input at zero bytes and read as the files are.
 #include "FuzzCheck.h"
 #include "Midi/PedalIdentity.h"
 

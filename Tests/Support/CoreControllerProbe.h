@@ -5,7 +5,7 @@
 #include <memory>
 
 // What the tests look at and set inside the controller, which the screens and the command line
-// reach only through its operations: the engine, the port watcher and the kept images.
+// reach only through its operations: the engine, the port watcher, the kept images and the history.
 struct CoreControllerProbe
 {
     static std::unique_ptr<UpdateController>&
@@ -17,6 +17,10 @@ struct CoreControllerProbe
     ports(CoreController& controller = *CoreController::getInstance())
     {
         return controller.m_pMidiDeviceManager;
+    }
+    static juce::File& historyFile(CoreController& controller = *CoreController::getInstance())
+    {
+        return controller.historyFile;
     }
     static std::unique_ptr<KeptImage>& keptImages(CoreController& controller = *CoreController::getInstance())
     {

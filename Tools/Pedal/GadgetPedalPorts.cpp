@@ -93,6 +93,17 @@ void GadgetPedalPorts::plug(const juce::String& name, Receiver receiver)
         return;
     }
     snd_rawmidi_nonblock(output, 0); // replies are written whole
+    // The gadget takes whatever the host sends and drops what its input buffer cannot hold, where
+    // a real pedal would hold the USB transfer back: the largest buffer the kernel allows keeps a
+    // reader that is not scheduled for a while from losing bytes.
+    snd_rawmidi_params_t* params = nullptr;
+    if (snd_rawmidi_params_malloc(&params) == 0)
+    {
+        if (snd_rawmidi_params_current(input, params) == 0 &&
+            snd_rawmidi_params_set_buffer_size(input, params, 1024 * 1024) == 0)
+            snd_rawmidi_params(input, params);
+        snd_rawmidi_params_free(params);
+    }
     stopping = false;
     reader = std::thread([this, r = std::move(receiver)] { read(r); });
 }

@@ -1,6 +1,8 @@
 #include "Catalogue/JsonReader.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -32,6 +34,16 @@ int leadingInt(const juce::String& text)
             value = static_cast<long long>(std::numeric_limits<int>::max()) + 1;
     }
     return saturate(static_cast<long double>(negative ? -value : value));
+}
+// The leading number of a text, as the framework reads one ("12abc" is 12), without its integer
+// overflow on a long exponent: too large is infinite, as a number literal is.
+double leadingDouble(const juce::String& text)
+{
+    const auto trimmed = text.trimStart().toStdString();
+    size_t end = 0;
+    while (end < trimmed.size() && std::strchr("0123456789+-.eE", trimmed[end]) != nullptr)
+        ++end;
+    return std::strtod(trimmed.substr(0, end).c_str(), nullptr);
 }
 } // namespace
 
@@ -73,7 +85,7 @@ int toInt(const juce::var& value)
 double toDouble(const juce::var& value)
 {
     if (value.isString())
-        return value.toString().getDoubleValue();
+        return leadingDouble(value.toString());
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
         return static_cast<double>(value);
     return 0.0;

@@ -27,6 +27,10 @@ struct Options
     juce::StringArray words; // the command and its arguments
 };
 
+// Takes the shared options off the arguments; the rest, in order, are the words. Ends the command
+// (by fail) on an unknown option, a flag given a value, or an option without its value.
+Options parseOptions(const juce::ArgumentList& args);
+
 // Ends the command: the message on standard error and the status as the exit status; with --json
 // also the error object on standard output. reason: a word for scripts, the status's own when empty.
 [[noreturn]] void fail(const juce::String& message, int status, const juce::String& reason = {});

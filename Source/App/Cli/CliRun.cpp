@@ -142,7 +142,7 @@ constexpr int maxJobs = 64;
     fail(message + "\nRun \"stompdeck-cli --help\" for the options.", Exit::usage);
 }
 
-Options parseOptions(const juce::ArgumentList& args)
+Options readOptions(const juce::ArgumentList& args)
 {
     Options options;
     const std::pair<const char*, bool Options::*> flags[] = {
@@ -238,6 +238,11 @@ private:
     std::streambuf* previous;
 };
 } // namespace
+
+Options parseOptions(const juce::ArgumentList& args)
+{
+    return readOptions(args);
+}
 
 std::ostream& results()
 {

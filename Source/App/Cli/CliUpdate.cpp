@@ -278,8 +278,8 @@ int resumeCommand(Context& context)
     context.session().disconnect();
     if (!approveUpdates(context, {pair}, found.image, "the kept image (" + found.label + ")"))
         return Exit::ok;
-    return reportUpdates(
-        context, {{pair, updateOne(context, pair, UpdateImage::read(found.image), "the kept image (" + found.label + ")")}});
+    return reportUpdates(context, {{pair, updateOne(context, pair, UpdateImage::read(found.image),
+                                                    "the kept image (" + found.label + ")")}});
 }
 
 int updateCommand(Context& context)

@@ -189,7 +189,11 @@ UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Pro
         // Read at every turn as well: the line follows each packet more closely than the view's
         // own sampling would.
         controller.getUpdateView();
-        if (juce::Time::getMillisecondCounterHiRes() - lastChangeMs > stallLimitMs)
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        // A long message still going out is progress too, though the count stands still.
+        if (controller.isSendingWholeSysEx())
+            lastChangeMs = now;
+        if (now - lastChangeMs > stallLimitMs)
         {
             // Stopped answering: the engine ends the update with that reason, then the pedal is let
             // go as unplugging does.

@@ -134,6 +134,7 @@ public:
     int bootLoaderWaitMs = 15000;
     int getBootLoaderWaitMs() const override;
     bool isPedalAway() const override { return following; }
+    bool isSendingWholeSysEx() const override;
 
     // Whether the connected pedal's input port is a port of the model of that name (its normal
     // name or its boot-loader name), by the one matching rule.

@@ -47,6 +47,12 @@ void CoreController::sendMidiMessageNow(const juce::MidiMessage& message)
         connection->sendMidiMessage(message);
 }
 
+bool CoreController::isSendingWholeSysEx() const
+{
+    const auto connection = getCurrentConnection();
+    return connection != nullptr && connection->isSendingWholeSysEx();
+}
+
 void CoreController::connectedDeviceConfigParamUpdate(Stompdeck::DeviceConfigParams params)
 {
     const juce::SpinLock::ScopedLockType guard(deviceLock);

@@ -5,10 +5,12 @@
 
 namespace
 {
+// Blanks before a trailing slash go too: "…/v2 /" would leave a blank at the end of the address.
 juce::String withoutTrailingSlashes(juce::String url)
 {
+    url = url.trimEnd();
     while (url.endsWithChar('/'))
-        url = url.dropLastCharacters(1);
+        url = url.dropLastCharacters(1).trimEnd();
     return url;
 }
 
@@ -43,6 +45,18 @@ CloudSettings CloudSettings::load()
 
 CloudSettings CloudSettings::load(const juce::File& file, const Environment& environment)
 {
+    juce::MemoryBlock bytes;
+    const auto problem = Stompdeck::Files::readUpTo(file, maxFileBytes, bytes);
+    if (problem != Stompdeck::Files::ReadProblem::none && problem != Stompdeck::Files::ReadProblem::missing)
+        juce::Logger::writeToLog("Cloud settings " + file.getFullPathName() + " " +
+                                 Stompdeck::Files::describe(problem, maxFileBytes) + ": not used.");
+    if (problem != Stompdeck::Files::ReadProblem::none)
+        bytes.reset();
+    return fromBytes(bytes.getData(), bytes.getSize(), environment);
+}
+
+CloudSettings CloudSettings::fromBytes(const void* data, size_t size, const Environment& environment)
+{
     CloudSettings settings;
     const std::pair<juce::String*, const char*> fields[] = {
         {&settings.baseUrl, baseUrlKey},
@@ -57,14 +71,9 @@ CloudSettings CloudSettings::load(const juce::File& file, const Environment& env
         {&settings.makerUrl, makerUrlVariable},
     };
 
-    juce::MemoryBlock bytes;
-    if (const auto problem = Stompdeck::Files::readUpTo(file, maxFileBytes, bytes);
-        problem != Stompdeck::Files::ReadProblem::none && problem != Stompdeck::Files::ReadProblem::missing)
-        juce::Logger::writeToLog("Cloud settings " + file.getFullPathName() + " " +
-                                 Stompdeck::Files::describe(problem, maxFileBytes) + ": not used.");
-    else if (problem == Stompdeck::Files::ReadProblem::none)
+    if (size > 0)
     {
-        const auto json = Stompdeck::Json::parse(bytes.getData(), bytes.getSize());
+        const auto json = Stompdeck::Json::parse(data, size);
         if (auto* object = json.getDynamicObject())
             for (const auto& [field, key] : fields)
                 if (object->hasProperty(key))

@@ -44,6 +44,8 @@ struct CloudSettings
     static CloudSettings load();
     // A missing or unreadable file leaves the defaults; a set, non-empty variable wins over both.
     static CloudSettings load(const juce::File& file, const Environment& environment);
+    // The same from the file's bytes (none: the defaults).
+    static CloudSettings fromBytes(const void* data, size_t size, const Environment& environment);
 
     juce::String getTokenUrl() const;    // base address + "/auth/tokens"
     juce::String getFirmwareUrl() const; // base address + "/firmware/"

@@ -26,6 +26,9 @@ public:
     // Whether the pedal's ports are gone and the host waits for it to come back; read from the
     // engine's thread. Meanwhile a missing answer is the unplug's, which the host then reports.
     virtual bool isPedalAway() const { return false; }
+    // Whether a long message is still going out to the pedal; read from the engine's thread.
+    // Deadlines that follow a message start once its transfer has ended.
+    virtual bool isSendingWholeSysEx() const { return false; }
 
     // A port of the pedal's boot loader carries this in its name.
     static bool isBootLoaderName(const juce::String& portName) { return portName.contains("Bootloader"); }

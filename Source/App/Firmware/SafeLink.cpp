@@ -90,10 +90,12 @@ juce::StringArray linkOpenCommand(const juce::String& url)
 
 juce::String linkForLog(const juce::String& url)
 {
-    juce::String shown;
-    for (auto c : CloudConnection::withoutUserPart(url).substring(0, 200))
+    // Control characters go first: dropped afterwards, they could join "https:/\x01/" into the
+    // "://" that the user part is found after.
+    juce::String printable;
+    for (auto c : url)
         if (c >= 0x20 && c != 0x7F)
-            shown += juce::String::charToString(c);
-    return shown;
+            printable += juce::String::charToString(c);
+    return CloudConnection::withoutUserPart(printable).substring(0, 200);
 }
 } // namespace Stompdeck

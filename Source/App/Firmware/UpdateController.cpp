@@ -525,14 +525,22 @@ void UpdateController::checkDeadlines(double now)
             restartBootLoaderPart(UpdateOutcome::Reason::answeredTwice);
         return;
     }
+    // A long message still going out: what follows it is timed from the end of its transfer.
+    if (host.isSendingWholeSysEx())
+    {
+        m_transferSeenMs = now;
+        return;
+    }
+    const double sentAt = std::max(m_sentAtMs, m_transferSeenMs);
+    const double stageStarted = std::max(m_stageStartedMs, m_transferSeenMs);
     const double restartWait = host.getBootLoaderWaitMs() + replyTimeout();
     // A pedal whose ports went answers nothing: the host's wait for it ends the update as an unplug.
-    if (isAwaitingAnswer(state) && now - m_sentAtMs > replyTimeout() && !host.isPedalAway())
+    if (isAwaitingAnswer(state) && now - sentAt > replyTimeout() && !host.isPedalAway())
         m_outcome.reason = UpdateOutcome::Reason::noAnswer;
-    else if (state == State::awaitingBootLoader && now - m_stageStartedMs > restartWait)
+    else if (state == State::awaitingBootLoader && now - stageStarted > restartWait)
         m_outcome.reason = UpdateOutcome::Reason::noBootLoader;
     else if (stageShown(state) == UpdateOutcome::Stage::restartingIntoNewFirmware &&
-             now - m_stageStartedMs > restartWait + (isNoReply(state) ? noReplyPauseMs : 0))
+             now - stageStarted > restartWait + (isNoReply(state) ? noReplyPauseMs : 0))
         m_outcome.reason = UpdateOutcome::Reason::notBooted;
     else
         return;

@@ -132,6 +132,7 @@ private:
     std::size_t m_inFlightPosition = 0;
     double m_sentAtMs = 0;
     double m_stageStartedMs = 0; // when the stage shown last changed
+    double m_transferSeenMs = 0; // the last tick that saw a long message still going out
     int m_bootLoaderRestarts = 0;
     // The part being written (the application's commands, or the boot loader's packets): packets
     // sent and answers counted since its first packet left at m_partStartedMs.

@@ -1,5 +1,6 @@
 #include "Midi/JuceMidiPlatform.h"
 
+#include "Midi/RawMidiStatus.h"
 #include "Midi/SequencerInput.h"
 
 #include <alsa/asoundlib.h>
@@ -7,9 +8,11 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace
@@ -161,7 +164,9 @@ private:
 };
 
 // Sends long SysEx messages through the sequencer on a thread of its own, one after another, in
-// chunks the sequencer's event pool takes; the receiving side joins the chunks again.
+// chunks the sequencer's event pool takes; the receiving side joins the chunks again. To a MIDI
+// device (a pedal on USB) each chunk goes once the device's output buffer has room for it, so the
+// message goes as fast as the device takes it; to any other port at a fixed pace.
 class JuceMidiPlatform::SysExWorker
 {
 public:
@@ -203,7 +208,58 @@ private:
 
     static constexpr size_t chunkSize = static_cast<size_t>(wholeSysExChunkSize);
     static constexpr int stallLimitMs = 30000;
-    static constexpr int chunkPauseUs = 8000; // 256 bytes per 8 ms: 32 KB/s
+    static constexpr int chunkPauseUs = 8000; // 256 bytes per 8 ms: 32 KB/s, for other ports
+    static constexpr int roomPollUs = 250;    // a full-speed USB port drains a chunk in about 0.3 ms
+
+    // The device's output buffer behind a port of the sequencer's kernel client for a card.
+    struct DeviceBuffer
+    {
+        juce::File status;
+        int subdevice = 0;
+    };
+
+    static std::optional<DeviceBuffer> deviceBufferOf(snd_seq_t* seq, int client, int port)
+    {
+        snd_seq_client_info_t* info = nullptr;
+        snd_seq_client_info_alloca(&info);
+        if (snd_seq_get_any_client_info(seq, client, info) < 0 ||
+            snd_seq_client_info_get_type(info) != SND_SEQ_KERNEL_CLIENT)
+            return std::nullopt;
+        const int card = snd_seq_client_info_get_card(info);
+        if (card < 0)
+            return std::nullopt;
+        return DeviceBuffer{Stompdeck::RawMidiStatus::fileFor(card, port),
+                            Stompdeck::RawMidiStatus::subdeviceOf(port)};
+    }
+
+    // Waits until the buffer takes length bytes (or, with length 0, until it is empty). False when
+    // it stays full for stallLimitMs; buffer reset when it does not say how full it is.
+    static bool waitForRoom(std::optional<DeviceBuffer>& buffer, size_t length)
+    {
+        using Clock = std::chrono::steady_clock;
+        int lastRoom = -1;
+        auto lastChange = Clock::now();
+        for (;;)
+        {
+            const auto output = Stompdeck::RawMidiStatus::read(buffer->status, buffer->subdevice);
+            if (!output.known() || static_cast<size_t>(output.size) < length)
+            {
+                buffer.reset();
+                return true;
+            }
+            if (length > 0 ? static_cast<size_t>(output.room) >= length : output.room == output.size)
+                return true;
+            const auto now = Clock::now();
+            if (output.room != lastRoom)
+            {
+                lastRoom = output.room;
+                lastChange = now;
+            }
+            else if (now - lastChange > std::chrono::milliseconds(stallLimitMs))
+                return false;
+            ::usleep(roomPollUs);
+        }
+    }
 
     // The kernel's event pool fills faster than the receiver drains it: wait for room rather
     // than drop a chunk, which would break the message.
@@ -235,24 +291,39 @@ private:
                                        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
         if (port >= 0 && snd_seq_connect_to(seq, port, job.client, job.port) >= 0)
         {
+            // Known once connected: the connection opens the device's buffer.
+            auto buffer = deviceBufferOf(seq, job.client, job.port);
+            bool delivered = true;
             for (size_t offset = 0; offset < job.bytes.size(); offset += chunkSize)
             {
+                const auto length = std::min(chunkSize, job.bytes.size() - offset);
+                if (buffer.has_value() && !waitForRoom(buffer, length))
+                {
+                    delivered = false;
+                    break;
+                }
                 snd_seq_event_t event;
                 snd_seq_ev_clear(&event);
                 snd_seq_ev_set_source(&event, port);
                 snd_seq_ev_set_subs(&event);
                 snd_seq_ev_set_direct(&event);
-                snd_seq_ev_set_sysex(
-                    &event, static_cast<unsigned int>(std::min(chunkSize, job.bytes.size() - offset)),
-                    const_cast<std::uint8_t*>(job.bytes.data() + offset));
+                snd_seq_ev_set_sysex(&event, static_cast<unsigned int>(length),
+                                     const_cast<std::uint8_t*>(job.bytes.data() + offset));
                 if (!outputWhenRoom(seq, event))
+                {
+                    delivered = false;
                     break;
+                }
                 // The receiving client's queue is small and a full one drops chunks, so the
                 // sender keeps to a rate receivers keep up with.
-                ::usleep(chunkPauseUs);
+                if (!buffer.has_value())
+                    ::usleep(chunkPauseUs);
             }
             snd_seq_drain_output(seq);
             snd_seq_sync_output_queue(seq);
+            // Finished once the device has taken the last byte, not when it was handed over.
+            if (delivered && buffer.has_value())
+                waitForRoom(buffer, 0);
         }
         snd_seq_close(seq);
     }

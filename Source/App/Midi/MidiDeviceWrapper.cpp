@@ -60,6 +60,12 @@ public:
         sendWhole(message);
     }
 
+    bool busy()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return wholeSysExRunning;
+    }
+
 private:
     MidiPlatform& platform;
     std::shared_ptr<MidiPlatform::OutputPort> port;
@@ -160,6 +166,11 @@ bool MidiDeviceWrapper::startMidiDevice()
         return false;
     inputPort->start();
     return true;
+}
+
+bool MidiDeviceWrapper::isSendingWholeSysEx() const
+{
+    return sendQueue != nullptr && sendQueue->busy();
 }
 
 void MidiDeviceWrapper::sendMidiMessage(const juce::MidiMessage& message)

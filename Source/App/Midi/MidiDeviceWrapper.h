@@ -16,6 +16,8 @@ public:
     virtual ~IMidiDeviceWrapper() = default;
     virtual void sendMidiMessage(const juce::MidiMessage& message) = 0;
     virtual bool startMidiDevice() = 0;
+    // A whole SysEx is going out, or waits to.
+    virtual bool isSendingWholeSysEx() const { return false; }
 };
 
 // Receives the input port's messages on the platform's MIDI thread.
@@ -52,6 +54,7 @@ public:
 
     void sendMidiMessage(const juce::MidiMessage& message) override;
     bool startMidiDevice() override;
+    bool isSendingWholeSysEx() const override;
 
     // Messages longer than this go through the whole-SysEx sender.
 #if JUCE_LINUX

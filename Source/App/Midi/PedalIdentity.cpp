@@ -101,15 +101,10 @@ PedalIdentity PedalIdentity::fromSysfs(const juce::File& root, int card)
 
 juce::String PedalIdentity::textFromBytes(const char* bytes, int size)
 {
-    if (size <= 0)
+    // A serial is the device's own string: bytes that are not UTF-8 say nothing to go by.
+    if (size <= 0 || !juce::CharPointer_UTF8::isValidString(bytes, size))
         return {};
-    if (juce::CharPointer_UTF8::isValidString(bytes, size))
-        return juce::String::fromUTF8(bytes, size);
-    std::string ascii;
-    for (int i = 0; i < size && bytes[i] != 0; ++i)
-        if (static_cast<unsigned char>(bytes[i]) < 0x80)
-            ascii += bytes[i];
-    return juce::String(ascii);
+    return juce::String::fromUTF8(bytes, size);
 }
 
 PedalIdentity PedalIdentity::fromUsbTexts(const juce::String& interfaceName, const juce::String& deviceName,

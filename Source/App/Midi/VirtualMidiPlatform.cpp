@@ -452,7 +452,7 @@ void VirtualMidiPlatform::pace()
                                  static_cast<size_t>(wholeSysExChunkSize) - 1) /
                                 static_cast<size_t>(wholeSysExChunkSize);
             const auto transfer =
-                std::chrono::microseconds(static_cast<long>(chunks) * wholeSysExChunkPauseUs);
+                std::chrono::microseconds(static_cast<long>(chunks) * wholeSysExChunkPauseUs.load());
             if (pacedChanged.wait_for(guard, transfer, [this] { return stopping; }))
                 return;
             // In the delivery order at the moment the last chunk went out.

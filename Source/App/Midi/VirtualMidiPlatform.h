@@ -54,8 +54,8 @@ public:
     std::atomic<int> wholeSysExSends{0};
 
     // A whole SysEx takes this long per chunk before it arrives, as on a sequencer that paces
-    // its chunks, so that what is sent behind it has to wait for it.
-    static constexpr int wholeSysExChunkPauseUs = 100;
+    // its chunks, so that what is sent behind it has to wait for it; larger for a slow link.
+    std::atomic<int> wholeSysExChunkPauseUs{100};
 
     juce::Array<juce::MidiDeviceInfo> getAvailableInputs() override;
     juce::Array<juce::MidiDeviceInfo> getAvailableOutputs() override;

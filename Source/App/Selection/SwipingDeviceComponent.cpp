@@ -123,6 +123,10 @@ const juce::Image& SwipingDeviceComponent::scaledPicture(const Device& device, j
     auto found = scaledPictures.find(&device);
     if (found != scaledPictures.end())
         return found->second;
+    // Only the pictures on screen are kept: a carousel of hundreds of models would keep them all.
+    for (auto it = scaledPictures.begin(); it != scaledPictures.end();)
+        it = it->first == shownDevice || it->first == incomingDevice ? std::next(it)
+                                                                     : scaledPictures.erase(it);
     juce::Image scaled;
     const auto picture = Stompdeck::introPicture(device);
     if (picture.isValid() && !area.isEmpty())

@@ -47,6 +47,8 @@ public:
 
     // Horizontal offset of the shown model at a frame of the slide, for a width w.
     static int slideOffset(int frame, int w);
+    // The scaled pictures kept: those of the models on screen.
+    size_t scaledPictureCount() const { return scaledPictures.size(); }
 
     int frame = 0;
     Device* shownDevice = nullptr;

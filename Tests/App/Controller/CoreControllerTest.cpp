@@ -202,6 +202,29 @@ TEST_F(ControllerFixture, SingleMessageNoReplyUpdateSimulatesItsProgress)
     ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 5000));
 }
 
+// One long message on a slow link outlasts every deadline of the update while it goes out: they
+// start once it has.
+TEST_F(ControllerFixture, ALongMessageOnASlowLinkIsTimedFromTheEndOfItsTransfer)
+{
+    options.replyMode = false;
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20 Bootloader"));
+    controller->bootLoaderWaitMs = 1000;
+    CoreControllerProbe::engine(*controller)->replyTimeoutMs = 500;
+    platform.wholeSysExChunkPauseUs = 4000;
+    // About 800 chunks: over three seconds on the way, against deadlines of 1.7 s.
+    const auto bytes =
+        FirmwareImage::build(options.address, {{0x0B, 0}}, std::vector<std::uint8_t>(200 * 1024, 0x11));
+    ASSERT_TRUE(firmwareFile.getFile().replaceWithData(bytes.getData(), bytes.getSize()));
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    controller->startUpdateFirmwareWithNoReplyFromDevice(firmwareFile.getFile());
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded) || statusIs(Status::Failed); }, 20000));
+    EXPECT_TRUE(statusIs(Status::Succeeded))
+        << CoreControllerProbe::engine(*controller)->getOutcome().failureText() << " after "
+        << (juce::Time::getMillisecondCounterHiRes() - started) << " ms";
+    EXPECT_EQ(pedal->getFirmwarePacketCount(), 1);
+}
+
 TEST_F(ControllerFixture, BootLoaderThatNeverAppearsEndsInDisconnectAndFailure)
 {
     options.bootLoaderNeverAppears = true;

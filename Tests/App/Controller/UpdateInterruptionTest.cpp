@@ -182,7 +182,7 @@ TEST_F(UpdateInterruption, APedalThatAnswersTwiceNeverSucceedsEvenWithALenientBo
 TEST_F(UpdateInterruption, EveryUpdateThatEndsLeavesItsHistoryLine)
 {
     const auto history = uniqueTempFolder("controller-history").getChildFile("history.jsonl");
-    controller->historyFile = history;
+    CoreControllerProbe::historyFile(*controller) = history;
     plugPedal();
     ASSERT_TRUE(choose("KV-20"));
     writeImage(image);

@@ -99,6 +99,10 @@ TEST(CloudAnswers, SizesAreNeverNegativeAndNeverOverflow)
     EXPECT_EQ(CloudAnswers::byteCount(juce::var("x")), 0);
     EXPECT_EQ(CloudAnswers::byteCount(juce::var(1e300)), std::numeric_limits<juce::int64>::max());
     EXPECT_EQ(CloudAnswers::byteCount({}), 0);
+    EXPECT_EQ(CloudAnswers::byteCount(juce::var("12abc")), 12) << "the leading number, as before";
+    // An exponent past the range of an int: too large, not wrapped round to a tiny number.
+    EXPECT_EQ(CloudAnswers::byteCount(juce::var("639386134.E7212968555")),
+              std::numeric_limits<juce::int64>::max());
 }
 
 TEST(CloudAnswers, DescriptionAndItsFiles)

@@ -126,6 +126,11 @@ TEST(CorvantaCloudSettingsFile, EnvironmentWinsOverFileWhichWinsOverDefaults)
     EXPECT_EQ(settings.clientSecret, "ffee");
     EXPECT_EQ(settings.makerUrl, "https://maker.example.org");
 
+    file.replaceWithText(R"({"baseUrl": "https://fw.example.org/api/v2 /\t/ "})");
+    environment.clear();
+    EXPECT_EQ(CloudSettings::load(file, lookup).baseUrl, "https://fw.example.org/api/v2")
+        << "blanks between trailing slashes go with them";
+
     file.replaceWithText("{ not json");
     environment.clear();
     settings = CloudSettings::load(file, lookup);

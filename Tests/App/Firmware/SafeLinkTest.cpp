@@ -45,5 +45,7 @@ TEST(SafeLink, OpenedThroughAnArgumentVectorAndLoggedWithoutControlCharacters)
     EXPECT_EQ(command[1], "https://a.com/x?y=1&z=2") << "the address is one argument, unchanged";
     EXPECT_EQ(Stompdeck::linkForLog("https://a.com/\n\x01x"), "https://a.com/x");
     EXPECT_EQ(Stompdeck::linkForLog("https://alice:s3cr3t@a.com/x"), "https://a.com/x");
+    EXPECT_EQ(Stompdeck::linkForLog("https:/\x15/alice:s3cr3t@a.com/x"), "https://a.com/x")
+        << "a control character inside the \"://\" does not hide the user part";
     EXPECT_EQ(Stompdeck::linkForLog(juce::String::repeatedString("a", 500)).length(), 200);
 }

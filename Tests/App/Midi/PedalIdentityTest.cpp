@@ -68,6 +68,10 @@ TEST(PedalIdentity, ReadFromTheUsbDeviceBehindASoundCard)
     ASSERT_TRUE(bigSerial.getChildFile("serial").replaceWithText(juce::String::repeatedString("S", 4000)));
     ASSERT_TRUE(bigSerial.getChildFile("6-1:1.0").createDirectory());
     sysfs.card(6, bigSerial.getChildFile("6-1:1.0"));
+    auto brokenSerial = sysfs.device("usb7/7-1");
+    ASSERT_TRUE(brokenSerial.getChildFile("serial").replaceWithData("AB\xe2\x82", 4));
+    ASSERT_TRUE(brokenSerial.getChildFile("7-1:1.0").createDirectory());
+    sysfs.card(7, brokenSerial.getChildFile("7-1:1.0"));
 
     const struct
     {
@@ -82,6 +86,7 @@ TEST(PedalIdentity, ReadFromTheUsbDeviceBehindASoundCard)
         {"a root hub is no pedal", 4, ""},
         {"a link to nothing", 5, ""},
         {"a serial too long to be one", 6, "usb-6-1"},
+        {"a serial that is not UTF-8", 7, "usb-7-1"},
         {"no such card", 9, ""},
         {"no card at all (a software client)", -1, ""},
     };
@@ -141,15 +146,15 @@ TEST(PedalIdentity, TheVirtualSystemGivesEachDeviceAPlaceOfItsOwn)
     EXPECT_FALSE(platform.getPortOwner("no-such-port").identity.isKnown());
 }
 
-// What sysfs holds is outside bytes: a serial that is not UTF-8 keeps its ASCII bytes and is read
-// without reading past its end.
-TEST(PedalIdentity, BytesThatAreNotUtf8KeepTheirAsciiBytesOnly)
+// What sysfs holds is outside bytes: a serial that is not UTF-8 is none, read without reading past
+// its end.
+TEST(PedalIdentity, BytesThatAreNotUtf8AreNoText)
 {
     EXPECT_EQ(PedalIdentity::textFromBytes("1-1.2", 5), "1-1.2");
     EXPECT_EQ(PedalIdentity::textFromBytes("SN\xff"
                                            "42",
                                            5),
-              "SN42");
+              "");
     EXPECT_EQ(PedalIdentity::textFromBytes("\xc3\xa9t\xc3\xa9", 6),
               juce::String::fromUTF8("\xc3\xa9t\xc3\xa9"));
     EXPECT_EQ(PedalIdentity::textFromBytes("\xe2\x82", 2), "");

@@ -75,3 +75,22 @@ TEST_F(CarouselTile, TheChosenTileStaysChosenAcrossPortChanges)
     ASSERT_TRUE(onDevicePage());
     EXPECT_EQ(CoreController::getInstance()->getCurrentInputIdentifier(), second);
 }
+
+// The carousel rotating through every model keeps the scaled pictures of the models on screen
+// only, not one for each model it has shown.
+TEST_F(CarouselTile, ScaledPicturesAreKeptOnlyForTheModelsOnScreen)
+{
+    open();
+    auto& area = carousel().getDeviceArea();
+    ASSERT_GE(devices.size(), 3);
+    for (int round = 0; round < 2; ++round)
+        for (auto* device : devices)
+        {
+            area.switchDevice(device, false);
+            juce::Image image(juce::Image::RGB, juce::jmax(1, area.getWidth()),
+                              juce::jmax(1, area.getHeight()), true);
+            juce::Graphics g(image);
+            area.paintEntireComponent(g, true);
+            EXPECT_LE(area.scaledPictureCount(), 2u) << device->devicename;
+        }
+}
