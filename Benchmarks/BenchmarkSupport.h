@@ -55,6 +55,31 @@ inline juce::File writeImage(int packets, int bytesPerPacket)
     return file;
 }
 
+// A whole update of that many packets, each that long: the running firmware's part, the restart
+// into the boot loader, the boot loader's blocks and its last one, after which the pedal boots the
+// new version.
+inline juce::File writeBootingImage(int packets, int bytesPerPacket)
+{
+    using Stompdeck::PacketType;
+    juce::MemoryOutputStream out;
+    const std::vector<std::uint8_t> payload(static_cast<size_t>(bytesPerPacket - 11), 0x55);
+    const auto write = [&](PacketType type, std::uint8_t sub)
+    {
+        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(
+            0x00, 0x01, 0x57, Stompdeck::byteOf(type), sub, payload, 0);
+        out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
+    };
+    write(PacketType::applicationData, 0);
+    write(PacketType::applicationEnd, 0);
+    write(PacketType::command, Stompdeck::byteOf(Stompdeck::PacketSubType::restartIntoBootLoader));
+    for (int i = 3; i < packets - 1; ++i)
+        write(PacketType::bootLoaderData, 0);
+    write(PacketType::bootLoaderEnd, 0);
+    auto file = juce::File::createTempFile(".syx");
+    file.replaceWithData(out.getData(), out.getDataSize());
+    return file;
+}
+
 // Runs the message loop until condition holds or the time is up; returns whether it holds.
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {

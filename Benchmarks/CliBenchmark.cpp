@@ -52,7 +52,7 @@ BENCHMARK(BM_CliVersionStartToFirstByte)->UseManualTime()->Unit(benchmark::kMill
 static void BM_CliReplyModeUpdate(benchmark::State& state)
 {
     const int packets = static_cast<int>(state.range(0));
-    const auto image = writeImage(packets, 256);
+    const auto image = writeBootingImage(packets, 256);
     const auto report = uniqueTempFolder("cli-bench").getChildFile("pedals.json");
     for (auto _ : state)
     {

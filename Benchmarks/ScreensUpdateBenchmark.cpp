@@ -21,7 +21,7 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
         return;
     }
     const int packets = static_cast<int>(state.range(0));
-    const auto image = writeImage(packets, 256);
+    const auto image = writeBootingImage(packets, 256);
     // Answers every box with its last button, as a person closing it would.
     ScriptedDialogs dialogs;
     StompdeckLookAndFeel look;
@@ -62,7 +62,8 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
             };
             if (!pumpUntil(succeeded, 120000))
             {
-                state.SkipWithError("the update did not succeed");
+                state.SkipWithError(
+                    ("the update did not succeed: " + dialogs.shown().joinIntoString(" / ")).toRawUTF8());
                 break;
             }
         }
@@ -76,8 +77,10 @@ static void BM_ReplyModeUpdateThroughTheScreens(benchmark::State& state)
     juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     image.deleteFile();
 }
+// One run: the pedal keeps the version it booted, and the same image again would rightly be told
+// that it left the pedal on the version it had.
 BENCHMARK(BM_ReplyModeUpdateThroughTheScreens)
     ->Arg(4096)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(3);
+    ->Iterations(1);
