@@ -5,6 +5,7 @@
 #include "Firmware/UpdateController.h"
 #include "Midi/MidiPortMatch.h"
 #include "Log/Common.h"
+#include "Log/UserFolders.h"
 
 CoreController::~CoreController() = default;
 
@@ -113,6 +114,10 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pMidiDeviceManager->addChangeListener(this);
     m_pMidiDeviceManager->startThread();
 
+    m_pMemoryWriter = std::make_shared<MemoryWriter>(Stompdeck::UserFolders::places().state.getChildFile("pedals"),
+                                                     logFunction(), writeGapMs);
+    m_pMemory = std::make_unique<ControlMemory>(m_pMemoryWriter, logFunction());
+
     m_pFileChooser = std::make_shared<StompdeckFileChooser>(
         "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
 
@@ -139,6 +144,9 @@ void CoreController::releaseInstance()
     }
     m_pFileChooser.reset();
     versionsRead.clear();
+    // What the pedals were sent is on disk before the log closes.
+    m_pMemory.reset();
+    m_pMemoryWriter.reset();
     if (m_pLogger.load() != nullptr)
     {
         juce::Logger::setCurrentLogger(nullptr);
@@ -154,7 +162,8 @@ void CoreController::writeToLog(const juce::String& message)
 
 bool CoreController::setCurrentConnectedDeviceByIdentifier(const juce::String& inputId,
                                                            const juce::String& outputId,
-                                                           Stompdeck::DeviceConfigParams params)
+                                                           Stompdeck::DeviceConfigParams params,
+                                                           const Device* model)
 {
     if (inputId.isEmpty() || outputId.isEmpty())
         return false;
@@ -163,6 +172,7 @@ bool CoreController::setCurrentConnectedDeviceByIdentifier(const juce::String& i
     connectedDeviceConfigParamUpdate(std::move(params));
     if (!connectDeviceByIdentifier(inputId, outputId))
         return false;
+    openMemory(model);
     // A boot loader gives no version: its query would wait for an answer that never comes.
     if (!isConnectedToBootLoader())
         queryFirmwareVersion();
@@ -214,6 +224,8 @@ void CoreController::forgetFailedOpen()
     m_strCurrentOutputIdentifier = {};
     m_currentIdentity = {};
     stopFollowing();
+    if (m_pMemory != nullptr)
+        m_pMemory->close();
 }
 
 void CoreController::reconnect()
@@ -236,6 +248,9 @@ void CoreController::disconnect()
     m_strCurrentOutputIdentifier = {};
     m_currentIdentity = {};
     connection.reset();
+    if (m_pMemory != nullptr)
+        m_pMemory->close();
+    patternAwaitingAnswer.reset();
     // The recorded status arrives asynchronously: an unplug right after a start finds it not yet
     // Updating, so the engine's own word counts too.
     const bool updating = m_nFirmwareUpdateStatus.load() ==
@@ -404,6 +419,11 @@ void CoreController::followCurrentPedal()
             queryFirmwareVersion();
             return;
         }
+        unplugLine = patternAwaitingAnswer
+                         ? params.deviceName + " was unplugged before it confirmed pattern " +
+                               juce::String(*patternAwaitingAnswer) + "."
+                         : params.deviceName + " was unplugged.";
+        writeToLog("CoreController::changeListenerCallback-- " + unplugLine);
         disconnect();
         return;
     }

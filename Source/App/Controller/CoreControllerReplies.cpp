@@ -64,8 +64,10 @@ void CoreController::writePatternEditData(const Stompdeck::PatterAnimationData& 
     const auto message =
         build->buildSysexMessageWithSubtype(params.modelId(0), params.modelId(1), params.modelId(2), 0x5E,
                                             0x00, build->transformFilterAnimationDataToSysExFormat(data), 0);
-    if (isSendable(message))
-        sendMidiMessageNow(message);
+    if (!isSendable(message))
+        return;
+    sendMidiMessageNow(message);
+    patternAwaitingAnswer = data.number;
 }
 
 void CoreController::readPatternEditData(const unsigned char& index)
@@ -111,6 +113,10 @@ void CoreController::handleSysexMessage(const juce::MidiMessage& message)
             m_pNoticeReceiver->firmwareVersionResponse(reply->versionText());
         break;
     case Kind::patternWritten:
+        // Stored: its edits are the pedal's now.
+        if (reply->status == 0)
+            forgetUnsentPatterns();
+        patternAwaitingAnswer.reset();
         if (m_pNoticeReceiver != nullptr)
             m_pNoticeReceiver->writePatternDeviceReply(reply->status);
         break;

@@ -127,6 +127,12 @@ void DeviceComponent::menuSelected(const juce::String& name)
     {
         showPage(pattern);
         pattern.device = device;
+        // Edits an unplug cut short come back instead of the pedal's pattern 1.
+        if (const auto unsent = CoreController::getInstance()->takeUnsentPattern())
+        {
+            pattern.showUnsent(*unsent);
+            return;
+        }
         pattern.freq.setSelectedItemIndex(0, juce::sendNotificationAsync);
         pattern.pattern.setSelectedItemIndex(0, juce::sendNotificationAsync);
         CoreController::getInstance()->readPatternEditData(1);

@@ -1,5 +1,7 @@
 #include "Screens/DeviceOptionsComponent.h"
 #include "Catalogue/Profile.h"
+#include "Controller/CoreController.h"
+#include "Style/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 void DeviceOptionsComponent::OptionTitle::paint(juce::Graphics& g)
@@ -18,6 +20,25 @@ DeviceOptionsComponent::DeviceOptionsComponent()
     // It fills itself, so whatever lies behind it is not painted first.
     setOpaque(true);
     addAndMakeVisible(title);
+    addAndMakeVisible(sendAllButton);
+    sendAllButton.onClick = [this]
+    {
+        Stompdeck::DialogBox box;
+        box.title = "Send all";
+        box.text = juce::String::fromUTF8(sendAllQuestion);
+        box.icon = juce::MessageBoxIconType::QuestionIcon;
+        box.buttons = {{"Send", 1}, {"Cancel", 0}};
+        juce::Component::SafePointer<DeviceOptionsComponent> self(this);
+        if (Stompdeck::Dialogs::get().show(box).result == 1 && self != nullptr)
+            CoreController::getInstance()->sendAllControls();
+    };
+}
+
+void DeviceOptionsComponent::showPosition(const juce::String& optionName, double position)
+{
+    for (auto& page : items)
+        if (page->showPosition(optionName, position))
+            return;
 }
 
 void DeviceOptionsComponent::setDevice(Device* d)
@@ -60,6 +81,8 @@ void DeviceOptionsComponent::setDevice(Device* d)
                 each->linkComponent(linkName, codes, position);
         };
     }
+    for (auto& page : items)
+        page->showRemembered();
     const int parentHeight = getParentComponent() != nullptr ? getParentComponent()->getHeight() : 0;
     setSize(getWidth(), juce::jmax(totalHeight, parentHeight));
     resized();
@@ -75,6 +98,8 @@ void DeviceOptionsComponent::resized()
     const int w = juce::jmax(getWidth() - 40, 0);
     const int top = juce::jmin(getHeight(), 60);
     title.setBounds(20, 0, w, top);
+    const int buttonWidth = juce::jmin(w, 100);
+    sendAllButton.setBounds(20 + w - buttonWidth, juce::jmax(0, top / 2 - 15), buttonWidth, juce::jmin(top, 30));
     int y = top;
     for (auto& page : items)
     {

@@ -18,7 +18,10 @@ public:
 
     DeviceOptionsComponent();
 
+    // Builds the pages for device, each control at the position the open pedal's memory holds.
     void setDevice(Device* device);
+    // Moves the control of that option on whichever page holds it, with its lamp, sending nothing.
+    void showPosition(const juce::String& optionName, double position);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -27,6 +30,11 @@ public:
     juce::String firmware;
     Device* device = nullptr;
     OptionTitle title;
+    // Sends every control, after one question.
+    juce::TextButton sendAllButton{"Send all"};
+    static constexpr const char* sendAllQuestion =
+        "Send every control of this page to the pedal, in order? Controls showing \u2013 are sent at their "
+        "starting values.";
     juce::Array<std::shared_ptr<DeviceOptionsItemComponent>> items;
 
 private:

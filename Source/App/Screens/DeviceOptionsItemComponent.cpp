@@ -105,9 +105,9 @@ juce::Component* DeviceOptionsItemComponent::findWidget(const juce::String& widg
     return nullptr;
 }
 
-void DeviceOptionsItemComponent::send(const Device::Option& option, double value)
+void DeviceOptionsItemComponent::send(const Device::Option& option, double position)
 {
-    CoreController::getInstance()->setControlChangeParameter(option.controlvalue, value);
+    CoreController::getInstance()->sendControl(option, position);
 }
 
 void DeviceOptionsItemComponent::link(const Device::Option& option, int position)
@@ -126,7 +126,8 @@ void DeviceOptionsItemComponent::sendState(juce::Component& widget, const Device
         return;
     if (auto* slider = dynamic_cast<juce::Slider*>(&widget))
     {
-        send(option, Stompdeck::OptionValue::sentValue(option, slider->getValue()));
+        send(option, slider->getValue());
+        showKnown(widget, true);
         return;
     }
     int position = 0;
@@ -136,7 +137,8 @@ void DeviceOptionsItemComponent::sendState(juce::Component& widget, const Device
         position = list->getSelectedItemIndex();
     else
         return;
-    send(option, Stompdeck::OptionValue::sentValue(option, position));
+    send(option, position);
+    showKnown(widget, position >= 0);
     link(option, position);
 }
 
@@ -240,7 +242,7 @@ void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
     // The controller takes one or two control numbers; an entry without any names no control.
     for (const auto* data : profile->datas)
         if (!data->controlvalue.isEmpty())
-            CoreController::getInstance()->setControlChangeParameter(data->controlvalue, data->value);
+            CoreController::getInstance()->sendPresetValue(data->controlvalue, data->value);
 }
 
 Profile* DeviceOptionsItemComponent::loadOrReport(juce::File& file)

@@ -76,7 +76,11 @@ DevicePatternComponent::DevicePatternComponent()
             stepLabels[i]->setText(juce::String(grid.steps[i]), juce::dontSendNotification);
     };
     grid.onHover = [this](int column, int row) { showHover(column, row); };
-    grid.onEdited = [this] { forgetNothingRead(); };
+    grid.onEdited = [this]
+    {
+        forgetNothingRead();
+        edited();
+    };
 }
 
 DevicePatternComponent::~DevicePatternComponent()
@@ -112,6 +116,35 @@ void DevicePatternComponent::setPattern(int number, const unsigned char* steps,
     forgetNothingRead();
     selectNumber(number);
     grid.setPatterns(steps, patterns);
+    // The grid shows what the pedal holds: no edit of it is waiting any more.
+    CoreController::getInstance()->forgetUnsentPatterns();
+}
+
+void DevicePatternComponent::showUnsent(const Stompdeck::PatterAnimationData& data)
+{
+    const int number = static_cast<int>(static_cast<std::int32_t>(data.number));
+    freq.setSelectedItemIndex(number / 12, juce::dontSendNotification);
+    pattern.setSelectedItemIndex(number % 12 - 1, juce::dontSendNotification);
+    unsigned long long masks[DevicePatternGridComponent::rows];
+    std::copy(data.patterns.begin(), data.patterns.end(), masks);
+    forgetNothingRead();
+    grid.setPatterns(data.steps.data(), masks);
+    edited();
+}
+
+Stompdeck::PatterAnimationData DevicePatternComponent::currentPattern() const
+{
+    Stompdeck::PatterAnimationData data;
+    data.number = getPatternNumber();
+    unsigned long long masks[DevicePatternGridComponent::rows];
+    grid.getPatterns(data.steps.data(), masks);
+    std::copy(std::begin(masks), std::end(masks), data.patterns.begin());
+    return data;
+}
+
+void DevicePatternComponent::edited()
+{
+    CoreController::getInstance()->patternEdited(currentPattern());
 }
 
 void DevicePatternComponent::showNothingRead()
@@ -153,11 +186,10 @@ void DevicePatternComponent::resetPattern()
     const auto json = device != nullptr ? loadFactoryPatterns(*device) : juce::var();
     forgetNothingRead();
     if (!findFactoryPattern(json, number, steps, masks))
-    {
         grid.clear();
-        return;
-    }
-    grid.setPatterns(steps, masks);
+    else
+        grid.setPatterns(steps, masks);
+    edited();
 }
 
 void DevicePatternComponent::confirmAndSend()
@@ -177,12 +209,7 @@ void DevicePatternComponent::confirmAndSend()
     if (Stompdeck::Dialogs::get().show(box).result != 1)
         return;
 
-    Stompdeck::PatterAnimationData data;
-    data.number = getPatternNumber();
-    unsigned long long masks[DevicePatternGridComponent::rows];
-    grid.getPatterns(data.steps.data(), masks);
-    std::copy(std::begin(masks), std::end(masks), data.patterns.begin());
-    CoreController::getInstance()->writePatternEditData(data);
+    CoreController::getInstance()->writePatternEditData(currentPattern());
 }
 
 void DevicePatternComponent::buttonClicked(juce::Button* button)
@@ -193,6 +220,7 @@ void DevicePatternComponent::buttonClicked(juce::Button* button)
     {
         forgetNothingRead();
         grid.clear();
+        edited();
     }
     else if (button == &sendButton)
         confirmAndSend();

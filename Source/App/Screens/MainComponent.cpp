@@ -46,6 +46,8 @@ void MainComponent::configureDeviceComponent()
     deviceComponent->setBounds(getLocalBounds());
     deviceComponent->onBack = [this]
     {
+        // Left by choice: edits not sent are let go, as the grid is.
+        CoreController::getInstance()->forgetUnsentPatterns();
         CoreController::getInstance()->disconnect();
         backToCarousel();
     };
@@ -80,13 +82,14 @@ void MainComponent::deviceChosen(Device* device, const juce::String& identifier)
     }
     currentDevice = device;
     currentIdentifier = identifier;
+    swipingComponent->showNote({});
     const bool bootLoader = bootLoaderPorts.contains(identifier) ? bootLoaderPorts[identifier] : false;
     const auto output =
         outputIdentifiers.contains(identifier) ? outputIdentifiers[identifier] : juce::String();
     // A pedal that did not open has already been left (after its "Error" box): its page is not set
     // up behind the carousel.
     if (CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(identifier, output,
-                                                                             convertToDeviceParams(device)))
+                                                                             convertToDeviceParams(device), device))
         deviceComponent->setDevice(device, bootLoader);
 }
 
@@ -138,6 +141,7 @@ void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiD
         return;
     CoreController::getInstance()->disconnect();
     backToCarousel();
+    swipingComponent->showNote(CoreController::getInstance()->takeUnplugLine());
 }
 
 void MainComponent::openFirmwareFile(const juce::File& file)
@@ -311,4 +315,10 @@ void MainComponent::readPatternDeviceReply(std::uint8_t, const Stompdeck::Patter
 {
     if (deviceComponent != nullptr && deviceComponent->isVisible())
         deviceComponent->setPattern(data);
+}
+
+void MainComponent::controlMovedOnPedal(const juce::String& optionName, double position)
+{
+    if (deviceComponent != nullptr && deviceComponent->device != nullptr)
+        deviceComponent->general.getOptions().showPosition(optionName, position);
 }

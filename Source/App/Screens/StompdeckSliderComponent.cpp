@@ -39,6 +39,8 @@ juce::NormalisableRange<double> StompdeckSliderComponent::rangeFor(const Device:
 
 juce::String StompdeckSliderComponent::getTextFromValue(double value)
 {
+    if (StompdeckLookAndFeel::isValueUnknown(*this))
+        return StompdeckLookAndFeel::unknownValueText();
     if (!option->keyarray.isEmpty() && value >= 0.0 && value < static_cast<double>(option->keyarray.size()))
         return option->keyarray[static_cast<int>(value)];
 
