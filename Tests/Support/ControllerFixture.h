@@ -9,6 +9,7 @@
 #include "Protocol/MidiMessageBuild.h"
 #include "Support/FirmwareImage.h"
 #include "Support/MessageLoop.h"
+#include "Support/TempFolder.h"
 
 // Records every notice the controller gives, in order.
 class RecordingReceiver : public IInvokeNoticeFromBLL
@@ -90,6 +91,8 @@ protected:
     void SetUp() override
     {
         MidiDeviceManager::runOnceSoftStart = false;
+        // Each test's pedals start with nothing remembered, whatever ran before it in this process.
+        ::setenv("XDG_STATE_HOME", uniqueTempFolder("state").getFullPathName().toRawUTF8(), 1);
         options.restartDelayMs = 300;
         controller->initialize(platform);
         controller->setNoticeReceiver(&receiver);

@@ -1,4 +1,5 @@
 #include "Support/ScreenFixture.h"
+#include "Support/TempFolder.h"
 #include "Shell/Main.h"
 
 void ScreenFixture::SetUp()
@@ -6,6 +7,8 @@ void ScreenFixture::SetUp()
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no display (run the tests under Xvfb)";
     MidiDeviceManager::runOnceSoftStart = false;
+    // Each test's pedals start with nothing remembered, whatever ran before it in this process.
+    ::setenv("XDG_STATE_HOME", uniqueTempFolder("state").getFullPathName().toRawUTF8(), 1);
     MidiPlatform::setDefault(&platform);
     // As the application does: its look, and so its fonts, are the default.
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
