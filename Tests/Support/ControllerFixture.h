@@ -22,6 +22,7 @@ public:
     juce::Array<int> writeReplies;
     std::vector<std::pair<int, Stompdeck::PatterAnimationData>> readReplies;
     int portListChanges = 0;
+    std::vector<std::pair<juce::String, double>> moves;
 
     void firmwareVersionResponse(const juce::String& version) override
     {
@@ -44,6 +45,10 @@ public:
         events.add("status " + juce::String(static_cast<int>(status)));
     }
     void writePatternDeviceReply(std::uint8_t status) override { writeReplies.add(status); }
+    void controlMovedOnPedal(const juce::String& optionName, double position) override
+    {
+        moves.emplace_back(optionName, position);
+    }
     void readPatternDeviceReply(std::uint8_t status, const Stompdeck::PatterAnimationData& data) override
     {
         readReplies.emplace_back(status, data);

@@ -99,7 +99,7 @@ std::optional<PedalMemory> PedalMemory::read(const void* data, size_t size, cons
     if (!reading.ok())
         return (problem = "it is not JSON (" + reading.describe() + ")"), std::nullopt;
     const auto& root = reading.value;
-    if (!root.isObject())
+    if (root.getDynamicObject() == nullptr || root.isArray())
         return (problem = "it is not a JSON object"), std::nullopt;
     if (!Stompdeck::Convert::get(root, "format").isInt() || static_cast<int>(root["format"]) != format)
         return (problem = "it is not of format " + juce::String(format)), std::nullopt;
