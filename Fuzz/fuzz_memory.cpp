@@ -11,7 +11,8 @@ const Device& model()
 {
     static const std::unique_ptr<Device> device = []
     {
-        auto json = juce::JSON::parse(R"({"devicename": "KV-20", "general": [{"name": "A", "lines": [{"options": [
+        auto json =
+            juce::JSON::parse(R"({"devicename": "KV-20", "general": [{"name": "A", "lines": [{"options": [
             {"name": "level", "type": "RotarySlider", "controlvalue": [7], "min": 0, "max": 127},
             {"name": "depth", "type": "RotarySlider", "controlvalue": [12], "min": 0, "max": 10, "step": 0.5},
             {"name": "sync", "type": "Switch", "controlvalue": [18], "valuearray": [0, 127]},
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (!memory.has_value())
         return 0;
     const auto text = memory->toJson();
-    const auto again = PedalMemory::read(text.toRawUTF8(), text.getNumBytesAsUTF8(), model(), "usb-1-1", problem);
+    const auto again =
+        PedalMemory::read(text.toRawUTF8(), text.getNumBytesAsUTF8(), model(), "usb-1-1", problem);
     FUZZ_CHECK(again.has_value());
     FUZZ_CHECK(again->positions == memory->positions && again->unsentPatterns == memory->unsentPatterns);
     return 0;

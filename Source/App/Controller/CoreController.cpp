@@ -114,8 +114,8 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pMidiDeviceManager->addChangeListener(this);
     m_pMidiDeviceManager->startThread();
 
-    m_pMemoryWriter = std::make_shared<MemoryWriter>(Stompdeck::UserFolders::places().state.getChildFile("pedals"),
-                                                     logFunction(), writeGapMs);
+    m_pMemoryWriter = std::make_shared<MemoryWriter>(
+        Stompdeck::UserFolders::places().state.getChildFile("pedals"), logFunction(), writeGapMs);
     m_pMemory = std::make_unique<ControlMemory>(m_pMemoryWriter, logFunction());
 
     m_pFileChooser = std::make_shared<StompdeckFileChooser>(

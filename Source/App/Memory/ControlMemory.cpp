@@ -5,8 +5,7 @@
 
 namespace
 {
-template <typename Visit>
-void eachSetting(const Device& model, Visit visit)
+template <typename Visit> void eachSetting(const Device& model, Visit visit)
 {
     for (const auto* item : model.general)
         for (const auto* line : item->lines)
@@ -98,8 +97,8 @@ juce::Array<std::pair<const Device::Option*, double>> ControlMemory::fromPedal(i
                         const auto known = positionOf(option.name);
                         const int before = static_cast<int>(Stompdeck::OptionValue::sentValue(
                             option, known ? *known : Stompdeck::OptionValue::startingPosition(option)));
-                        sent = numbers[1] == number ? (before & ~0x7F) | value
-                                                    : (before & 0x7F) | (value << 7);
+                        sent =
+                            numbers[1] == number ? (before & ~0x7F) | value : (before & 0x7F) | (value << 7);
                     }
                     if (sent < 0)
                         return;
@@ -109,8 +108,8 @@ juce::Array<std::pair<const Device::Option*, double>> ControlMemory::fromPedal(i
     return moved;
 }
 
-std::optional<std::pair<const Device::Option*, double>> ControlMemory::settingFor(const juce::Array<int>& numbers,
-                                                                                  int value) const
+std::optional<std::pair<const Device::Option*, double>>
+ControlMemory::settingFor(const juce::Array<int>& numbers, int value) const
 {
     std::optional<std::pair<const Device::Option*, double>> found;
     if (model == nullptr || numbers.isEmpty())

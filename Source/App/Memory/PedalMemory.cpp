@@ -47,7 +47,8 @@ bool readPattern(const juce::var& entry, Stompdeck::PatterAnimationData& pattern
             mask.toString().length() > 18 ||
             !mask.toString().substring(2).containsOnly("0123456789abcdefABCDEF") ||
             mask.toString().length() < 3)
-            return (problem = "pattern " + juce::String(pattern.number) + " has a row that is not one"), false;
+            return (problem = "pattern " + juce::String(pattern.number) + " has a row that is not one"),
+                   false;
         pattern.steps[static_cast<size_t>(i)] = static_cast<std::uint8_t>(value);
         pattern.patterns[static_cast<size_t>(i)] = Stompdeck::Convert::hexTextToUint64(mask.toString());
     }
@@ -122,8 +123,8 @@ std::optional<PedalMemory> PedalMemory::read(const void* data, size_t size, cons
         if (option == nullptr)
             return (problem = "\"" + name + "\" is no control of " + device.devicename), std::nullopt;
         const auto& value = property.value;
-        const double position = value.isInt() || value.isInt64() || value.isDouble() ? static_cast<double>(value)
-                                                                                   : std::nan("");
+        const double position =
+            value.isInt() || value.isInt64() || value.isDouble() ? static_cast<double>(value) : std::nan("");
         if (!Stompdeck::OptionValue::isValidPosition(*option, position))
             return (problem = value.toString() + " is out of the range of " + name), std::nullopt;
         memory.positions[name] = position;

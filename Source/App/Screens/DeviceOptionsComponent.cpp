@@ -99,7 +99,8 @@ void DeviceOptionsComponent::resized()
     const int top = juce::jmin(getHeight(), 60);
     title.setBounds(20, 0, w, top);
     const int buttonWidth = juce::jmin(w, 100);
-    sendAllButton.setBounds(20 + w - buttonWidth, juce::jmax(0, top / 2 - 15), buttonWidth, juce::jmin(top, 30));
+    sendAllButton.setBounds(20 + w - buttonWidth, juce::jmax(0, top / 2 - 15), buttonWidth,
+                            juce::jmin(top, 30));
     int y = top;
     for (auto& page : items)
     {

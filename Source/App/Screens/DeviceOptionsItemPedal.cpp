@@ -45,7 +45,8 @@ void DeviceOptionsItemComponent::showRemembered()
         for (const auto& widget : line.components)
         {
             const auto* option = findOption(widget->getName());
-            if (option == nullptr || Stompdeck::OptionValue::kindOf(*option) == Stompdeck::OptionValue::Kind::none)
+            if (option == nullptr ||
+                Stompdeck::OptionValue::kindOf(*option) == Stompdeck::OptionValue::Kind::none)
                 continue;
             const auto position = controller->rememberedPosition(option->name);
             if (position && setQuietly(*widget, *position))

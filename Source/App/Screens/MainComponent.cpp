@@ -88,8 +88,8 @@ void MainComponent::deviceChosen(Device* device, const juce::String& identifier)
         outputIdentifiers.contains(identifier) ? outputIdentifiers[identifier] : juce::String();
     // A pedal that did not open has already been left (after its "Error" box): its page is not set
     // up behind the carousel.
-    if (CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(identifier, output,
-                                                                             convertToDeviceParams(device), device))
+    if (CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(
+            identifier, output, convertToDeviceParams(device), device))
         deviceComponent->setDevice(device, bootLoader);
 }
 

@@ -6,7 +6,8 @@ namespace
 {
 std::unique_ptr<Device> shippedKv20()
 {
-    auto json = Device::parseJsonFile(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/KV-20/config.json"));
+    auto json =
+        Device::parseJsonFile(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/KV-20/config.json"));
     juce::File folder;
     return std::unique_ptr<Device>(Device::parse(json, folder));
 }
@@ -73,7 +74,8 @@ protected:
     juce::StringArray logLinesWith(const juce::String& text) const
     {
         juce::StringArray found;
-        for (const auto& line : juce::StringArray::fromLines(Stompdeck::UserFolders::places().log.loadFileAsString()))
+        for (const auto& line :
+             juce::StringArray::fromLines(Stompdeck::UserFolders::places().log.loadFileAsString()))
             if (line.contains(text))
                 found.add(line);
         return found;
@@ -105,7 +107,8 @@ TEST_F(ControllerMemory, APedalComesBackWithWhatItWasSentAndAnotherOfItsModelWit
 
     // What another run of the application reads from the files.
     controller->flushMemory(true);
-    ControlMemory fromFiles(std::make_shared<MemoryWriter>(controller->getMemoryWriter()->getFolder(), nullptr), {});
+    ControlMemory fromFiles(
+        std::make_shared<MemoryWriter>(controller->getMemoryWriter()->getFolder(), nullptr), {});
     fromFiles.open(*model, ports.getIdentity().location);
     EXPECT_EQ(fromFiles.positionOf("level"), 40.0);
     fromFiles.open(*model, otherPorts.getIdentity().location);
@@ -148,10 +151,11 @@ TEST_F(ControllerMemory, SendAllSendsEverySettingInTheDescriptionsOrder)
 
     EXPECT_EQ(controller->sendAllControls(), 12);
     // The remembered LEVEL, then where the others start: TEMPO at 40, DIVISION's first entry 24.
-    const std::vector<std::pair<int, int>> expected{{7, 40},  {12, 0},  {13, 7},  {46, 40}, {14, 0},
-                                                    {15, 24}, {16, 0},  {17, 0},  {18, 0},  {19, 0},
+    const std::vector<std::pair<int, int>> expected{{7, 40},  {12, 0},  {13, 7}, {46, 40}, {14, 0},
+                                                    {15, 24}, {16, 0},  {17, 0}, {18, 0},  {19, 0},
                                                     {20, 0},  {102, 0}, {103, 0}};
-    ASSERT_TRUE(pumpUntil([&] { return controlChanges(pedal->getReceived()).size() >= before + expected.size(); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return controlChanges(pedal->getReceived()).size() >= before + expected.size(); }));
     const auto all = controlChanges(pedal->getReceived());
     const std::vector<std::pair<int, int>> sent(all.begin() + static_cast<long>(before), all.end());
     EXPECT_EQ(sent, expected);

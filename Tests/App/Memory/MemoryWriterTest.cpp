@@ -18,7 +18,8 @@ namespace
 {
 std::unique_ptr<Device> kv20()
 {
-    auto json = Device::parseJsonFile(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/KV-20/config.json"));
+    auto json =
+        Device::parseJsonFile(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/KV-20/config.json"));
     juce::File folder;
     return std::unique_ptr<Device>(Device::parse(json, folder));
 }
@@ -49,7 +50,8 @@ TEST(MemoryWriter, ADragIsWrittenAtMostOncePerHalfSecond)
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the pace of a drag
     }
     const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     const int during = writer->getWriteCount();
     EXPECT_LE(during, static_cast<int>(elapsed / 500)) << elapsed << " ms";
     memory.close();
@@ -101,7 +103,8 @@ TEST(MemoryWriter, TwoWritersOfOneFileLeaveOneWholeFile)
     second.flush(true);
     const auto text = folder.getChildFile("one.json").loadFileAsString();
     EXPECT_TRUE(text == a || text == b) << text.substring(0, 40);
-    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1)
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(),
+              1)
         << "no temporary file is left";
 }
 
@@ -130,7 +133,8 @@ TEST(MemoryWriter, AFileWrittenWhenTheProgramIsKilledIsWhole)
         int status = 0;
         ::waitpid(child, &status, 0);
         const auto text = file.loadFileAsString();
-        ASSERT_TRUE(text == texts[0] || text == texts[1]) << "round " << round << ": " << text.length() << " chars";
+        ASSERT_TRUE(text == texts[0] || text == texts[1])
+            << "round " << round << ": " << text.length() << " chars";
         EXPECT_FALSE(Stompdeck::Json::parse(text).isVoid());
     }
 }

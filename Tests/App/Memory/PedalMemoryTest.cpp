@@ -7,7 +7,8 @@ namespace
 {
 std::unique_ptr<Device> kv20()
 {
-    auto json = Device::parseJsonFile(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/KV-20/config.json"));
+    auto json =
+        Device::parseJsonFile(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/KV-20/config.json"));
     juce::File folder;
     return std::unique_ptr<Device>(Device::parse(json, folder));
 }
@@ -24,7 +25,8 @@ TEST(PedalMemory, WhatIsWrittenReadsBackTheSame)
     PedalMemory memory;
     memory.model = "KV-20";
     memory.pedal = "usb-9-1";
-    memory.positions = {{"level", 40}, {"depth", 100}, {"sync", 1}, {"shape", 3}, {"engage", 1}, {"tempo", 300}};
+    memory.positions = {{"level", 40}, {"depth", 100}, {"sync", 1},
+                        {"shape", 3},  {"engage", 1},  {"tempo", 300}};
     Stompdeck::PatterAnimationData pattern;
     pattern.number = 3;
     pattern.patterns = {0xFFFFFFFFFFFFFFFFull, 0, 1, 0x8000000000000000ull, 5, 6, 7, 8};
@@ -48,7 +50,8 @@ TEST(PedalMemory, AFileThatIsNotAWholeMemoryOfThisPedalIsRefused)
         {"level=40", "it is not JSON"},
         {"[1, 2]", "it is not a JSON object"},
         {R"({"format": 2, "model": "KV-20", "pedal": "usb-9-1", "controls": {}})", "it is not of format 1"},
-        {R"({"format": 1, "model": "SD-Echo", "pedal": "usb-9-1", "controls": {}})", "it is of SD-Echo, not KV-20"},
+        {R"({"format": 1, "model": "SD-Echo", "pedal": "usb-9-1", "controls": {}})",
+         "it is of SD-Echo, not KV-20"},
         {R"({"format": 1, "model": "KV-20", "pedal": "usb-9-2", "controls": {}})", "it is of another pedal"},
         {head + R"("controls": {"level": 128}})", "128 is out of the range of level"},
         {head + R"("controls": {"level": -1}})", "-1 is out of the range of level"},
