@@ -54,7 +54,9 @@ TEST(OptionValue, APositionIsFoundForEveryValueAPositionSends)
         const auto position = OptionValue::positionOfSent(*described.option, c.sent);
         EXPECT_EQ(position, c.position);
         if (position)
+        {
             EXPECT_EQ(static_cast<int>(OptionValue::sentValue(*described.option, *position)), c.sent);
+        }
     }
 }
 
