@@ -119,7 +119,8 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pMemory = std::make_unique<ControlMemory>(m_pMemoryWriter, logFunction());
 
     m_pFileChooser = std::make_shared<StompdeckFileChooser>(
-        "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
+        "Select the .syx file...",
+        rememberedFolder("syx", juce::File::getSpecialLocation(juce::File::userHomeDirectory)), "*.syx");
 
     m_pCloud = std::make_unique<CorvantaCloud>();
     m_pCloud->startThread();
@@ -147,6 +148,8 @@ void CoreController::releaseInstance()
     // What the pedals were sent is on disk before the log closes.
     m_pMemory.reset();
     m_pMemoryWriter.reset();
+    m_pStateWriter.reset();
+    windowMemory = {};
     if (m_pLogger.load() != nullptr)
     {
         juce::Logger::setCurrentLogger(nullptr);

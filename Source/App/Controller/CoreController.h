@@ -6,6 +6,7 @@
 #include "Controller/StompdeckFileChooser.h"
 #include "Firmware/IFirmwareHost.h"
 #include "Memory/ControlMemory.h"
+#include "Memory/WindowMemory.h"
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/MidiInputCallback.h"
 
@@ -90,6 +91,17 @@ public:
     // writeGapMs apart.
     MemoryWriter* getMemoryWriter() const { return m_pMemoryWriter.get(); }
     static inline int writeGapMs = 500;
+
+    // What the application remembers of its own use (message thread), in the state folder: the
+    // main window's bounds, the tab last shown for each model, the folder each chooser of
+    // WindowMemory::chooserNames last went to (fallback when none is kept or it is gone).
+    std::optional<juce::Rectangle<int>> rememberedWindow() const { return windowMemory.window; }
+    void rememberWindow(const juce::Rectangle<int>& bounds);
+    juce::String rememberedTab(const juce::String& model) const;
+    void rememberTab(const juce::String& model, const juce::String& tab);
+    juce::File rememberedFolder(const juce::String& chooser, const juce::File& fallback) const;
+    // The folder itself, or the folder of a chosen file.
+    void rememberFolder(const juce::String& chooser, const juce::File& chosen);
 
     // Firmware.
     void startUpdateFirmware();
@@ -215,6 +227,10 @@ private:
     std::map<juce::String, juce::String> versionsRead;
     std::shared_ptr<MemoryWriter> m_pMemoryWriter;
     std::unique_ptr<ControlMemory> m_pMemory;
+    std::shared_ptr<MemoryWriter> m_pStateWriter;
+    WindowMemory windowMemory;
+    void loadWindowMemory();
+    void windowMemoryChanged();
     std::optional<std::int64_t> patternAwaitingAnswer; // sent, not yet confirmed
     juce::String unplugLine;
     void openMemory(const Device* model);

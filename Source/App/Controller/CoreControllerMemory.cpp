@@ -1,6 +1,7 @@
 // The memory of the open pedal: what was sent to it and heard from it, and what an unplug cost.
 #include "Controller/CoreController.h"
 
+#include "Catalogue/FileAccess.h"
 #include "Catalogue/OptionValue.h"
 #include "Log/UserFolders.h"
 
@@ -100,11 +101,80 @@ std::optional<Stompdeck::PatterAnimationData> CoreController::takeUnsentPattern(
 
 void CoreController::flushMemory(bool wait)
 {
-    if (m_pMemoryWriter != nullptr)
-        m_pMemoryWriter->flush(wait);
+    for (auto* writer : {m_pMemoryWriter.get(), m_pStateWriter.get()})
+        if (writer != nullptr)
+            writer->flush(wait);
 }
 
 juce::String CoreController::takeUnplugLine()
 {
     return std::exchange(unplugLine, {});
+}
+
+void CoreController::loadWindowMemory()
+{
+    windowMemory = {};
+    const auto file = m_pStateWriter->getFolder().getChildFile(WindowMemory::fileName);
+    juce::MemoryBlock bytes;
+    const auto problem = Stompdeck::Files::readUpTo(file, WindowMemory::maxFileBytes, bytes);
+    if (problem == Stompdeck::Files::ReadProblem::missing)
+        return;
+    juce::String why = Stompdeck::Files::describe(problem, WindowMemory::maxFileBytes);
+    if (problem == Stompdeck::Files::ReadProblem::none)
+        if (auto read = WindowMemory::read(bytes.getData(), bytes.getSize(), why))
+        {
+            windowMemory = std::move(*read);
+            return;
+        }
+    writeToLog("The window's memory is ignored: " + file.getFullPathName() + " " +
+               (problem == Stompdeck::Files::ReadProblem::none ? "is refused: " + why : why));
+}
+
+void CoreController::windowMemoryChanged()
+{
+    if (m_pStateWriter != nullptr)
+        m_pStateWriter->write(WindowMemory::fileName, windowMemory.toJson());
+}
+
+void CoreController::rememberWindow(const juce::Rectangle<int>& bounds)
+{
+    if (bounds.isEmpty() || windowMemory.window == bounds)
+        return;
+    windowMemory.window = bounds;
+    windowMemoryChanged();
+}
+
+juce::String CoreController::rememberedTab(const juce::String& model) const
+{
+    const auto found = windowMemory.tabs.find(model);
+    return found != windowMemory.tabs.end() ? found->second : juce::String();
+}
+
+void CoreController::rememberTab(const juce::String& model, const juce::String& tab)
+{
+    if (model.isEmpty() || !WindowMemory::tabNames.contains(tab) || rememberedTab(model) == tab)
+        return;
+    windowMemory.tabs[model] = tab;
+    windowMemoryChanged();
+}
+
+juce::File CoreController::rememberedFolder(const juce::String& chooser, const juce::File& fallback) const
+{
+    const auto found = windowMemory.folders.find(chooser);
+    if (found == windowMemory.folders.end())
+        return fallback;
+    const juce::File folder(found->second);
+    return folder.isDirectory() ? folder : fallback;
+}
+
+void CoreController::rememberFolder(const juce::String& chooser, const juce::File& chosen)
+{
+    if (!WindowMemory::chooserNames.contains(chooser) || chosen == juce::File())
+        return;
+    const auto folder = chosen.isDirectory() ? chosen : chosen.getParentDirectory();
+    auto& kept = windowMemory.folders[chooser];
+    if (kept == folder.getFullPathName())
+        return;
+    kept = folder.getFullPathName();
+    windowMemoryChanged();
 }

@@ -65,6 +65,13 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
     // The previous pedal's pattern page never stays on top of this one.
     showPage(bootLoader ? static_cast<juce::Component&>(update) : general);
     startCloudLookUp();
+    // Then the tab last shown for the model, when this pedal has it.
+    const auto tab = bootLoader ? juce::String() : controller->rememberedTab(device->devicename);
+    if ((tab == "PATTERN" && showPattern) || (tab == "UPDATE" && showUpdate))
+    {
+        (tab == "PATTERN" ? menu.pattern : menu.update).setToggleState(true, juce::dontSendNotification);
+        menuSelected(tab);
+    }
 }
 
 void DeviceComponent::startCloudLookUp()
@@ -115,6 +122,8 @@ void DeviceComponent::showPage(juce::Component& page)
 
 void DeviceComponent::menuSelected(const juce::String& name)
 {
+    if (device != nullptr && !name.equalsIgnoreCase("BACK"))
+        CoreController::getInstance()->rememberTab(device->devicename, name.toUpperCase());
     if (name.equalsIgnoreCase("GENERAL"))
     {
         showPage(general);

@@ -20,7 +20,8 @@ namespace
 {
 juce::File presetChooserStart()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return CoreController::getInstance()->rememberedFolder(
+        "preset", juce::File::getSpecialLocation(juce::File::userHomeDirectory));
 }
 } // namespace
 
@@ -266,6 +267,7 @@ void DeviceOptionsItemComponent::importPreset()
     // The chooser runs a modal loop: the editor may have been rebuilt meanwhile.
     if (self == nullptr || file == juce::File())
         return;
+    CoreController::getInstance()->rememberFolder("preset", file);
     std::unique_ptr<Profile> profile(loadOrReport(file));
     if (profile != nullptr)
         applyPreset(profile.get());
@@ -278,6 +280,7 @@ void DeviceOptionsItemComponent::exportPreset()
         Stompdeck::Dialogs::get().chooseFileToSave(chooserTitle, presetChooserStart(), chooserPattern);
     if (self == nullptr || file == juce::File() || device == nullptr)
         return;
+    CoreController::getInstance()->rememberFolder("preset", file);
     auto profile = Profile::createForExport(*device);
     if (exportHandler)
         exportHandler(profile.get());

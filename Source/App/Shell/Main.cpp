@@ -6,6 +6,7 @@
 #include "Shell/SplashScreenComponent.h"
 #include "Screens/MainComponent.h"
 #include "Controller/CoreController.h"
+#include "Memory/WindowMemory.h"
 #include "Demo/DemoPedals.h"
 
 #include <BinaryData.h>
@@ -39,8 +40,33 @@ StompdeckApplication::MainWindow::MainWindow(const juce::String& name, juce::Arr
 
     setResizable(false, false);
     centreWithSize(size.getWidth(), size.getHeight());
+    placeAsRemembered();
     setVisible(true);
     showIconToDesktop();
+}
+
+void StompdeckApplication::MainWindow::placeAsRemembered()
+{
+    // The size follows the screen, so only the place is taken back; off every screen, not even it.
+    const auto remembered = CoreController::getInstance()->rememberedWindow();
+    if (!remembered)
+        return;
+    juce::Array<juce::Rectangle<int>> screens;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        screens.add(display.userArea);
+    if (const auto place = WindowMemory::placeOn(remembered->withSize(getWidth(), getHeight()), screens,
+                                                 titleBarHeight))
+        setTopLeftPosition(*place);
+    else
+        CoreController::getInstance()->writeToLog("The window's remembered place " + remembered->toString() +
+                                                  " is off every screen: it opens centred");
+}
+
+void StompdeckApplication::MainWindow::moved()
+{
+    DocumentWindow::moved();
+    if (isShowing() && !isFullScreen() && !isMinimised())
+        CoreController::getInstance()->rememberWindow(getBounds());
 }
 
 void StompdeckApplication::MainWindow::addToDesktop(int windowStyleFlags, void* nativeWindowToAttachTo)
