@@ -114,9 +114,14 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pMidiDeviceManager->addChangeListener(this);
     m_pMidiDeviceManager->startThread();
 
-    m_pMemoryWriter = std::make_shared<MemoryWriter>(
-        Stompdeck::UserFolders::places().state.getChildFile("pedals"), logFunction(), writeGapMs);
+    const auto state = Stompdeck::UserFolders::places().state;
+    // A state folder that cannot be written is said once, whichever memory finds it first.
+    const auto refusalSaid = std::make_shared<std::atomic<bool>>(false);
+    m_pMemoryWriter =
+        std::make_shared<MemoryWriter>(state.getChildFile("pedals"), logFunction(), writeGapMs, refusalSaid);
     m_pMemory = std::make_unique<ControlMemory>(m_pMemoryWriter, logFunction());
+    m_pStateWriter = std::make_shared<MemoryWriter>(state, logFunction(), writeGapMs, refusalSaid);
+    loadWindowMemory();
 
     m_pFileChooser = std::make_shared<StompdeckFileChooser>(
         "Select the .syx file...",

@@ -2,8 +2,10 @@
 
 #include "Catalogue/FileAccess.h"
 
-MemoryWriter::MemoryWriter(juce::File f, Stompdeck::LogFunction l, int gapMs)
-    : folder(std::move(f)), log(std::move(l)), gap(gapMs), thread([this] { run(); })
+MemoryWriter::MemoryWriter(juce::File f, Stompdeck::LogFunction l, int gapMs,
+                           std::shared_ptr<std::atomic<bool>> said)
+    : folder(std::move(f)), log(std::move(l)), gap(gapMs), refusalSaid(std::move(said)),
+      thread([this] { run(); })
 {
 }
 
@@ -83,9 +85,9 @@ void MemoryWriter::run()
             problem = Stompdeck::Files::writeWhole(folder.getChildFile(name), text);
         if (problem.isEmpty())
             ++writes;
-        else if (!refused.exchange(true) && log)
-            log("Nothing is remembered of the pedals: " + folder.getFullPathName() + " cannot be written (" +
-                problem + ")");
+        else if (!refused.exchange(true) && !refusalSaid->exchange(true) && log)
+            log("Nothing is remembered: " + folder.getFullPathName() + " cannot be written (" + problem +
+                ")");
         guard.lock();
         --writing;
     }

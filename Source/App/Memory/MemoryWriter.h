@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,7 +19,9 @@
 class MemoryWriter
 {
 public:
-    MemoryWriter(juce::File folder, Stompdeck::LogFunction log, int gapMs = 500);
+    // Writers given one refusal flag say it once among them.
+    MemoryWriter(juce::File folder, Stompdeck::LogFunction log, int gapMs = 500,
+                 std::shared_ptr<std::atomic<bool>> refusalSaid = std::make_shared<std::atomic<bool>>(false));
     ~MemoryWriter(); // writes what waits first
 
     // Replaces what waits for that file (a name in the folder) with text.
@@ -52,5 +55,6 @@ private:
     int writing = 0;
     std::atomic<int> writes{0};
     std::atomic<bool> refused{false};
+    std::shared_ptr<std::atomic<bool>> refusalSaid;
     std::thread thread;
 };

@@ -10,8 +10,8 @@ namespace
 // A window's coordinate: far beyond any desktop is no place of one.
 constexpr int farthest = 1 << 20;
 
-bool readTexts(const juce::var& object, const juce::StringArray* names, std::map<juce::String, juce::String>& into,
-               const juce::String& what, juce::String& problem)
+bool readTexts(const juce::var& object, const juce::StringArray* names,
+               std::map<juce::String, juce::String>& into, const juce::String& what, juce::String& problem)
 {
     if (object.isVoid())
         return true;
@@ -79,7 +79,8 @@ std::optional<WindowMemory> WindowMemory::read(const void* data, size_t size, ju
         memory.window = bounds;
     }
     if (!readTexts(Stompdeck::Convert::get(root, "tabs"), nullptr, memory.tabs, "tabs", problem) ||
-        !readTexts(Stompdeck::Convert::get(root, "folders"), &chooserNames, memory.folders, "choosers", problem))
+        !readTexts(Stompdeck::Convert::get(root, "folders"), &chooserNames, memory.folders, "choosers",
+                   problem))
         return std::nullopt;
     for (const auto& [model, tab] : memory.tabs)
         if (!tabNames.contains(tab))

@@ -313,7 +313,8 @@ void UpdateComponent::downloadClicked()
     const juce::Component::SafePointer<UpdateComponent> alive(this);
     auto* controller = CoreController::getInstance();
     const auto chosen = Dialogs::get().chooseFolder(
-        folderChooserTitle, controller->rememberedFolder("download", juce::File::getCurrentWorkingDirectory()));
+        folderChooserTitle,
+        controller->rememberedFolder("download", juce::File::getCurrentWorkingDirectory()));
     // The chooser may run a loop of its own, during which the dialog can go.
     if (alive == nullptr || chosen == juce::File() || state != offerShown)
         return;

@@ -54,8 +54,8 @@ void StompdeckApplication::MainWindow::placeAsRemembered()
     juce::Array<juce::Rectangle<int>> screens;
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
         screens.add(display.userArea);
-    if (const auto place = WindowMemory::placeOn(remembered->withSize(getWidth(), getHeight()), screens,
-                                                 titleBarHeight))
+    if (const auto place =
+            WindowMemory::placeOn(remembered->withSize(getWidth(), getHeight()), screens, titleBarHeight))
         setTopLeftPosition(*place);
     else
         CoreController::getInstance()->writeToLog("The window's remembered place " + remembered->toString() +

@@ -231,3 +231,43 @@ TEST_F(ControllerMemory, AMemoryFileThatCannotBeUsedIsIgnoredWithOneLogLine)
         EXPECT_EQ(file.loadFileAsString(), text) << "left alone";
     }
 }
+
+// A state folder where nothing can be written: the pedal is still sent to and shown what it was
+// sent while it is open, and the log says once that nothing is remembered.
+TEST_F(ControllerMemory, AMemoryThatCannotBeWrittenLeavesThePedalWorking)
+{
+    const auto pedals = Stompdeck::UserFolders::places().state.getChildFile("pedals");
+    ASSERT_TRUE(pedals.replaceWithText("not a folder"));
+    plugPedal();
+    ASSERT_TRUE(chooseOn(ports));
+    for (int value = 0; value < 5; ++value)
+    {
+        ASSERT_TRUE(controller->sendControl(setting("level"), value));
+        controller->flushMemory(true);
+    }
+    EXPECT_EQ(controller->rememberedPosition("level"), 4.0);
+    ASSERT_TRUE(pumpUntil([&] { return controlChanges(pedal->getReceived()).size() == 5; }));
+    EXPECT_EQ(logLinesWith("Nothing is remembered: ").size(), 1);
+}
+
+// The window's memory goes to the next run; a file that is not one is ignored with a log line.
+TEST_F(ControllerMemory, TheWindowsMemoryIsReadAtTheNextStart)
+{
+    const auto file = Stompdeck::UserFolders::places().state.getChildFile(WindowMemory::fileName);
+    const auto restart = [&]
+    {
+        controller->setNoticeReceiver(nullptr);
+        controller->releaseInstance();
+        controller->initialize(platform);
+    };
+    controller->rememberTab("KV-20", "PATTERN");
+    controller->rememberWindow({10, 20, 1440, 900});
+    restart();
+    EXPECT_EQ(controller->rememberedTab("KV-20"), "PATTERN");
+    EXPECT_EQ(controller->rememberedWindow(), juce::Rectangle<int>(10, 20, 1440, 900));
+
+    ASSERT_TRUE(file.replaceWithText("{\"format\": 1, \"tabs\": {\"KV-20\": \"BACK\"}}"));
+    restart();
+    EXPECT_EQ(controller->rememberedTab("KV-20"), "");
+    EXPECT_EQ(logLinesWith("The window's memory is ignored: ").size(), 1);
+}

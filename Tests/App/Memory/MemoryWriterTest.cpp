@@ -73,18 +73,24 @@ TEST(MemoryWriter, AFolderThatCannotBeWrittenIsSaidOnceInTheLog)
     ASSERT_TRUE(blocker.replaceWithText("a file, not a folder"));
     Log log;
     {
-        MemoryWriter writer(blocker.getChildFile("pedals"), log.function(), 0);
+        // The pedals' and the window's writers share the saying.
+        const auto said = std::make_shared<std::atomic<bool>>(false);
+        MemoryWriter writer(blocker.getChildFile("pedals"), log.function(), 0, said);
+        MemoryWriter other(blocker, log.function(), 0, said);
         for (int i = 0; i < 5; ++i)
         {
             writer.write("a.json", "{}");
             writer.flush(true);
+            other.write("b.json", "{}");
+            other.flush(true);
         }
         EXPECT_TRUE(writer.failed());
-        EXPECT_EQ(writer.getWriteCount(), 0);
+        EXPECT_TRUE(other.failed());
+        EXPECT_EQ(writer.getWriteCount() + other.getWriteCount(), 0);
     }
     const auto lines = log.lines->copy();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(lines[0].startsWith("Nothing is remembered of the pedals: ")) << lines[0];
+    EXPECT_TRUE(lines[0].startsWith("Nothing is remembered: " + blocker.getFullPathName())) << lines[0];
 }
 
 // Two applications writing one pedal's memory: the file is always one of them whole.

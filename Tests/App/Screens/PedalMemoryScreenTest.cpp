@@ -1,6 +1,8 @@
 #include "App/Screens/DeviceOptionsFixture.h"
+#include "Log/UserFolders.h"
 #include "Support/PatternGrid.h"
 #include "Support/ScreenFixture.h"
+#include "Support/TempFolder.h"
 
 using namespace OptionsTesting;
 using namespace PatternGrid;
@@ -93,6 +95,7 @@ TEST_F(PedalMemoryScreen, SendAllAsksOnceThenSendsEveryControlInOrder)
     open();
     openPage();
     widget<juce::Slider>("level").setValue(40, juce::sendNotificationSync);
+    sentSince(0); // until it has reached the pedal
     auto& sendAll = page().general.getOptions().sendAllButton;
 
     dialogs.answers.push_back({0, {}}); // Cancel
@@ -161,4 +164,40 @@ TEST_F(PedalMemoryScreen, AnUnplugBeforeThePatternIsConfirmedSaysSoAndTheEditsCo
     click(page().menu.pattern);
     pumpFor(200);
     EXPECT_NE(contentOf(page().pattern.grid), edited);
+}
+
+// Each chooser opens where it last went; a folder since removed is not offered.
+TEST_F(PedalMemoryScreen, EachChooserOpensInTheFolderItLastWentTo)
+{
+    open();
+    openPage();
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto presets = uniqueTempFolder("presets");
+    dialogs.files = {presets.getChildFile("mine.json"), {}};
+    click(widget<juce::Button>("export"));
+    dialogs.boxes.clear();
+    click(widget<juce::Button>("import"));
+    ASSERT_EQ(dialogs.chooserStarts.size(), 2u);
+    EXPECT_EQ(dialogs.chooserStarts[0], home) << "at first, the home folder";
+    EXPECT_EQ(dialogs.chooserStarts[1], presets);
+
+    const auto images = uniqueTempFolder("images");
+    click(page().menu.update);
+    dialogs.files = {images.getChildFile("none.syx"), {}};
+    click(page().update.fileButton);
+    dialogs.boxes.clear();
+    click(page().update.fileButton);
+    EXPECT_EQ(dialogs.chooserStarts[2], home);
+    EXPECT_EQ(dialogs.chooserStarts[3], images);
+
+    ASSERT_TRUE(presets.deleteRecursively());
+    click(page().menu.general);
+    click(widget<juce::Button>("import"));
+    EXPECT_EQ(dialogs.chooserStarts.back(), home) << "gone: the home folder again";
+
+    // Kept in the state folder for the next run.
+    CoreController::getInstance()->flushMemory(true);
+    const auto kept = Stompdeck::UserFolders::places().state.getChildFile("window.json").loadFileAsString();
+    EXPECT_TRUE(kept.contains(images.getFullPathName())) << kept;
+    EXPECT_TRUE(kept.contains("\"KV-20\": \"GENERAL\"")) << kept;
 }
