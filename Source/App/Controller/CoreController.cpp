@@ -118,7 +118,7 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     // A state folder that cannot be written is said once, whichever memory finds it first.
     const auto refusalSaid = std::make_shared<std::atomic<bool>>(false);
     m_pMemoryWriter =
-        std::make_shared<MemoryWriter>(state.getChildFile("pedals"), logFunction(), writeGapMs, refusalSaid);
+        std::make_shared<MemoryWriter>(state.getChildFile(pedalsFolderName), logFunction(), writeGapMs, refusalSaid);
     m_pMemory = std::make_unique<ControlMemory>(m_pMemoryWriter, logFunction());
     m_pStateWriter = std::make_shared<MemoryWriter>(state, logFunction(), writeGapMs, refusalSaid);
     loadWindowMemory();

@@ -91,6 +91,9 @@ public:
     // writeGapMs apart.
     MemoryWriter* getMemoryWriter() const { return m_pMemoryWriter.get(); }
     static inline int writeGapMs = 500;
+    // The pedals' folder in the state folder; the demo's simulated pedals keep theirs apart, so a
+    // real pedal in the same place on a bus is never shown what a simulated one was sent.
+    static inline juce::String pedalsFolderName = "pedals";
 
     // What the application remembers of its own use (message thread), in the state folder: the
     // main window's bounds, the tab last shown for each model, the folder each chooser of

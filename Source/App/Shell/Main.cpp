@@ -243,6 +243,7 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
         arguments.removeString("--demo");
         demo = std::make_unique<DemoPedals>(arguments, devices);
         MidiPlatform::setDefault(&demo->getPlatform());
+        CoreController::pedalsFolderName = "demo-pedals";
         gLogToFile(STOMPDECK_LOG_PREFIX_IN("initialise") +
                    "demo mode: simulated pedals on a virtual MIDI system");
     }
