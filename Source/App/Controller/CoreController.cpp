@@ -117,8 +117,8 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     const auto state = Stompdeck::UserFolders::places().state;
     // A state folder that cannot be written is said once, whichever memory finds it first.
     const auto refusalSaid = std::make_shared<std::atomic<bool>>(false);
-    m_pMemoryWriter =
-        std::make_shared<MemoryWriter>(state.getChildFile(pedalsFolderName), logFunction(), writeGapMs, refusalSaid);
+    m_pMemoryWriter = std::make_shared<MemoryWriter>(state.getChildFile(pedalsFolderName), logFunction(),
+                                                     writeGapMs, refusalSaid);
     m_pMemory = std::make_unique<ControlMemory>(m_pMemoryWriter, logFunction());
     m_pStateWriter = std::make_shared<MemoryWriter>(state, logFunction(), writeGapMs, refusalSaid);
     loadWindowMemory();
