@@ -1,5 +1,6 @@
 #include "Controller/CoreController.h"
 
+#include "Catalogue/PatternEntry.h"
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/KeptImage.h"
 #include "Firmware/UpdateController.h"
@@ -429,7 +430,7 @@ void CoreController::followCurrentPedal()
         }
         unplugLine = patternAwaitingAnswer
                          ? params.deviceName + " was unplugged before it confirmed pattern " +
-                               juce::String(*patternAwaitingAnswer) + "."
+                               Stompdeck::Patterns::shownName(*patternAwaitingAnswer) + "."
                          : params.deviceName + " was unplugged.";
         writeToLog("CoreController::changeListenerCallback-- " + unplugLine);
         disconnect();

@@ -170,7 +170,7 @@ TEST_F(ControllerMemory, AnUnplugBeforeThePatternIsConfirmedSaysSoAndKeepsTheEdi
     plugPedal();
     ASSERT_TRUE(chooseOn(ports));
     Stompdeck::PatterAnimationData pattern;
-    pattern.number = 3;
+    pattern.number = 2; // the page's "Pattern" entry 3
     pattern.steps = {8, 8, 8, 8, 8, 8, 8, 8};
     pattern.patterns = {0xFF, 0x0F, 0, 0, 0, 0, 0, 1};
     controller->patternEdited(pattern);

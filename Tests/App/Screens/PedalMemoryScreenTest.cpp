@@ -143,7 +143,7 @@ TEST_F(PedalMemoryScreen, AnUnplugBeforeThePatternIsConfirmedSaysSoAndTheEditsCo
 
     pedal->unplug();
     ASSERT_TRUE(pumpUntil([&] { return onCarousel(); }));
-    EXPECT_EQ(carousel().getNote().getText(), "KV-20 was unplugged before it confirmed pattern 1.");
+    EXPECT_EQ(carousel().getNote().getText(), "KV-20 was unplugged before it confirmed pattern 2.");
     EXPECT_TRUE(carousel().getNote().isVisible());
 
     pedal->plugIn();
