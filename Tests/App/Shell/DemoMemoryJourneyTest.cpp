@@ -126,6 +126,8 @@ TEST(DemoJourney, ThePageShowsWhatThePedalWasSentAndTheWindowItsPlace)
     ASSERT_TRUE(waitFor(
         [&] { return (window = x11.findViewableWindow("Stompdeck (demo)", app.getPid())) != 0; }, 15000));
     EXPECT_EQ(positionOf(window), juce::Point<int>(37, 41));
+    // Closed once it shows the carousel, as a user would.
+    EXPECT_TRUE(waitFor([&] { return isLight(pixelOf(x11, window, 80, titleBar + 10)); }, 10000));
     x11.sendCloseRequest(window);
     EXPECT_EQ(app.waitForExit(10000), 0);
 }
