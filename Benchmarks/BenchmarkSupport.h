@@ -1,9 +1,10 @@
 #pragma once
 
 #include "Controller/CoreController.h"
+#include "Support/CoreControllerProbe.h"
 #include "Midi/MidiPortMatch.h"
 #include "Protocol/MidiMessageBuild.h"
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 
 #include <functional>
 
@@ -20,7 +21,7 @@ inline juce::Array<Device*>& shippedModels()
     static juce::Array<Device*> devices;
     if (devices.isEmpty())
     {
-        StompdeckApplication::loadDevices(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices"), devices);
+        Stompdeck::loadDevices(juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices"), devices);
         for (auto* device : devices)
             owned.add(device);
     }
@@ -45,8 +46,8 @@ inline juce::File writeImage(int packets, int bytesPerPacket)
     const std::vector<std::uint8_t> payload(static_cast<size_t>(bytesPerPacket - 11), 0x55);
     for (int i = 0; i < packets; ++i)
     {
-        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, 0x04,
-                                                                                     0x00, payload, 0);
+        const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(
+            0x00, 0x01, 0x57, Stompdeck::byteOf(Stompdeck::PacketType::applicationData), 0, payload, 0);
         out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
     }
     auto file = juce::File::createTempFile(".syx");
@@ -72,8 +73,8 @@ inline bool connectToPedal(CoreController& controller, const juce::String& name 
     const bool listed = pumpUntil(
         [&]
         {
-            for (const auto& pair : controller.m_pMidiDeviceManager->getCurrentPairs())
-                if (controller.m_pMidiDeviceManager->portBelongsTo(pair.input.info.identifier, name))
+            for (const auto& pair : CoreControllerProbe::ports(controller)->getCurrentPairs())
+                if (CoreControllerProbe::ports(controller)->portBelongsTo(pair.input.info.identifier, name))
                 {
                     input = pair.input.info;
                     output = pair.output.info;

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 
 namespace
 {
@@ -53,7 +53,7 @@ static void BM_LoadDevicesFolder(benchmark::State& state)
     for (auto _ : state)
     {
         juce::Array<Device*> devices;
-        StompdeckApplication::loadDevices(root, devices);
+        Stompdeck::loadDevices(root, devices);
         benchmark::DoNotOptimize(devices.size());
         for (auto* device : devices)
             delete device;

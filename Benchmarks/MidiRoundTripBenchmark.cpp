@@ -22,7 +22,8 @@ public:
     int replies = 0;
     void handleSysexMessage(const juce::MidiMessage& message) override
     {
-        if (MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message) == 0x09)
+        if (MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message) ==
+            Stompdeck::PacketType::versionReply)
             ++replies;
     }
 };
@@ -60,8 +61,10 @@ static void BM_VersionQueryRoundTrip(benchmark::State& state)
             state.SkipWithError("the simulated pedal's ports did not open");
             return;
         }
-        const auto query = MidiMessageBuild::getInstance()->buildSysexMessage_PKT(
-            options.protocol, options.address[0], options.address[1], options.address[2], {0x00}, 0x08);
+        Stompdeck::DeviceConfigParams model;
+        model.protocol = options.protocol;
+        model.modelIds = {options.address[0], options.address[1], options.address[2]};
+        const auto query = MidiMessageBuild::getInstance()->versionQuery(model);
 
         for (auto _ : state)
         {

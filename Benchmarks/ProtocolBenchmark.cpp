@@ -36,7 +36,9 @@ std::vector<std::uint8_t> sampleSyx()
     for (size_t i = 0; i < syxMessages; ++i)
     {
         const size_t length = base + (i < longer ? 1 : 0);
-        const std::uint8_t header[] = {0xF0, 0x00, 0x66, 0x0D, 0x00, 0x01, 0x57, 0x00, 0x06};
+        const std::uint8_t header[] = {0xF0, 0x00, 0x66,
+                                       0x0D, 0x00, 0x01,
+                                       0x57, 0x00, Stompdeck::byteOf(Stompdeck::PacketType::applicationEnd)};
         bytes.insert(bytes.end(), std::begin(header), std::end(header));
         for (size_t k = sizeof(header); k + 1 < length; ++k)
             bytes.push_back(static_cast<std::uint8_t>(random() & 0x7F));

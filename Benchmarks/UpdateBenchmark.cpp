@@ -71,10 +71,12 @@ static void BM_LogLinesPerPacket(benchmark::State& state)
 {
     std::unique_ptr<juce::FileLogger> logger(Stompdeck::Log::openLogger());
     const std::vector<std::uint8_t> payload(245, 0x55);
-    const auto packet =
-        MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0, 1, 0x57, 4, 0, payload, 0);
-    const auto reply =
-        MidiMessageBuild::getInstance()->buildSysexMessage_Raw({0xF0, 0, 0x66, 0x0D, 0, 1, 0x57, 0, 5, 0xF7});
+    using Stompdeck::byteOf;
+    using Stompdeck::PacketType;
+    const auto packet = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(
+        0, 1, 0x57, byteOf(PacketType::applicationData), 0, payload, 0);
+    const auto reply = MidiMessageBuild::getInstance()->buildSysexMessage_Raw(
+        {0xF0, 0, 0x66, 0x0D, 0, 1, 0x57, 0, byteOf(PacketType::applicationDataAnswer), 0xF7});
     for (auto _ : state)
     {
         logger->logMessage(Aldmere::Common::makeLogPrefix(__FILE__, __LINE__, "sendMidiMessage") +

@@ -1,8 +1,10 @@
 // Model descriptions from arbitrary bytes: JSON reading, then the description reader, then the
-// protocol parameters, with a model folder that holds a picture, a sub folder and a link out.
+// protocol parameters and the intro picture as the screens decode it, with a model folder that
+// holds a picture, a sub folder and a link out.
 #include "Catalogue/Device.h"
 #include "Catalogue/StompdeckConstants.h"
 #include "FuzzCheck.h"
+#include "Style/IntroPicture.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     {
         const auto params = Stompdeck::makeDeviceConfigParams(*device);
         (void)params;
+        (void)Stompdeck::introPicture(*device);
     }
     return 0;
 }

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     {
         if (i == size || data[i] == 0)
         {
-            parts.add(juce::String::fromUTF8(reinterpret_cast<const char*>(data + start),
-                                             static_cast<int>(i - start)));
+            parts.add(PedalIdentity::textFromBytes(reinterpret_cast<const char*>(data + start),
+                                                   static_cast<int>(i - start)));
             start = i + 1;
         }
     }

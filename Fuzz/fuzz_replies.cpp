@@ -47,15 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         FUZZ_CHECK(bytes[static_cast<size_t>(4 + i)] == (model.modelId(i) & 0xFF));
 
     // The type is the byte at the protocol's offset, and the kind follows from it.
-    FUZZ_CHECK(reply->type == bytes[static_cast<size_t>(Stompdeck::replyTypeOffset(model.protocol))]);
+    FUZZ_CHECK(Stompdeck::byteOf(reply->type) ==
+               bytes[static_cast<size_t>(Stompdeck::replyTypeOffset(model.protocol))]);
+    using Stompdeck::PacketType;
     const auto type = reply->type;
-    if (type == 0x01)
+    if (type == PacketType::bootLoaderAnswer)
         FUZZ_CHECK(reply->kind == Kind::bootLoader);
-    else if (type == 0x03 || type == 0x05 || type == 0x07)
+    else if (type == PacketType::commandAnswer || type == PacketType::applicationDataAnswer ||
+             type == PacketType::applicationEndAnswer)
         FUZZ_CHECK(reply->kind == Kind::acknowledgement);
-    else if (type == 0x09)
+    else if (type == PacketType::versionReply)
         FUZZ_CHECK(reply->kind == Kind::version);
-    else if (type != 0x5E)
+    else if (type != PacketType::pattern)
         FUZZ_CHECK(reply->kind == Kind::other);
     if (reply->kind != Kind::bootLoader && reply->kind != Kind::acknowledgement)
         FUZZ_CHECK(reply->code == 0);

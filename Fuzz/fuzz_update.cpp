@@ -10,13 +10,22 @@ namespace
 {
 juce::MemoryBlock image()
 {
+    using Stompdeck::byteOf;
+    using Stompdeck::PacketType;
     juce::MemoryOutputStream out;
-    const std::pair<int, int> packets[] = {{0x04, 0}, {0x03, 0x30}, {0x0A, 1},
-                                           {0x0A, 2}, {0x0A, 3},    {0x0B, 0}};
+    // The application's part, the restart, and the boot loader's three blocks (told apart by their
+    // second byte) and its end.
+    const std::pair<std::uint8_t, std::uint8_t> packets[] = {
+        {byteOf(PacketType::applicationData), 0},
+        {byteOf(PacketType::command), byteOf(Stompdeck::PacketSubType::restartIntoBootLoader)},
+        {byteOf(PacketType::bootLoaderData), 1},
+        {byteOf(PacketType::bootLoaderData), 2},
+        {byteOf(PacketType::bootLoaderData), 3},
+        {byteOf(PacketType::bootLoaderEnd), 0}};
     for (const auto& [type, sub] : packets)
     {
         const auto m = MidiMessageBuild::getInstance()->buildSysexMessageWithSubtype(0x00, 0x01, 0x57, type,
-                                                                                     sub, {0x01, 0x02}, 0);
+                                                                                     sub, {1, 2}, 0);
         out.write(m.getRawData(), static_cast<size_t>(m.getRawDataSize()));
     }
     return out.getMemoryBlock();

@@ -11,7 +11,7 @@ set(STOMPDECK_LINUX "${PROJECT_SOURCE_DIR}/Resources/linux")
 # Hardened as Debian's own packages are (dpkg-buildflags' defaults); not under the sanitizers, whose
 # run-time replaces the fortified functions, nor without optimisation, where fortifying warns.
 if(NOT STOMPDECK_ASAN AND NOT STOMPDECK_TSAN AND NOT STOMPDECK_FUZZ)
-    foreach(target stompdeck_core Stompdeck stompdeck-cli)
+    foreach(target stompdeck_core stompdeck_ui Stompdeck stompdeck-cli)
         target_compile_options(${target} PRIVATE -fstack-protector-strong
             "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
         target_link_options(${target} PRIVATE -pie -Wl,-z,relro -Wl,-z,now)

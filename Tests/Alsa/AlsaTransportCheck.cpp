@@ -197,7 +197,7 @@ TEST(RealAlsa, PedalIsFoundAnsweredFedWholeAndMissedWhenUnplugged)
     auto* build = MidiMessageBuild::getInstance();
     connection->sendMidiMessage(build->buildSysexMessage_PKT(0, 0x00, 0x01, 0x57, {0x00}, 0x08));
     ASSERT_TRUE(pumpUntil([&] { return !handler.messages.isEmpty(); }, 3000)) << "version reply";
-    EXPECT_EQ(build->getPacketTypeFromMidiMessage(handler.messages[0]), 0x09);
+    EXPECT_EQ(Stompdeck::byteOf(build->getPacketTypeFromMidiMessage(handler.messages[0])), 0x09);
 
     std::vector<std::uint8_t> big(100 * 1024 + 7);
     for (size_t i = 0; i < big.size(); ++i)

@@ -143,9 +143,6 @@ CloudSettings CloudService::clientSettings(const juce::String& baseUrl)
 
 void CloudService::useControllerClientAt(const juce::String& baseUrl)
 {
-    auto& slot = CoreController::getInstance()->m_pCloud;
-    if (slot != nullptr && slot->isThreadRunning())
-        slot->cancelAndStop();
-    slot = std::make_unique<CorvantaCloud>(clientSettings(baseUrl), CorvantaCloud::RetryTiming{20, 200});
-    slot->startThread();
+    CoreController::getInstance()->useCloud(
+        std::make_unique<CorvantaCloud>(clientSettings(baseUrl), CorvantaCloud::RetryTiming{20, 200}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Controller/CoreController.h"
+#include "Support/CoreControllerProbe.h"
 #include "Firmware/UpdateController.h"
 #include "Midi/VirtualMidiPlatform.h"
 #include "Demo/SimulatedPedal.h"
@@ -102,7 +103,7 @@ protected:
         controller->initialize(platform);
         controller->setNoticeReceiver(&receiver);
         controller->setFileChooser(chooser);
-        controller->m_pUpdateController->noReplyPauseMs = 200;
+        CoreControllerProbe::engine(*controller)->noReplyPauseMs = 200;
     }
 
     void TearDown() override
@@ -126,7 +127,7 @@ protected:
     // chooses it.
     bool choose(const juce::String& name)
     {
-        auto& manager = *controller->m_pMidiDeviceManager;
+        auto& manager = *CoreControllerProbe::ports(*controller);
         const MidiPortMatch::Pair* found = nullptr;
         if (!pumpUntil(
                 [&]

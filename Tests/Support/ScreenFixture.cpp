@@ -1,6 +1,6 @@
 #include "Support/ScreenFixture.h"
+#include "Catalogue/ModelLoading.h"
 #include "Support/TempFolder.h"
-#include "Shell/Main.h"
 
 void ScreenFixture::SetUp()
 {
@@ -34,7 +34,7 @@ void ScreenFixture::open(const juce::File& folder)
     // A test that opens again after TearDown and SetUp starts from these models alone.
     devices.clear();
     models.clear();
-    StompdeckApplication::loadDevices(source, devices);
+    Stompdeck::loadDevices(source, devices);
     for (auto* device : devices)
         models.add(device);
 
@@ -93,7 +93,8 @@ void ScreenFixture::expectImage(const juce::MemoryBlock& image)
 
 void ScreenFixture::click(juce::Button& button)
 {
-    // The framework delivers the click as a message: a fixed pause missed it on a loaded machine.
+    // The framework delivers the click as a message, which a loaded machine can hold back for any
+    // time: the wait ends when the button has heard it (or is gone).
     struct Heard : juce::Button::Listener
     {
         bool clicked = false;

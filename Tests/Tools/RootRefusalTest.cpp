@@ -54,7 +54,8 @@ TEST(RunTests, AsRootStopsInAFolderOfAnotherUserAndGoesOnInRootsOwn)
         ASSERT_EQ(::chown(clone.getFullPathName().toRawUTF8(), c.owner, c.owner), 0);
         ProcessRun run;
         run.argv = {clone.getChildFile("Tools/run-tests").getFullPathName().toStdString()};
-        run.environment = {{"STOMPDECK_BUILD_DIR", std::nullopt}};
+        // Its steps are its own, not those of a run around this test.
+        run.environment = {{"STOMPDECK_BUILD_DIR", std::nullopt}, {"STOMPDECK_STAGE_FILE", std::nullopt}};
         const auto result = runProcess(run);
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
         EXPECT_EQ(clone.getChildFile("ran").loadFileAsString(), c.ran);

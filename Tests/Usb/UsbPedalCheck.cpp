@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Firmware/KeptImage.h"
+#include "Support/CoreControllerProbe.h"
 #include "Log/Common.h"
 #include "Midi/JuceMidiPlatform.h"
 #include "Pedal/GadgetPedalPorts.h"
@@ -88,8 +89,7 @@ juce::Array<juce::MidiMessage> bootLoaderPacketsOf(const juce::File& image)
     auto* build = MidiMessageBuild::getInstance();
     for (const auto& message : build->parseSysExMessages(image))
     {
-        const auto type = build->getPacketTypeFromMidiMessage(message);
-        if (type == 0x0A || type == 0x0B)
+        if (Stompdeck::isBootLoaderPacket(build->getPacketTypeFromMidiMessage(message)))
             result.add(message);
     }
     return result;
@@ -161,7 +161,7 @@ protected:
     juce::Array<MidiPortMatch::Pair> pairsOf(const juce::String& modelName) const
     {
         juce::Array<MidiPortMatch::Pair> result;
-        for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+        for (const auto& pair : CoreControllerProbe::ports(*controller)->getCurrentPairs())
             if (controller->isPortOf(pair.input.info, modelName))
                 result.add(pair);
         return result;
@@ -183,9 +183,9 @@ protected:
         auto* build = MidiMessageBuild::getInstance();
         juce::StringArray types;
         for (const auto& message : pedal.getReceived())
-            types.add(message.isSysEx()
-                          ? juce::String::toHexString(build->getPacketTypeFromMidiMessage(message))
-                          : juce::String("-"));
+            types.add(message.isSysEx() ? juce::String::toHexString(
+                                              Stompdeck::byteOf(build->getPacketTypeFromMidiMessage(message)))
+                                        : juce::String("-"));
         std::printf("pedal mode %d received types: %s\n", static_cast<int>(pedal.getMode()),
                     types.joinIntoString(" ").toRawUTF8());
         juce::StringArray all, lines;
@@ -287,7 +287,7 @@ TEST_F(UsbPedal, RecognisedBesideOneWayPortsAndTalkedToThroughTheKernel)
     EXPECT_NE(indexOf(allInputs, pedalPair.input.info.identifier),
               indexOf(allOutputs, pedalPair.output.info.identifier));
     ASSERT_TRUE(waitForPedals("KV-20", 1));
-    for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+    for (const auto& pair : CoreControllerProbe::ports(*controller)->getCurrentPairs())
         EXPECT_EQ(pair.input.owner.id, pair.output.owner.id) << pair.input.info.name;
 
     ASSERT_TRUE(open(pairsOf("KV-20")[0]));
@@ -416,7 +416,7 @@ TEST_F(UsbPedal, CutOffMidUpdateThenResumedFromTheKeptImage)
         ASSERT_TRUE(waitForPedals("KV-20", 1));
         ASSERT_TRUE(open(pairsOf("KV-20")[0]));
         ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.2.3"); }, 10000));
-        controller->m_pUpdateController->replyTimeoutMs = 3000;
+        CoreControllerProbe::engine(*controller)->replyTimeoutMs = 3000;
         controller->bootLoaderWaitMs = 3000;
         receiver.statuses.clear();
         controller->startUpdateFirmware(image);
@@ -427,7 +427,7 @@ TEST_F(UsbPedal, CutOffMidUpdateThenResumedFromTheKeptImage)
         }
         ASSERT_TRUE(pumpUntil([&] { return updateEnded(); }, 60000));
         ASSERT_TRUE(lastStatusIs(Stompdeck::FirmwareUpdateStatus::Failed));
-        const auto said = controller->m_pUpdateController->getOutcome().failureText();
+        const auto said = CoreControllerProbe::engine(*controller)->getOutcome().failureText();
         std::printf("%s: %s\n", silent ? "silent" : "unplugged", said.toRawUTF8());
         EXPECT_TRUE(said.contains(" of 44.")) << said;
         EXPECT_EQ(pedal.getBootCount(), 0);

@@ -172,7 +172,7 @@ private:
         const auto now = juce::Time::getMillisecondCounterHiRes() + 0.01;
         if ((reply->kind == Kind::bootLoader && isBootLoaderName(connected)) ||
             reply->kind == Kind::acknowledgement)
-            engine.replyReceived(reply->type, now, reply->code);
+            engine.replyReceived(*reply, now);
         else if (reply->kind == Kind::version)
             engine.setFirmwareVersionCode(reply->version[0], reply->version[1], reply->version[2],
                                           reply->version[3], now);

@@ -23,8 +23,11 @@ juce::String realPath(const juce::File& file)
     return juce::String::fromUTF8(buffer);
 }
 
+// A picture larger than this is refused unread.
+constexpr juce::int64 maxIntroImageBytes = 16 * 1024 * 1024;
+
 // The picture must lie inside the model folder: no absolute paths, no "..", no links leading out.
-juce::Image loadIntroImage(const juce::String& name, const juce::File& folder)
+std::shared_ptr<const juce::MemoryBlock> loadIntroImage(const juce::String& name, const juce::File& folder)
 {
     if (juce::File::isAbsolutePath(name) || name.startsWithChar('~'))
         return {};
@@ -37,9 +40,12 @@ juce::Image loadIntroImage(const juce::String& name, const juce::File& folder)
     const auto filePath = realPath(file);
     if (folderPath.isEmpty() || filePath.isEmpty() || !filePath.startsWith(folderPath + "/"))
         return {};
-    if (!juce::File(filePath).existsAsFile())
+    auto bytes = std::make_shared<juce::MemoryBlock>();
+    if (Stompdeck::Files::readUpTo(juce::File(filePath), maxIntroImageBytes, *bytes) !=
+            Stompdeck::Files::ReadProblem::none ||
+        bytes->isEmpty())
         return {};
-    return juce::ImageFileFormat::loadFrom(juce::File(filePath));
+    return bytes;
 }
 
 Device::Option* parseOption(const juce::var& json, int rowHeight)
@@ -83,6 +89,9 @@ Device::Option* parseOption(const juce::var& json, int rowHeight)
         option->valueratio = toDouble(get(json, "valueratio"));
     if (has(json, "valueconstant"))
         option->valueconstant = toDouble(get(json, "valueconstant"));
+    option->unit = toText(get(json, "unit"));
+    if (has(json, "default"))
+        option->defaultvalue = toDouble(get(json, "default"));
     option->linkcomponent = toText(get(json, "linkcomponent"));
     if (get(json, "linkvalue").isArray())
         option->linkvalue = toIntArray(get(json, "linkvalue"));

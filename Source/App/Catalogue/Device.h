@@ -2,7 +2,11 @@
 
 #include "Catalogue/JsonReader.h"
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+#include <limits>
 
 // One pedal model's description, read from its config.json. A read-only tree once loaded.
 class Device
@@ -19,10 +23,14 @@ public:
         double step = 1.0;
         double valueratio = 0.0;
         double valueconstant = 0.0;
+        // Where a double-click puts a slider ("default"); NaN when the description gives none.
+        double defaultvalue = std::numeric_limits<double>::quiet_NaN();
         bool editable = true;
         juce::String type;
         juce::String name;
         juce::String alias;
+        // Shown after the value in the control's tooltip ("unit"); empty when the value has none.
+        juce::String unit;
         juce::String event;
         juce::String linkcomponent;
         juce::Array<int> controlvalue;
@@ -59,7 +67,9 @@ public:
     juce::String deviceid;
     juce::String cloudfamily;
     juce::String cloudmodel;
-    juce::Image introimg;
+    // The intro picture's bytes, read from its file inside the model folder (none: nullptr); the
+    // screens decode it (Style/IntroPicture.h), so descriptions load without the graphics module.
+    std::shared_ptr<const juce::MemoryBlock> introimg;
     juce::OwnedArray<Item> general;
     bool pattern = false;
     int updatemodel = 0;

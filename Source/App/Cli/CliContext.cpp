@@ -2,7 +2,7 @@
 
 #include "Catalogue/ModelFolders.h"
 #include "Controller/CoreController.h"
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 
 #include <iostream>
 
@@ -10,7 +10,7 @@ namespace Stompdeck::Cli
 {
 Context::Context(const Environment& e, Options o) : environment(e), options(std::move(o))
 {
-    StompdeckApplication::loadDevices(ModelFolders::searchFolders(), devices);
+    Stompdeck::loadDevices(ModelFolders::searchFolders(), devices);
 }
 
 Context::~Context()

@@ -9,9 +9,8 @@
 #include "Catalogue/PatternEntry.h"
 #include "Controller/CoreController.h"
 #include "Firmware/CorvantaCloud.h"
-#include "Firmware/UpdateController.h"
 #include "Demo/SimulatedPedal.h"
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 
 #include <chrono>
 
@@ -53,7 +52,7 @@ public:
     Simulation()
     {
         juce::Array<Device*> devices;
-        StompdeckApplication::loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
+        Stompdeck::loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
         const auto pedalTexts = juce::StringArray::fromTokens(
             juce::SystemStats::getEnvironmentVariable("STOMPDECK_CLI_SIMULATE", {}), ",", "");
         for (const auto& pedalText : pedalTexts)
@@ -79,16 +78,12 @@ public:
     static void tune(Stompdeck::Cli::PedalSession& session)
     {
         session.controller.bootLoaderWaitMs = 3000;
-        session.controller.m_pUpdateController->noReplyPauseMs = 200;
-        session.controller.m_pUpdateController->replyTimeoutMs = 2000;
+        session.controller.setUpdateWaits(200, 2000);
         session.replyTimeoutMs = 2000;
         session.cloudTimeoutMs = 10000;
         // The same settings, with short pauses between the cloud client's attempts.
-        auto& controller = session.controller;
-        controller.m_pCloud->cancelAndStop();
-        controller.m_pCloud =
-            std::make_unique<CorvantaCloud>(CloudSettings::load(), CorvantaCloud::RetryTiming{20, 200});
-        controller.m_pCloud->startThread();
+        session.controller.useCloud(
+            std::make_unique<CorvantaCloud>(CloudSettings::load(), CorvantaCloud::RetryTiming{20, 200}));
     }
 
     VirtualMidiPlatform platform;

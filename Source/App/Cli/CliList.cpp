@@ -2,7 +2,6 @@
 #include "Cli/CliContext.h"
 
 #include "Controller/CoreController.h"
-#include "Firmware/UpdateController.h"
 
 namespace Stompdeck::Cli
 {
@@ -54,7 +53,7 @@ int versionCommand(Context& context)
                                "(\"stompdeck-cli update FILE.syx\")",
              Exit::failed);
     const auto version = context.open(pair);
-    const auto code = context.session().controller.m_pUpdateController->getFirmwareVersionCode();
+    const auto code = context.session().controller.getFirmwareVersionCode();
 
     auto result = Context::describe(pair);
     result.getDynamicObject()->setProperty("version", version);

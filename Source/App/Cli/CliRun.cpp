@@ -2,7 +2,7 @@
 
 #include "Catalogue/ModelFolders.h"
 #include "Catalogue/StompdeckConstants.h"
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 
 #include <iostream>
 

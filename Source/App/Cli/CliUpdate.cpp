@@ -4,7 +4,6 @@
 
 #include "Controller/CoreController.h"
 #include "Firmware/FirmwareFileCheck.h"
-#include "Firmware/UpdateController.h"
 
 #include <iostream>
 
@@ -61,14 +60,15 @@ void refuseWithoutLocalUpdate(const Device& model)
              Exit::usage);
 }
 
-// The pedals to update, each checked against the file before anything is sent.
-juce::Array<PortPair> targets(Context& context, const juce::File& file)
+// The pedals to update, each checked against the image before anything is sent.
+juce::Array<PortPair> targets(Context& context, const UpdateImage& image)
 {
+    const auto file = image.file();
     if (!context.options.all)
     {
         const auto pair = context.choosePedal();
         refuseWithoutLocalUpdate(*pair.model);
-        const auto problem = checkFirmwareFile(file, makeDeviceConfigParams(*pair.model));
+        const auto problem = image.check(makeDeviceConfigParams(*pair.model));
         if (problem != FirmwareFileProblem::none)
             fail(file.getFileName() + ": " + describeFirmwareFileProblem(problem, pair.model->devicename),
                  Exit::badFile);
@@ -80,7 +80,7 @@ juce::Array<PortPair> targets(Context& context, const juce::File& file)
     auto problem = FirmwareFileProblem::otherModel;
     for (auto* device : context.devices)
     {
-        const auto p = checkFirmwareFile(file, makeDeviceConfigParams(*device));
+        const auto p = image.check(makeDeviceConfigParams(*device));
         if (p == FirmwareFileProblem::none)
             models.add(device);
         else if (p != FirmwareFileProblem::otherModel)
@@ -133,7 +133,7 @@ juce::var resultJson(const PortPair& pair, const UpdateOutcome& outcome)
     return json;
 }
 
-UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::File& file)
+UpdateOutcome updateOne(Context& context, const PortPair& chosen, const UpdateImage& image)
 {
     const auto pair = current(context, chosen);
     if (!pair.has_value())
@@ -146,13 +146,13 @@ UpdateOutcome updateOne(Context& context, const PortPair& chosen, const juce::Fi
     const auto before = context.open(*pair);
     auto& controller = context.session().controller;
     // A file says nothing of its version: only a pedal still on the one it had counts as not updated.
-    return runUpdate(context, *pair, before, {}, file.getFileName(),
+    return runUpdate(context, *pair, before, {}, image.name(),
                      [&]
                      {
                          if (pair->model->updatesWithoutReplies())
-                             controller.startUpdateFirmwareWithNoReplyFromDevice(file);
+                             controller.startUpdateFirmwareWithNoReplyFromDevice(image);
                          else
-                             controller.startUpdateFirmware(file);
+                             controller.startUpdateFirmware(image);
                      });
 }
 } // namespace
@@ -162,8 +162,7 @@ UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::Stri
                         const std::function<void()>& start)
 {
     auto& session = context.session();
-    if (auto* engine = session.controller.m_pUpdateController.get())
-        engine->setExpectedVersion(expected, pair.bootLoader ? juce::String() : before);
+    session.controller.expectVersion(expected, pair.bootLoader ? juce::String() : before);
     std::cerr << "Updating " << pair.input.name
               << (pair.bootLoader ? juce::String(" in its boot loader") : " from version " + before)
               << " with " << source << std::endl;
@@ -214,10 +213,11 @@ int updateCommand(Context& context)
 {
     if (context.options.cloud)
         return cloudUpdateCommand(context);
-    const auto file = firmwareFile(context);
+    // Read once: every pedal is checked against, sent and keeps the same bytes.
+    const auto image = UpdateImage::read(firmwareFile(context));
     juce::Array<std::pair<PortPair, UpdateOutcome>> outcomes;
-    for (const auto& pair : targets(context, file))
-        outcomes.add({pair, updateOne(context, pair, file)});
+    for (const auto& pair : targets(context, image))
+        outcomes.add({pair, updateOne(context, pair, image)});
     return reportUpdates(context, outcomes);
 }
 } // namespace Stompdeck::Cli

@@ -4,7 +4,6 @@
 
 #include "Controller/CoreController.h"
 #include "Controller/ModelRecognition.h"
-#include "Firmware/UpdateController.h"
 
 #include <csignal>
 
@@ -72,8 +71,7 @@ bool PedalSession::pumpUntil(const std::function<bool()>& condition, int timeout
     {
         if (interrupted.load())
         {
-            const bool updating =
-                controller.m_pUpdateController != nullptr && controller.m_pUpdateController->isUpdating();
+            const bool updating = controller.getUpdateView().running;
             fail(updating
                      ? juce::String("interrupted during an update: the pedal may be left in its boot loader; "
                                     "run the same update again to finish it")
@@ -97,9 +95,7 @@ bool PedalSession::waitForPorts(int timeoutMs)
 juce::Array<PortPair> PedalSession::pairs() const
 {
     juce::Array<PortPair> result;
-    if (controller.m_pMidiDeviceManager == nullptr)
-        return result;
-    for (const auto& pair : controller.m_pMidiDeviceManager->getCurrentPairs())
+    for (const auto& pair : controller.currentPortPairs())
     {
         const auto recognised = recogniseModel(controller, pair.input.info, devices);
         result.add({pair.input.info, pair.output.info, recognised.device, recognised.bootLoader,
@@ -141,55 +137,69 @@ juce::String PedalSession::waitForVersion(bool ask, int timeoutMs)
 UpdateOutcome PedalSession::update(const std::function<bool()>& start, const Progress& progress)
 {
     UpdateOutcome outcome;
-    auto* engine = controller.m_pUpdateController.get();
     status.reset();
     // A no-reply pedal may be back with its version before the engine's last pause is over.
     const int versionsBefore = versions.size();
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const auto seconds = [started] { return (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0; };
-    if (engine == nullptr || !start())
+    if (!start())
     {
         outcome.message = "the update could not start";
         return outcome;
     }
 
     // The engine keeps its own deadlines, from the model, and says which one passed; this limit only
-    // guards against an engine that never reports, and is well beyond them. Its counts: what went
-    // out is what is no longer queued.
+    // guards against an engine that never reports, and is well beyond them. Its counts, from the
+    // controller's view of the update: what went out is what is no longer queued.
     int lastSent = -1;
     int total = 0;
     double lastChangeMs = started;
-    const double stallLimitMs =
-        2.0 * (controller.getBootLoaderWaitMs() + engine->replyTimeout() + engine->noReplyPauseMs);
+    const double stallLimitMs = 2.0 * controller.longestUpdateWaitMs();
     const auto finished = [this]
     { return status == FirmwareUpdateStatus::Succeeded || status == FirmwareUpdateStatus::Failed; };
+    // Hears of the update while the wait lasts.
+    struct Follow : UpdateView::Listener
+    {
+        explicit Follow(CoreController& watched) : controller(watched) { controller.addUpdateListener(this); }
+        ~Follow() override { controller.removeUpdateListener(this); }
+        void updateViewChanged(const UpdateView& view) override { changed(view); }
+        CoreController& controller;
+        std::function<void(const UpdateView&)> changed;
+    } follow(controller);
+    follow.changed = [&](const UpdateView& view)
+    {
+        if (finished() || !view.running)
+            return;
+        total = juce::jmax(total, view.total);
+        const int sent = total - (view.total - view.packet);
+        if (sent == lastSent)
+            return;
+        lastSent = sent;
+        lastChangeMs = juce::Time::getMillisecondCounterHiRes();
+        if (progress)
+            progress(sent, total, seconds());
+    };
+    follow.changed(controller.getUpdateView());
     while (!finished())
     {
         pumpUntil([] { return false; }, 50);
         if (finished())
             break;
-        total = juce::jmax(total, engine->getTotalMessageCount());
-        const int sent = total - engine->getQueuedMessageCount();
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (sent != lastSent)
-        {
-            lastSent = sent;
-            lastChangeMs = now;
-            if (progress)
-                progress(sent, total, seconds());
-        }
-        else if (now - lastChangeMs > stallLimitMs)
+        // Read at every turn as well: the line follows each packet more closely than the view's
+        // own sampling would.
+        controller.getUpdateView();
+        if (juce::Time::getMillisecondCounterHiRes() - lastChangeMs > stallLimitMs)
         {
             // Stopped answering: the engine ends the update with that reason, then the pedal is let
             // go as unplugging does.
-            engine->fail(::UpdateOutcome::Reason::noAnswer);
+            controller.stopUpdate(::UpdateOutcome::Reason::noAnswer);
             controller.disconnect();
             pumpUntil(finished, 2000);
             break;
         }
     }
     // The engine's own account, as the application's box gives it: its stage, reason and count.
-    const auto ended = engine->getOutcome();
+    const auto ended = controller.getUpdateView().outcome;
     outcome.packets = ended.packet;
     outcome.total = ended.total;
     outcome.seconds = seconds();

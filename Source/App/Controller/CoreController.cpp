@@ -109,6 +109,7 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     juce::Logger::setCurrentLogger(logger.get());
 
     m_pUpdateController = std::make_unique<UpdateController>(*this);
+    updateWatch.watch(m_pUpdateController.get());
     m_pKeptImages = std::make_unique<KeptImage>();
 
     m_pMidiDeviceManager = std::make_shared<MidiDeviceManager>(midiPlatform, logFunction());
@@ -124,12 +125,28 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pStateWriter = std::make_shared<MemoryWriter>(state, logFunction(), writeGapMs, refusalSaid);
     loadWindowMemory();
 
-    m_pFileChooser = std::make_shared<StompdeckFileChooser>(
-        "Select the .syx file...",
-        rememberedFolder("syx", juce::File::getSpecialLocation(juce::File::userHomeDirectory)), "*.syx");
+    useCloud(std::make_unique<CorvantaCloud>());
+}
 
-    m_pCloud = std::make_unique<CorvantaCloud>();
-    m_pCloud->startThread();
+void CoreController::useCloud(std::unique_ptr<CorvantaCloud> client)
+{
+    if (m_pCloud != nullptr && m_pCloud->isThreadRunning())
+        m_pCloud->cancelAndStop();
+    m_pCloud = std::move(client);
+    if (m_pCloud != nullptr)
+        m_pCloud->startThread();
+}
+
+void CoreController::lookUpFirmware(juce::ChangeListener& listener, const juce::String& family,
+                                    const juce::String& model)
+{
+    auto* client = cloud();
+    if (client == nullptr)
+        return;
+    client->forgetAnswers();
+    client->removeAllChangeListeners();
+    client->addChangeListener(&listener);
+    client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand, family, model);
 }
 
 void CoreController::releaseInstance()
@@ -317,13 +334,6 @@ bool CoreController::isConnectedToBootLoader() const
 {
     const auto params = getCurrentConnectedDeviceConfigParam();
     return !isConnectedPortOf(params.deviceName) && isConnectedPortOf(params.dfuName);
-}
-
-bool CoreController::findInputDeviceInfoByName(const juce::String& name,
-                                               const juce::Array<juce::MidiDeviceInfo>& list,
-                                               juce::MidiDeviceInfo& found)
-{
-    return MidiDeviceManager::findDeviceByNameInList(name, list, found);
 }
 
 juce::MidiDeviceInfo

@@ -3,8 +3,10 @@
 #include "Catalogue/StompdeckConstants.h"
 #include "Controller/IInvokeNoticeFromBLL.h"
 #include "Controller/PedalLineup.h"
-#include "Controller/StompdeckFileChooser.h"
+#include "Controller/IFileChooser.h"
+#include "Controller/UpdateWatch.h"
 #include "Firmware/IFirmwareHost.h"
+#include "Firmware/UpdateImage.h"
 #include "Memory/ControlMemory.h"
 #include "Memory/WindowMemory.h"
 #include "Midi/MidiDeviceManager.h"
@@ -48,9 +50,6 @@ public:
     void disconnect();
     bool queryFirmwareVersion();
     bool checkCurrentLoginDeviceConnectStatus();
-    static bool findInputDeviceInfoByName(const juce::String& name,
-                                          const juce::Array<juce::MidiDeviceInfo>& list,
-                                          juce::MidiDeviceInfo& found);
     static juce::MidiDeviceInfo getMidiDeviceInfoByIdentifier(const juce::Array<juce::MidiDeviceInfo>& list,
                                                               const juce::String& identifier);
     static bool isBootLoaderModeByDeviceName(const juce::String& name);
@@ -98,8 +97,8 @@ public:
     // What the application remembers of its own use (message thread), in the state folder: the
     // main window's bounds, the tab last shown for each model, the folder each chooser of
     // WindowMemory::chooserNames last went to (fallback when none is kept or it is gone).
-    std::optional<juce::Rectangle<int>> rememberedWindow() const { return windowMemory.window; }
-    void rememberWindow(const juce::Rectangle<int>& bounds);
+    std::optional<WindowBounds> rememberedWindow() const { return windowMemory.window; }
+    void rememberWindow(const WindowBounds& bounds);
     juce::String rememberedTab(const juce::String& model) const;
     void rememberTab(const juce::String& model, const juce::String& tab);
     juce::File rememberedFolder(const juce::String& chooser, const juce::File& fallback) const;
@@ -108,16 +107,38 @@ public:
 
     // Firmware.
     void startUpdateFirmware();
+    // The image is read once: what is sent and what is kept for a resume are the same bytes.
     void startUpdateFirmware(const juce::File& file);
+    void startUpdateFirmware(const Stompdeck::UpdateImage& image);
     void startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items);
     void startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file);
+    void startUpdateFirmwareWithNoReplyFromDevice(const Stompdeck::UpdateImage& image);
     void startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items);
     juce::String chooseSyxFile() override;
-    std::list<juce::MidiMessage> parseSysExMessages(const juce::File& file) const;
-    std::uint8_t getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
-    std::uint8_t getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
     void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override;
-    float getFirmwareUpdateProgress();
+    // The running update, or the last one, as the screens and the command line show it, read from
+    // the engine now (message thread); each listener hears of every change there.
+    const UpdateView& getUpdateView()
+    {
+        updateWatch.refresh();
+        return updateWatch.view();
+    }
+    void addUpdateListener(UpdateView::Listener* listener) { updateWatch.addListener(listener); }
+    void removeUpdateListener(UpdateView::Listener* listener) { updateWatch.removeListener(listener); }
+    // Ends a running update as Failed for that reason; nothing when none runs.
+    void stopUpdate(UpdateOutcome::Reason reason);
+    // For the next update to start: the version it should leave on the pedal, when known, and the
+    // pedal's version before it (empty in its boot loader).
+    void expectVersion(const juce::String& expected, const juce::String& before);
+    // The pedal's last version reply: the code and its three parts.
+    std::array<int, 4> getFirmwareVersionCode() const;
+    // The engine's waits: the pause after each message of a no-reply update and the time a packet
+    // waits for its answer when the model sets none.
+    void setUpdateWaits(int noReplyPauseMs, int replyTimeoutMs);
+    // The longest the engine may wait between two packets of the connected pedal's update.
+    int longestUpdateWaitMs() const;
+    // The port pairs the port watcher sees now (message thread).
+    juce::Array<MidiPortMatch::Pair> currentPortPairs() const;
 
     // The current device name as the engine's thread reads it.
     juce::String getCurrentConnectedDeviceName() const override;
@@ -144,19 +165,14 @@ public:
     juce::Array<PedalLineup::Pedal>
     describePedals(const juce::HashMap<juce::String, Device*>& recognised) const;
 
-    IInvokeNoticeFromBLL* m_pNoticeReceiver = nullptr;
-    std::unique_ptr<UpdateController> m_pUpdateController;
-    std::shared_ptr<MidiDeviceManager> m_pMidiDeviceManager;
-    std::shared_ptr<MidiInputCallback> m_pMidiInputCallback;
-    std::shared_ptr<IFileChooser> m_pFileChooser;
-    std::unique_ptr<CorvantaCloud> m_pCloud;
-    // The images of running updates, kept until they succeed; made at initialisation, from the
-    // environment of that moment.
-    std::unique_ptr<KeptImage> m_pKeptImages;
     // The cloud client in use, or null; looked up each time because it may be replaced.
     CorvantaCloud* cloud() const { return m_pCloud.get(); }
-    std::atomic<std::int32_t> m_nFirmwareUpdateStatus{0};
-
+    // Puts client in place of the one in use, which stops first, and starts it.
+    void useCloud(std::unique_ptr<CorvantaCloud> client);
+    // Asks the cloud for the model's latest firmware, forgetting what an earlier look-up found;
+    // listener, alone on the client, hears of the answer.
+    void lookUpFirmware(juce::ChangeListener& listener, const juce::String& family,
+                        const juce::String& model);
     // Boot-loader hand-over: how long to wait for the pedal's new ports before giving up. A USB
     // device re-enumerating on a busy machine can take seconds. A model's description may set its own.
     int bootLoaderWaitMs = 15000;
@@ -175,6 +191,20 @@ public:
 
 private:
     CoreController() = default;
+    // The tests' look inside (Tests/Support/CoreControllerProbe.h).
+    friend struct CoreControllerProbe;
+
+    IInvokeNoticeFromBLL* m_pNoticeReceiver = nullptr;
+    std::unique_ptr<UpdateController> m_pUpdateController;
+    std::shared_ptr<MidiDeviceManager> m_pMidiDeviceManager;
+    std::shared_ptr<MidiInputCallback> m_pMidiInputCallback;
+    std::shared_ptr<IFileChooser> m_pFileChooser;
+    std::unique_ptr<CorvantaCloud> m_pCloud;
+    // The images of running updates, kept until they succeed; made at initialisation, from the
+    // environment of that moment.
+    std::unique_ptr<KeptImage> m_pKeptImages;
+    std::atomic<std::int32_t> m_nFirmwareUpdateStatus{0};
+    UpdateWatch updateWatch;
 
     std::atomic<std::shared_ptr<juce::FileLogger>> m_pLogger;
     MidiPlatform* platform = nullptr;
@@ -213,7 +243,7 @@ private:
     bool isFollowedPedal(const MidiPortMatch::Pair& pair);
     // Keeps the image of the update that starts, for the connected pedal.
     void keepImage(const juce::MemoryBlock& image, const juce::String& label);
-    void keepFile(const juce::File& file);
+    void keepFile(const Stompdeck::UpdateImage& image);
     void keepItems(const juce::Array<Stompdeck::FirmwareItem>& items);
     // The kept image's record for the connected pedal: per pedal when it has a lasting identity.
     juce::String keptPedalKey() const;

@@ -136,7 +136,7 @@ void CoreController::windowMemoryChanged()
         m_pStateWriter->write(WindowMemory::fileName, windowMemory.toJson());
 }
 
-void CoreController::rememberWindow(const juce::Rectangle<int>& bounds)
+void CoreController::rememberWindow(const WindowBounds& bounds)
 {
     if (bounds.isEmpty() || windowMemory.window == bounds)
         return;

@@ -1,8 +1,6 @@
 // Parameters, patterns, the pedal's replies and the firmware operations of the controller.
 #include "Controller/CoreController.h"
 
-#include "Catalogue/FileAccess.h"
-
 #include "Firmware/KeptImage.h"
 #include "Firmware/UpdateController.h"
 #include "Protocol/MidiMessageBuild.h"
@@ -59,11 +57,8 @@ void CoreController::writePatternEditData(const Stompdeck::PatterAnimationData& 
 {
     if (getCurrentConnectedDeviceName().isEmpty())
         return;
-    const auto params = getCurrentConnectedDeviceConfigParam();
-    auto* build = MidiMessageBuild::getInstance();
     const auto message =
-        build->buildSysexMessageWithSubtype(params.modelId(0), params.modelId(1), params.modelId(2), 0x5E,
-                                            0x00, build->transformFilterAnimationDataToSysExFormat(data), 0);
+        MidiMessageBuild::getInstance()->patternWrite(getCurrentConnectedDeviceConfigParam(), data);
     if (!isSendable(message))
         return;
     sendMidiMessageNow(message);
@@ -74,11 +69,8 @@ void CoreController::readPatternEditData(const unsigned char& index)
 {
     if (getCurrentConnectedDeviceName().isEmpty())
         return;
-    const auto params = getCurrentConnectedDeviceConfigParam();
-    auto* build = MidiMessageBuild::getInstance();
     const auto message =
-        build->buildSysexMessageWithSubtype(params.modelId(0), params.modelId(1), params.modelId(2), 0x5E,
-                                            0x01, build->transform8bitTo7BitData({index}), 0);
+        MidiMessageBuild::getInstance()->patternRead(getCurrentConnectedDeviceConfigParam(), index);
     if (isSendable(message))
         sendMidiMessageNow(message);
 }
@@ -97,11 +89,11 @@ void CoreController::handleSysexMessage(const juce::MidiMessage& message)
     {
     case Kind::bootLoader:
         if (updating && isBootLoaderModeByDeviceName(getCurrentConnectedDeviceName()))
-            m_pUpdateController->replyReceived(reply->type, message.getTimeStamp(), reply->code);
+            m_pUpdateController->replyReceived(*reply, message.getTimeStamp());
         break;
     case Kind::acknowledgement:
         if (updating)
-            m_pUpdateController->replyReceived(reply->type, message.getTimeStamp(), reply->code);
+            m_pUpdateController->replyReceived(*reply, message.getTimeStamp());
         break;
     case Kind::version:
         if (m_pUpdateController != nullptr)
@@ -140,19 +132,16 @@ void CoreController::startUpdateFirmware()
         engine->updateFirmware();
 }
 
-void CoreController::keepFile(const juce::File& file)
+void CoreController::keepFile(const Stompdeck::UpdateImage& image)
 {
-    juce::MemoryBlock bytes;
     // The kept image itself, when resuming, stays as it is.
-    if (m_pKeptImages != nullptr && file.getParentDirectory() == m_pKeptImages->getFolder())
+    if (m_pKeptImages != nullptr && image.file().getParentDirectory() == m_pKeptImages->getFolder())
     {
         keptModel = getCurrentConnectedDeviceConfigParam().deviceName;
         keptPedal = keptForModel ? juce::String() : keptPedalKey();
         return;
     }
-    if (Stompdeck::Files::readUpTo(file, MidiMessageBuild::maxImageFileBytes, bytes) ==
-        Stompdeck::Files::ReadProblem::none)
-        keepImage(bytes, file.getFileName());
+    keepImage(image.bytes(), image.name());
 }
 
 void CoreController::keepItems(const juce::Array<Stompdeck::FirmwareItem>& items)
@@ -167,10 +156,15 @@ void CoreController::keepItems(const juce::Array<Stompdeck::FirmwareItem>& items
 
 void CoreController::startUpdateFirmware(const juce::File& file)
 {
-    // A file that yields nothing starts nothing: the engine would otherwise ask for a file itself.
-    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
+    startUpdateFirmware(Stompdeck::UpdateImage::read(file));
+}
+
+void CoreController::startUpdateFirmware(const Stompdeck::UpdateImage& image)
+{
+    // An image that yields nothing starts nothing: the engine would otherwise ask for a file itself.
+    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->load(image))
     {
-        keepFile(file);
+        keepFile(image);
         engine->updateFirmware();
     }
 }
@@ -186,9 +180,14 @@ void CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> it
 
 void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file)
 {
-    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->loadFirmwareFile2Cache(file))
+    startUpdateFirmwareWithNoReplyFromDevice(Stompdeck::UpdateImage::read(file));
+}
+
+void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const Stompdeck::UpdateImage& image)
+{
+    if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->load(image))
     {
-        keepFile(file);
+        keepFile(image);
         engine->startNoReplyUpdate();
     }
 }
@@ -227,21 +226,6 @@ juce::String CoreController::chooseSyxFile()
     return result;
 }
 
-std::list<juce::MidiMessage> CoreController::parseSysExMessages(const juce::File& file) const
-{
-    return MidiMessageBuild::getInstance()->parseSysExMessages(file);
-}
-
-std::uint8_t CoreController::getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const
-{
-    return MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message);
-}
-
-std::uint8_t CoreController::getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const
-{
-    return MidiMessageBuild::getInstance()->getSubPacketTypeFromMidiMessage(message);
-}
-
 void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status)
 {
     m_nFirmwareUpdateStatus = static_cast<std::int32_t>(status);
@@ -254,11 +238,48 @@ void CoreController::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdate
         keptPedal = {};
         keptForModel = false;
     }
+    // The view holds the new status before anyone hears of it.
+    updateWatch.refresh();
     if (m_pNoticeReceiver != nullptr)
         m_pNoticeReceiver->firmwareUpdateStatusChanged(status);
 }
 
-float CoreController::getFirmwareUpdateProgress()
+void CoreController::stopUpdate(UpdateOutcome::Reason reason)
 {
-    return m_pUpdateController != nullptr ? m_pUpdateController->getProgress() : 0.0f;
+    if (m_pUpdateController != nullptr && m_pUpdateController->isUpdating())
+        m_pUpdateController->fail(reason);
+}
+
+void CoreController::expectVersion(const juce::String& expected, const juce::String& before)
+{
+    if (m_pUpdateController != nullptr)
+        m_pUpdateController->setExpectedVersion(expected, before);
+}
+
+std::array<int, 4> CoreController::getFirmwareVersionCode() const
+{
+    return m_pUpdateController != nullptr ? m_pUpdateController->getFirmwareVersionCode()
+                                          : std::array<int, 4>{0, 0, 0, 0};
+}
+
+void CoreController::setUpdateWaits(int noReplyPauseMs, int replyTimeoutMs)
+{
+    if (m_pUpdateController == nullptr)
+        return;
+    m_pUpdateController->noReplyPauseMs = noReplyPauseMs;
+    m_pUpdateController->replyTimeoutMs = replyTimeoutMs;
+}
+
+int CoreController::longestUpdateWaitMs() const
+{
+    const int engineWaits = m_pUpdateController != nullptr
+                                ? m_pUpdateController->replyTimeout() + m_pUpdateController->noReplyPauseMs
+                                : 0;
+    return getBootLoaderWaitMs() + engineWaits;
+}
+
+juce::Array<MidiPortMatch::Pair> CoreController::currentPortPairs() const
+{
+    return m_pMidiDeviceManager != nullptr ? m_pMidiDeviceManager->getCurrentPairs()
+                                           : juce::Array<MidiPortMatch::Pair>();
 }

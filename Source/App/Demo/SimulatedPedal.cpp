@@ -95,8 +95,7 @@ void SimulatedPedal::expectImage(const juce::MemoryBlock& image)
     for (const auto& m :
          MidiMessageBuild::getInstance()->parseSysExMessages(image.getData(), image.getSize()))
     {
-        const auto type = MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(m);
-        if (type == 0x0A || type == 0x0B)
+        if (Stompdeck::isBootLoaderPacket(MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(m)))
             packets.emplace_back(m.getRawData(), m.getRawData() + m.getRawDataSize());
     }
     std::lock_guard<std::recursive_mutex> guard(lock);
@@ -242,7 +241,7 @@ void SimulatedPedal::endOfBootLoaderRun()
         return;
     }
     if (prefix)
-        return; // a 0x0B inside the image: more is to come
+        return; // a bootLoaderEnd inside the image: more is to come
     // A gap, a repeat or a stranger's packet: the checksum fails and the boot loader starts again,
     // as a half-written pedal's would; nothing of it answers a version query.
     ++halfWritten;
@@ -309,7 +308,7 @@ void SimulatedPedal::run()
     }
 }
 
-void SimulatedPedal::reply(std::vector<std::uint8_t> body)
+void SimulatedPedal::reply(Stompdeck::PacketType type, std::vector<std::uint8_t> rest)
 {
     std::vector<std::uint8_t> bytes{
         0xF0, 0x00, 0x66, 0x0D, options.address[0], options.address[1], options.address[2]};
@@ -317,7 +316,8 @@ void SimulatedPedal::reply(std::vector<std::uint8_t> body)
         bytes[6] = static_cast<std::uint8_t>(bytes[6] ^ 0x10);
     if (options.protocol != 1)
         bytes.push_back(0x00);
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    bytes.push_back(Stompdeck::byteOf(type));
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
     // Every reply is at least 10 bytes: a short-form one-byte reply carries a pad byte.
     if (bytes.size() < 9)
         bytes.push_back(0x00);
@@ -364,14 +364,17 @@ void SimulatedPedal::receive(const juce::MidiMessage& message)
         raw[5] != options.address[1] || raw[6] != options.address[2])
         return;
 
-    const std::uint8_t type = raw[8];
-    const std::uint8_t sub = raw[9];
+    using Stompdeck::PacketSubType;
+    using Stompdeck::PacketType;
+    const auto type = static_cast<PacketType>(raw[8]);
+    const auto sub = static_cast<PacketSubType>(raw[9]);
     const std::vector<std::uint8_t> payload(raw + 10, raw + size - 1);
     auto* build = MidiMessageBuild::getInstance();
+    constexpr std::uint8_t refusedCode = 1, patternRefused = 1, noPattern = 1;
 
     if (mode == Mode::BootLoader)
     {
-        if (type != 0x0A && type != 0x0B)
+        if (!Stompdeck::isBootLoaderPacket(type))
             return;
         auto stamped = message;
         stamped.setTimeStamp(juce::Time::getMillisecondCounterHiRes()); // for the time per packet
@@ -398,61 +401,65 @@ void SimulatedPedal::receive(const juce::MidiMessage& message)
             // Refused: not written, and said so.
             bootLoaderPackets.removeLast();
             if (options.replyMode)
-                reply({0x01, 0x01});
+                reply(PacketType::bootLoaderAnswer, {refusedCode});
             return;
         }
         const bool silent =
             options.silentFromBootLoaderPacket >= 0 && seen >= options.silentFromBootLoaderPacket;
         if (options.replyMode && index != options.dropReplyToPacket && !silent)
-            reply({0x01});
+            reply(PacketType::bootLoaderAnswer);
         if (silent)
-            return;       // hung: it takes nothing more either
-        if (type == 0x0B) // the last packet of an image, or of a part of it
+            return;                            // hung: it takes nothing more either
+        if (type == PacketType::bootLoaderEnd) // the last packet of an image, or of a part of it
             endOfBootLoaderRun();
         return;
     }
 
-    if (type == 0x08 && size == 11 && raw[9] == 0x00)
+    // The version query this program sends: one byte 0 after the type.
+    if (type == PacketType::versionQuery && size == 11 && raw[9] == 0x00)
     {
-        reply({0x09, version[0], version[1], version[2], version[3]});
+        reply(PacketType::versionReply, {version[0], version[1], version[2], version[3]});
         return;
     }
-    if (type == 0x5E && sub == 0x00)
+    if (type == PacketType::pattern && sub == PacketSubType::patternWrite)
     {
         const auto record = build->transformSysExFormatToFilterAnimationData(payload);
         const bool valid = !options.refusePatternWrites && build->transform7bitTo8BitData(payload).size() ==
                                                                MidiMessageBuild::patternFlatSize;
         if (valid)
             patterns[static_cast<int>(static_cast<std::int32_t>(record.number))] = record;
-        reply({0x5E, 0x00, static_cast<std::uint8_t>(valid ? 0 : 1)});
+        reply(PacketType::pattern,
+              {Stompdeck::byteOf(PacketSubType::patternWrite), valid ? std::uint8_t{0} : patternRefused});
         return;
     }
-    if (type == 0x5E && sub == 0x01)
+    if (type == PacketType::pattern && sub == PacketSubType::patternRead)
     {
         const auto number =
             build->transform7bitTo8BitData(std::vector<std::uint8_t>(payload.begin(), payload.end()));
         const auto found = number.empty() ? patterns.end() : patterns.find(number[0]);
+        const auto read = Stompdeck::byteOf(PacketSubType::patternRead);
         if (found == patterns.end())
         {
             if (options.protocol == 1)
-                reply({0x5E, 0x01, 0x01}); // short form: 11 bytes, one status byte
+                reply(PacketType::pattern, {read, noPattern}); // short form: 11 bytes, one status byte
             else
-                reply({0x5E, 0x01}); // 11 bytes: no pattern
+                reply(PacketType::pattern, {read}); // 11 bytes: no pattern
             return;
         }
         auto body = build->transformFilterAnimationDataToSysExFormat(found->second);
-        body.insert(body.begin(), {0x5E, 0x01});
-        reply(body);
+        body.insert(body.begin(), read);
+        reply(PacketType::pattern, body);
         return;
     }
-    if (type == 0x03 || type == 0x04 || type == 0x06 || type == 0x08)
+    if (type == PacketType::command || type == PacketType::applicationData ||
+        type == PacketType::applicationEnd || type == PacketType::versionQuery)
     {
         const int index = firmwarePackets++;
         if (options.replyMode && index != options.dropReplyToPacket)
-            reply({static_cast<std::uint8_t>(type == 0x03 ? 0x03 : (type == 0x04 ? 0x05 : 0x07))});
-        if (type == 0x03 && sub == 0x30)
-        {
+            reply(type == PacketType::command           ? PacketType::commandAnswer
+                  : type == PacketType::applicationData ? PacketType::applicationDataAnswer
+                                                        : PacketType::applicationEndAnswer);
+        if (type == PacketType::command && sub == PacketSubType::restartIntoBootLoader)
             restartLater(Mode::BootLoader);
-        }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Catalogue/StompdeckConstants.h"
 #include "Midi/VirtualMidiPlatform.h"
+#include "Protocol/PacketType.h"
 
 #include <array>
 #include <map>
@@ -88,12 +89,12 @@ public:
         int unplugAtBootLoaderPacket = -1;
         // 0-based boot-loader packet from which the pedal answers nothing more, as a hung one.
         int silentFromBootLoaderPacket = -1;
-        // 0-based boot-loader packet the pedal answers with a failure code (0x01, then 0x01).
+        // 0-based boot-loader packet the pedal answers with a failure code (its answer, then refusedCode).
         int failAtBootLoaderPacket = -1;
         // The .syx the pedal expects: its boot loader boots the new version only when exactly
         // this image's boot-loader packets arrived since it started or since the image's first
         // packet last came (a new write), each once and in order.
-        // Empty: any run that ends with a 0x0B packet boots.
+        // Empty: any run that ends with a bootLoaderEnd packet boots.
         juce::MemoryBlock image;
     };
 
@@ -158,10 +159,11 @@ private:
     juce::WaitableEvent wake;
 
     void receive(const juce::MidiMessage& message);
-    void reply(std::vector<std::uint8_t> body);
+    // The body after the header: the type, then what follows it.
+    void reply(Stompdeck::PacketType type, std::vector<std::uint8_t> rest = {});
     void restartInto(Mode next);
     void restartLater(Mode next);
-    // At a 0x0B packet: boots, waits for more of the image, or comes back half-written.
+    // At a bootLoaderEnd packet: boots, waits for more of the image, or comes back half-written.
     void endOfBootLoaderRun();
     void schedule(int delayMs, std::function<void()> action);
     void run() override;

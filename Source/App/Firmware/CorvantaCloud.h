@@ -58,6 +58,13 @@ public:
     void setNeedDownFW(bool needed);
     bool isGotToken() const { return m_bGotToken; }
     bool isVersionCodeReady() const { return m_bVersionCodeReady; }
+    // Forgets what earlier requests found, so that the next answer is the next request's.
+    void forgetAnswers()
+    {
+        m_bVersionCodeReady = false;
+        m_bDownloading = false;
+        m_bDownloadDone = false;
+    }
     // Whether the latest version known is the service's answer for this family and model: a
     // late answer for another model is not one for this one.
     bool hasAnswerFor(const juce::String& family, const juce::String& model) const;

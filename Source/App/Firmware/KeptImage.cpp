@@ -79,7 +79,7 @@ bool KeptImage::keep(const juce::String& model, const juce::String& pedal, const
         log(folder.getFullPathName() + " cannot be made: " + made.getErrorMessage());
         return false;
     }
-    auto* record = new juce::DynamicObject();
+    const juce::DynamicObject::Ptr record = new juce::DynamicObject();
     record->setProperty("model", model);
     if (pedal.isNotEmpty())
         record->setProperty("pedal", pedal);
@@ -90,7 +90,8 @@ bool KeptImage::keep(const juce::String& model, const juce::String& pedal, const
     auto written = imageFile(model, pedal);
     if (why.isEmpty())
     {
-        why = Stompdeck::Files::writeWhole(recordFile(model, pedal), juce::JSON::toString(juce::var(record)));
+        why = Stompdeck::Files::writeWhole(recordFile(model, pedal),
+                                           juce::JSON::toString(juce::var(record.get())));
         written = recordFile(model, pedal);
     }
     if (why.isNotEmpty())

@@ -1,20 +1,21 @@
 #include "Firmware/UpdateController.h"
 
 #include "Protocol/MidiMessageBuild.h"
+#include "Protocol/PedalReply.h"
 
 #include <utility>
 
 namespace
 {
-bool isBootLoaderPacket(int type)
-{
-    return type == 0x0A || type == 0x0B;
-}
+using Stompdeck::isBootLoaderPacket;
+using Stompdeck::PacketSubType;
+using Stompdeck::PacketType;
 
-// Whether a reply of that type answers a packet of sentType.
-bool answers(int sentType, int type)
+// Whether a reply of that kind answers a packet of sentType: the boot loader answers its own.
+bool answers(PacketType sentType, Stompdeck::PedalReply::Kind kind)
 {
-    return isBootLoaderPacket(sentType) ? type == 0x01 : (type == 0x03 || type == 0x05 || type == 0x07);
+    return kind == (isBootLoaderPacket(sentType) ? Stompdeck::PedalReply::Kind::bootLoader
+                                                 : Stompdeck::PedalReply::Kind::acknowledgement);
 }
 
 double nowMs()
@@ -36,11 +37,86 @@ UpdateController::~UpdateController()
     cancelPendingUpdate();
 }
 
+bool UpdateController::canMove(State from, State to)
+{
+    switch (to)
+    {
+    case State::idle:
+        return true; // an update can end, and a request be dropped, at any point
+    case State::noReplyStarting:
+    case State::starting:
+        return from == State::idle;
+    case State::awaitingAnswer:
+    case State::awaitingRestartAnswer:
+    case State::awaitingBootLoader:
+    case State::awaitingNewFirmware:
+        // Where the next packet of a reply-mode update leads: from its start, an answer, the
+        // pedal back on new ports, or the end of a quiet. A packet sent again stays awaited.
+        return from == State::starting || from == State::awaitingAnswer ||
+               from == State::awaitingRestartAnswer || from == State::awaitingBootLoader ||
+               from == State::quieting;
+    case State::quieting:
+        return from == State::awaitingAnswer;
+    case State::pausing:
+        return from == State::noReplyStarting || from == State::pausing;
+    case State::noReplyAwaitingNewFirmware:
+        return from == State::pausing;
+    }
+    return false;
+}
+
+bool UpdateController::isRunning(State state)
+{
+    return state != State::idle && state != State::noReplyStarting;
+}
+
+bool UpdateController::isNoReply(State state)
+{
+    return state == State::noReplyStarting || state == State::pausing ||
+           state == State::noReplyAwaitingNewFirmware;
+}
+
+bool UpdateController::isAwaitingAnswer(State state)
+{
+    return state == State::awaitingAnswer || state == State::awaitingRestartAnswer;
+}
+
+UpdateOutcome::Stage UpdateController::stageShown(State state)
+{
+    switch (state)
+    {
+    case State::idle:
+    case State::noReplyStarting:
+        return UpdateOutcome::Stage::idle;
+    case State::starting:
+    case State::awaitingAnswer:
+    case State::quieting:
+    case State::pausing:
+        return UpdateOutcome::Stage::writing;
+    case State::awaitingRestartAnswer:
+    case State::awaitingBootLoader:
+        return UpdateOutcome::Stage::restartingIntoBootLoader;
+    case State::awaitingNewFirmware:
+    case State::noReplyAwaitingNewFirmware:
+        return UpdateOutcome::Stage::restartingIntoNewFirmware;
+    }
+    return UpdateOutcome::Stage::idle;
+}
+
+void UpdateController::moveTo(State next)
+{
+    const auto from = m_state.load();
+    jassert(canMove(from, next));
+    if (stageShown(from) != stageShown(next))
+        m_stageStartedMs = nowMs();
+    m_state = next;
+}
+
 void UpdateController::run()
 {
     while (!threadShouldExit())
     {
-        if (m_bNoReply.load())
+        if (isNoReply(m_state.load()))
             updateFirmwareForNoReply();
         checkDeadlines(nowMs());
         wait(watchdogTickMs);
@@ -55,9 +131,8 @@ void UpdateController::handleAsyncUpdate()
 
 void UpdateController::queryFirmwareVersion()
 {
-    const auto params = host.getCurrentConnectedDeviceConfigParam();
-    host.sendMidiMessageNow(MidiMessageBuild::getInstance()->buildSysexMessage_PKT(
-        params.protocol, params.modelId(0), params.modelId(1), params.modelId(2), {0x00}, 0x08));
+    host.sendMidiMessageNow(
+        MidiMessageBuild::getInstance()->versionQuery(host.getCurrentConnectedDeviceConfigParam()));
 }
 
 void UpdateController::setFirmwareVersionCode(int code, int major, int minor, int patch, double arrivedMs)
@@ -70,7 +145,7 @@ void UpdateController::setFirmwareVersionCode(int code, int major, int minor, in
 
     const juce::ScopedLock guard(m_lock);
     // Only an answer given after the last packet proves the new firmware runs.
-    if (m_bUpdating.load() && m_stage.load() == UpdateOutcome::Stage::restartingIntoNewFirmware &&
+    if (stageShown(m_state.load()) == UpdateOutcome::Stage::restartingIntoNewFirmware &&
         arrivedMs >= m_stageStartedMs)
     {
         m_outcome.version = juce::String(major) + "." + juce::String(minor) + "." + juce::String(patch);
@@ -93,17 +168,17 @@ int UpdateController::getTotalMessageCount() const
 int UpdateController::getQueuedMessageCount() const
 {
     const juce::ScopedLock guard(m_lock);
-    return static_cast<int>(m_messageQueue.size());
+    return static_cast<int>(m_queue.size());
 }
 
 UpdateOutcome UpdateController::getOutcome() const
 {
     const juce::ScopedLock guard(m_lock);
     auto outcome = m_outcome;
-    if (m_bUpdating.load())
+    if (isUpdating())
     {
         outcome.total = m_nTotalMessageCount;
-        outcome.packet = m_nTotalMessageCount - static_cast<int>(m_messageQueue.size());
+        outcome.packet = m_nTotalMessageCount - static_cast<int>(m_queue.size());
     }
     return outcome;
 }
@@ -111,22 +186,36 @@ UpdateOutcome UpdateController::getOutcome() const
 void UpdateController::setExpectedVersion(const juce::String& version, const juce::String& versionBefore)
 {
     const juce::ScopedLock guard(m_lock);
-    if (m_bUpdating.load())
+    if (isUpdating())
         return;
     m_pendingExpectedVersion = version;
     m_pendingVersionBefore = versionBefore;
 }
 
-bool UpdateController::loadFirmwareFile2Cache(const juce::File& file)
+void UpdateController::adopt(const Stompdeck::UpdateImage& image)
+{
+    if (image.file() != juce::File())
+        m_pendingExpectedVersion = {}; // a file says nothing of its version
+    m_image = image;
+    m_queue.clear();
+    for (std::size_t i = 0; i < image.packets().size(); ++i)
+        m_queue.push_back(i);
+    if (!m_queue.empty())
+        m_nTotalMessageCount = static_cast<int>(m_queue.size());
+}
+
+bool UpdateController::load(const Stompdeck::UpdateImage& image)
 {
     const juce::ScopedLock guard(m_lock);
-    if (m_bUpdating.load())
-        return false;              // one image at a time: the running update keeps its own
-    m_pendingExpectedVersion = {}; // a file says nothing of its version
-    m_messageQueue = MidiMessageBuild::getInstance()->parseSysExMessages(file);
-    if (!m_messageQueue.empty())
-        m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
-    return !m_messageQueue.empty();
+    if (isUpdating())
+        return false; // one image at a time: the running update keeps its own
+    adopt(image);
+    return !m_queue.empty();
+}
+
+bool UpdateController::loadFirmwareFile2Cache(const juce::File& file)
+{
+    return load(Stompdeck::UpdateImage::read(file));
 }
 
 bool UpdateController::setFirmwareFilesData(const juce::Array<Stompdeck::FirmwareItem>& items)
@@ -136,7 +225,7 @@ bool UpdateController::setFirmwareFilesData(const juce::Array<Stompdeck::Firmwar
     if (items.isEmpty())
     {
         const juce::ScopedLock guard(m_lock);
-        return !m_messageQueue.empty();
+        return !m_queue.empty();
     }
     const auto& first = items.getReference(0);
     // Only a complete download that passed its check may reach the pedal.
@@ -144,23 +233,20 @@ bool UpdateController::setFirmwareFilesData(const juce::Array<Stompdeck::Firmwar
         return false;
 
     // The same splitter as files on disk: bytes between messages never reach the pedal.
-    auto messages =
-        MidiMessageBuild::getInstance()->parseSysExMessages(first.data->getData(), first.data->getSize());
+    const auto image = Stompdeck::UpdateImage::fromBytes(*first.data, juce::URL(first.url).getFileName());
     const juce::ScopedLock guard(m_lock);
-    if (m_bUpdating.load())
+    if (isUpdating())
         return false;
-    if (!messages.empty())
-        m_messageQueue = std::move(messages);
-    if (!m_messageQueue.empty())
-        m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
-    return !m_messageQueue.empty();
+    if (!image.isEmpty())
+        adopt(image);
+    return !m_queue.empty();
 }
 
 bool UpdateController::fillQueueFromFileChooserIfIdle()
 {
     {
         const juce::ScopedLock guard(m_lock);
-        if (!m_messageQueue.empty() || m_bUpdating.load())
+        if (!m_queue.empty() || isUpdating())
             return true;
     }
     // The chooser runs on the message thread: the lock stays free meanwhile, or a message-thread
@@ -168,59 +254,50 @@ bool UpdateController::fillQueueFromFileChooserIfIdle()
     const auto path = host.chooseSyxFile();
     if (path.isEmpty())
         return false;
-    auto messages = MidiMessageBuild::getInstance()->parseSysExMessages(juce::File(path));
+    const auto image = Stompdeck::UpdateImage::read(juce::File(path));
     // A file with nothing to send starts nothing: an update that sends nothing cannot succeed.
-    if (messages.empty())
+    if (image.isEmpty())
         return false;
     const juce::ScopedLock guard(m_lock);
-    if (m_messageQueue.empty() && !m_bUpdating.load())
-    {
-        m_pendingExpectedVersion = {}; // a file says nothing of its version
-        m_messageQueue = std::move(messages);
-        m_nTotalMessageCount = static_cast<int>(m_messageQueue.size());
-    }
+    if (m_queue.empty() && !isUpdating())
+        adopt(image);
     return true;
 }
 
-void UpdateController::beginIfIdle()
+void UpdateController::begin()
 {
-    if (m_bUpdating.load())
-        return;
     m_nSentCount = 0;
     m_bWroteFirmware = false;
-    m_bAwaiting = false;
     m_bootLoaderRestarts = 0;
     m_bAnsweredTwice = false;
     beginPart();
-    m_image.assign(m_messageQueue.begin(), m_messageQueue.end());
     m_outcome = {};
     m_outcome.expectedVersion = std::exchange(m_pendingExpectedVersion, {});
     m_outcome.versionBefore = std::exchange(m_pendingVersionBefore, {});
-    setStage(UpdateOutcome::Stage::writing);
+    m_stageStartedMs = nowMs();
     m_status = Stompdeck::FirmwareUpdateStatus::Updating;
     triggerAsyncUpdate();
-    m_bUpdating = true;
 }
 
 void UpdateController::beginPart()
 {
     m_partSent = 0;
     m_partAnswers = 0;
-    m_bQuieting = false;
-}
-
-void UpdateController::setStage(UpdateOutcome::Stage stage)
-{
-    if (m_stage.load() != stage)
-        m_stageStartedMs = nowMs();
-    m_stage = stage;
 }
 
 void UpdateController::setProgressFromQueue()
 {
     if (m_nTotalMessageCount > 0)
-        m_fProgress = static_cast<float>(m_nTotalMessageCount - static_cast<int>(m_messageQueue.size())) /
+        m_fProgress = static_cast<float>(m_nTotalMessageCount - static_cast<int>(m_queue.size())) /
                       static_cast<float>(m_nTotalMessageCount);
+}
+
+void UpdateController::startNoReplyUpdate()
+{
+    m_pauseInterrupted.reset();
+    const juce::ScopedLock guard(m_lock);
+    if (m_state.load() == State::idle)
+        moveTo(State::noReplyStarting);
 }
 
 void UpdateController::updateFirmware()
@@ -228,44 +305,50 @@ void UpdateController::updateFirmware()
     if (!fillQueueFromFileChooserIfIdle())
         return;
     const juce::ScopedLock guard(m_lock);
-    beginIfIdle();
-    // One packet in flight at most, and nothing once the last one is out.
-    if (m_bAwaiting || m_bNoReply.load() || m_stage.load() == UpdateOutcome::Stage::restartingIntoNewFirmware)
+    const auto state = m_state.load();
+    if (state == State::idle)
+    {
+        begin();
+        moveTo(State::starting);
+    }
+    // One packet in flight at most, and nothing once the last one is out; a pedal awaited in its
+    // boot loader may be there now.
+    else if (state != State::awaitingBootLoader)
         return;
     sendNext();
 }
 
 void UpdateController::sendNext()
 {
-    auto* build = MidiMessageBuild::getInstance();
     const bool bootLoader = IFirmwareHost::isBootLoaderName(host.getCurrentConnectedDeviceName());
-    while (!m_messageQueue.empty())
+    while (!m_queue.empty())
     {
-        const auto message = m_messageQueue.front();
-        const auto type = build->getPacketTypeFromMidiMessage(message);
-        if (!bootLoader && isBootLoaderPacket(type))
+        const auto position = m_queue.front();
+        const auto& packet = m_image.packets()[position];
+        if (!bootLoader && isBootLoaderPacket(packet.type))
         {
             // A boot-loader packet waits for the boot loader: the acknowledgement of the restart
             // command must not throw away the first packet of the new firmware.
-            setStage(UpdateOutcome::Stage::restartingIntoBootLoader);
+            moveTo(State::awaitingBootLoader);
             return;
         }
-        m_messageQueue.pop_front();
+        m_queue.pop_front();
         setProgressFromQueue();
-        const bool restart =
-            !bootLoader && type == 0x03 && build->getSubPacketTypeFromMidiMessage(message) == 0x30;
-        const bool taken =
-            bootLoader ? isBootLoaderPacket(type) : (restart || type == 0x04 || type == 0x06 || type == 0x08);
+        const bool restart = !bootLoader && packet.type == PacketType::command &&
+                             packet.subType == PacketSubType::restartIntoBootLoader;
+        const bool taken = bootLoader ? isBootLoaderPacket(packet.type)
+                                      : (restart || packet.type == PacketType::applicationData ||
+                                         packet.type == PacketType::applicationEnd ||
+                                         packet.type == PacketType::versionQuery);
         if (!taken)
             continue; // never reaches a pedal in this mode
-        setStage(restart ? UpdateOutcome::Stage::restartingIntoBootLoader : UpdateOutcome::Stage::writing);
-        m_bAwaiting = true;
-        m_inFlightType = type;
-        m_inFlightIsRestart = restart;
+        moveTo(restart ? State::awaitingRestartAnswer : State::awaitingAnswer);
+        m_inFlightType = packet.type;
+        m_inFlightPosition = position;
         m_sentAtMs = nowMs(); // before it goes: the answer may come before the send returns
         if (m_partSent++ == 0)
             m_partStartedMs = m_sentAtMs;
-        sendCounted(message);
+        sendCounted(position);
         return;
     }
     if (m_nSentCount == 0)
@@ -277,15 +360,16 @@ void UpdateController::sendNext()
     awaitNewFirmware();
 }
 
-void UpdateController::replyReceived(int type, double arrivedMs, int code)
+void UpdateController::replyReceived(const Stompdeck::PedalReply& reply, double arrivedMs)
 {
     const juce::ScopedLock guard(m_lock);
-    if (!m_bUpdating.load() || m_bNoReply.load())
+    const auto state = m_state.load();
+    if (!isRunning(state) || isNoReply(state))
         return;
     // Before the part's first packet left, or of another kind: it answers something else.
-    if (m_partSent == 0 || arrivedMs <= m_partStartedMs || !answers(m_inFlightType, type))
+    if (m_partSent == 0 || arrivedMs <= m_partStartedMs || !answers(m_inFlightType, reply.kind))
         return;
-    if (m_bQuieting)
+    if (state == State::quieting)
     {
         m_quietSinceMs = juce::jmax(m_quietSinceMs, arrivedMs);
         return;
@@ -298,10 +382,9 @@ void UpdateController::replyReceived(int type, double arrivedMs, int code)
         answeredTwice(arrivedMs);
         return;
     }
-    if (!m_bAwaiting)
+    if (!isAwaitingAnswer(state))
         return;
-    m_bAwaiting = false;
-    if (code != 0)
+    if (reply.code != 0)
     {
         m_outcome.reason = UpdateOutcome::Reason::refused;
         endOfUpdate(false);
@@ -315,21 +398,20 @@ void UpdateController::answeredTwice(double arrivedMs)
     m_bAnsweredTwice = true;
     // Only a boot-loader part still being written can start over; after its last packet the pedal
     // may already be restarting, and the application's part has no second run.
-    if (!isBootLoaderPacket(m_inFlightType) || m_stage.load() != UpdateOutcome::Stage::writing ||
+    if (!isBootLoaderPacket(m_inFlightType) || m_state.load() != State::awaitingAnswer ||
         m_bootLoaderRestarts >= maxBootLoaderRestarts)
     {
         m_outcome.reason = UpdateOutcome::Reason::answeredTwice;
         endOfUpdate(false);
         return;
     }
-    m_bAwaiting = false;
-    m_bQuieting = true;
+    moveTo(State::quieting);
     m_quietSinceMs = arrivedMs;
 }
 
 void UpdateController::awaitNewFirmware()
 {
-    setStage(UpdateOutcome::Stage::restartingIntoNewFirmware);
+    moveTo(isNoReply(m_state.load()) ? State::noReplyAwaitingNewFirmware : State::awaitingNewFirmware);
     // A pedal that stays on its ports is asked at once; one in its boot loader restarts first
     // and is asked when it is back (the controller follows it).
     if (!IFirmwareHost::isBootLoaderName(host.getCurrentConnectedDeviceName()))
@@ -339,11 +421,13 @@ void UpdateController::awaitNewFirmware()
 void UpdateController::pedalCameBack(bool bootLoader)
 {
     const juce::ScopedLock guard(m_lock);
-    if (!m_bUpdating.load())
-        return;
-    const auto stage = m_stage.load();
-    if (stage == UpdateOutcome::Stage::restartingIntoNewFirmware)
+    switch (m_state.load())
     {
+    case State::idle:
+    case State::noReplyStarting:
+        return;
+    case State::awaitingNewFirmware:
+    case State::noReplyAwaitingNewFirmware:
         if (bootLoader)
         {
             m_outcome.reason = UpdateOutcome::Reason::notBooted;
@@ -353,26 +437,27 @@ void UpdateController::pedalCameBack(bool bootLoader)
         m_stageStartedMs = nowMs();
         queryFirmwareVersion();
         return;
-    }
-    if (m_bNoReply.load())
-    {
+    case State::pausing:
         // Packets sent while it was away are lost, and a no-reply pedal cannot say which.
         m_outcome.reason = UpdateOutcome::Reason::pedalLeft;
         endOfUpdate(false);
         return;
-    }
-    if (stage == UpdateOutcome::Stage::restartingIntoBootLoader && (!m_bAwaiting || m_inFlightIsRestart))
-    {
+    case State::awaitingRestartAnswer:
+    case State::awaitingBootLoader:
         if (!bootLoader)
         {
             m_outcome.reason = UpdateOutcome::Reason::noBootLoader;
             endOfUpdate(false);
             return;
         }
-        m_bAwaiting = false; // its restart is the answer to the restart command
+        // Its restart is the answer to the restart command.
         beginPart();
         sendNext();
         return;
+    case State::starting: // never outside the lock
+    case State::quieting:
+    case State::awaitingAnswer:
+        break;
     }
     if (bootLoader)
     {
@@ -380,22 +465,18 @@ void UpdateController::pedalCameBack(bool bootLoader)
         restartBootLoaderPart(UpdateOutcome::Reason::tooManyRestarts);
         return;
     }
-    if (m_bAwaiting && !isBootLoaderPacket(m_inFlightType))
+    const bool awaiting = m_state.load() == State::awaitingAnswer;
+    if (awaiting && !isBootLoaderPacket(m_inFlightType))
     {
         // Back on its normal ports before the restart: the packet in flight goes again.
-        const auto position =
-            static_cast<size_t>(m_nTotalMessageCount - static_cast<int>(m_messageQueue.size()));
-        if (position >= 1 && position <= m_image.size())
-        {
-            m_sentAtMs = nowMs();
-            ++m_partSent;
-            sendCounted(m_image[position - 1]);
-            return;
-        }
+        m_sentAtMs = nowMs();
+        ++m_partSent;
+        sendCounted(m_inFlightPosition);
+        return;
     }
     // Back on its normal ports while a boot-loader packet awaited its answer: that answer never
     // came, whatever the pedal now runs.
-    m_outcome.reason = m_bAwaiting ? UpdateOutcome::Reason::noAnswer : UpdateOutcome::Reason::unplugged;
+    m_outcome.reason = awaiting ? UpdateOutcome::Reason::noAnswer : UpdateOutcome::Reason::unplugged;
     endOfUpdate(false);
 }
 
@@ -407,21 +488,19 @@ void UpdateController::restartBootLoaderPart(UpdateOutcome::Reason whenExhausted
         endOfUpdate(false);
         return;
     }
-    auto* build = MidiMessageBuild::getInstance();
-    m_messageQueue.clear();
-    for (const auto& message : m_image)
-        if (isBootLoaderPacket(build->getPacketTypeFromMidiMessage(message)))
-            m_messageQueue.push_back(message);
-    m_bAwaiting = false;
+    m_queue.clear();
+    const auto& packets = m_image.packets();
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        if (isBootLoaderPacket(packets[i].type))
+            m_queue.push_back(i);
     beginPart();
-    setStage(UpdateOutcome::Stage::writing);
     sendNext();
 }
 
 void UpdateController::fail(UpdateOutcome::Reason reason)
 {
     const juce::ScopedLock guard(m_lock);
-    if (!m_bUpdating.load())
+    if (!isUpdating())
         return;
     if (m_outcome.reason == UpdateOutcome::Reason::none)
         m_outcome.reason = reason;
@@ -437,10 +516,10 @@ int UpdateController::replyTimeout() const
 void UpdateController::checkDeadlines(double now)
 {
     const juce::ScopedLock guard(m_lock);
-    if (!m_bUpdating.load())
+    const auto state = m_state.load();
+    if (!isRunning(state))
         return;
-    const auto stage = m_stage.load();
-    if (m_bQuieting)
+    if (state == State::quieting)
     {
         if (now - m_quietSinceMs > answersQuietMs)
             restartBootLoaderPart(UpdateOutcome::Reason::answeredTwice);
@@ -448,13 +527,12 @@ void UpdateController::checkDeadlines(double now)
     }
     const double restartWait = host.getBootLoaderWaitMs() + replyTimeout();
     // A pedal whose ports went answers nothing: the host's wait for it ends the update as an unplug.
-    if (!m_bNoReply.load() && m_bAwaiting && now - m_sentAtMs > replyTimeout() && !host.isPedalAway())
+    if (isAwaitingAnswer(state) && now - m_sentAtMs > replyTimeout() && !host.isPedalAway())
         m_outcome.reason = UpdateOutcome::Reason::noAnswer;
-    else if (stage == UpdateOutcome::Stage::restartingIntoBootLoader && !m_bAwaiting &&
-             now - m_stageStartedMs > restartWait)
+    else if (state == State::awaitingBootLoader && now - m_stageStartedMs > restartWait)
         m_outcome.reason = UpdateOutcome::Reason::noBootLoader;
-    else if (stage == UpdateOutcome::Stage::restartingIntoNewFirmware &&
-             now - m_stageStartedMs > restartWait + (m_bNoReply.load() ? noReplyPauseMs : 0))
+    else if (stageShown(state) == UpdateOutcome::Stage::restartingIntoNewFirmware &&
+             now - m_stageStartedMs > restartWait + (isNoReply(state) ? noReplyPauseMs : 0))
         m_outcome.reason = UpdateOutcome::Reason::notBooted;
     else
         return;
@@ -468,65 +546,67 @@ void UpdateController::updateFirmwareForNoReply()
     {
         if (!fillQueueFromFileChooserIfIdle())
         {
-            m_bNoReply = false; // no file: asking again every tick would never end
+            // No file: asking again every tick would never end.
+            const juce::ScopedLock guard(m_lock);
+            if (m_state.load() == State::noReplyStarting)
+                moveTo(State::idle);
             return;
         }
         {
             const juce::ScopedLock guard(m_lock);
-            if (!m_bNoReply.load())
+            const auto state = m_state.load();
+            if (!isNoReply(state))
             {
                 // Reset while the chooser was open: the file chosen meanwhile is not sent.
-                if (!m_bUpdating.load())
+                if (!isRunning(state))
                 {
-                    m_messageQueue.clear();
+                    m_queue.clear();
                     m_nTotalMessageCount = 0;
                 }
                 return;
             }
-            beginIfIdle();
-            if (m_messageQueue.empty())
+            if (state == State::noReplyStarting)
+                begin();
+            if (m_queue.empty())
                 return; // the last pause is over: the pedal's version ends the update
-            const auto message = m_messageQueue.front();
-            m_messageQueue.pop_front();
-            if (!m_messageQueue.empty() || m_nTotalMessageCount != 1)
+            const auto position = m_queue.front();
+            m_queue.pop_front();
+            if (!m_queue.empty() || m_nTotalMessageCount != 1)
                 setProgressFromQueue();
-            else
-                m_bSimulatedProgress = true;
-            setStage(UpdateOutcome::Stage::writing);
-            sendCounted(message);
-            if (m_messageQueue.empty())
+            moveTo(State::pausing);
+            sendCounted(position);
+            if (m_queue.empty())
                 awaitNewFirmware();
         }
         // The lock is free during the pause, so a reset need not wait for it.
         m_pauseInterrupted.wait(noReplyPauseMs);
-        if (threadShouldExit() || !m_bNoReply.load())
+        if (threadShouldExit() || !isNoReply(m_state.load()))
             return;
     }
 }
 
-void UpdateController::sendCounted(const juce::MidiMessage& message)
+void UpdateController::sendCounted(std::size_t position)
 {
+    const auto& packet = m_image.packets()[position];
     ++m_nSentCount;
-    if (m_bNoReply.load() ||
-        isBootLoaderPacket(MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message)))
+    if (isNoReply(m_state.load()) || isBootLoaderPacket(packet.type))
         m_bWroteFirmware = true;
-    host.sendMidiMessageNow(message);
+    host.sendMidiMessageNow(packet.message);
 }
 
 void UpdateController::endOfUpdate(bool completed)
 {
     const juce::ScopedLock guard(m_lock);
-    m_bNoReply = false;
-    m_bSimulatedProgress = false;
     m_fProgress = 0.0f;
-    if (m_bUpdating.load())
+    const auto state = m_state.load();
+    if (isRunning(state))
     {
         m_outcome.total = m_nTotalMessageCount;
-        m_outcome.packet = m_nTotalMessageCount - static_cast<int>(m_messageQueue.size());
-        m_outcome.stage = m_stage.load();
+        m_outcome.packet = m_nTotalMessageCount - static_cast<int>(m_queue.size());
+        m_outcome.stage = stageShown(state);
         // Success only from evidence: everything went out, the end was reached rather than cut
         // short, and at least one message reached the pedal.
-        const bool succeeded = completed && m_messageQueue.empty() && m_nSentCount > 0;
+        const bool succeeded = completed && m_queue.empty() && m_nSentCount > 0;
         // Once the pedal answered twice, whatever ended the update may rest on a false answer.
         if (!succeeded && m_bAnsweredTwice && m_outcome.reason != UpdateOutcome::Reason::cancelled)
             m_outcome.reason = UpdateOutcome::Reason::answeredTwice;
@@ -539,10 +619,7 @@ void UpdateController::endOfUpdate(bool completed)
             juce::Logger::writeToLog("Firmware update failed: " + m_outcome.failureText());
         triggerAsyncUpdate();
     }
-    m_bAwaiting = false;
-    m_bQuieting = false;
-    m_stage = UpdateOutcome::Stage::idle;
-    m_bUpdating = false;
+    moveTo(State::idle);
     m_pauseInterrupted.signal();
 }
 
@@ -553,7 +630,8 @@ void UpdateController::resetUpdateOriginalState()
     endOfUpdate(false);
     {
         const juce::ScopedLock guard(m_lock);
-        m_messageQueue.clear();
+        m_queue.clear();
+        m_image = {};
         m_nTotalMessageCount = 0;
     }
     m_pauseInterrupted.signal();
@@ -561,7 +639,8 @@ void UpdateController::resetUpdateOriginalState()
 
 float UpdateController::getProgress()
 {
-    if (m_bSimulatedProgress.load())
+    // A one-message no-reply image has no steps to show: the bar creeps during its pause.
+    if (m_state.load() == State::noReplyAwaitingNewFirmware && m_nTotalMessageCount.load() == 1)
     {
         auto current = m_fProgress.load();
         while (!m_fProgress.compare_exchange_weak(current, current + (1.0f - current) / 100.0f))

@@ -2,6 +2,7 @@
 
 #include "Catalogue/StompdeckConstants.h"
 #include "Firmware/IFirmwareHost.h"
+#include "Firmware/UpdateImage.h"
 #include "Firmware/UpdateOutcome.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -9,8 +10,12 @@
 
 #include <array>
 #include <atomic>
-#include <list>
-#include <vector>
+#include <deque>
+
+namespace Stompdeck
+{
+struct PedalReply;
+}
 
 // Puts a firmware image into the connected pedal, one SysEx message at a time: on each reply of
 // the pedal (reply mode) or every noReplyPauseMs from its own thread (no-reply mode). One packet
@@ -29,18 +34,19 @@ public:
     void setFirmwareVersionCode(int code, int major, int minor, int patch, double arrivedMs = 0);
     std::array<int, 4> getFirmwareVersionCode() const;
 
-    // Fill the queue; refused (false) while an update runs.
+    // Fill the queue; refused (false) while an update runs. An image from a file clears the
+    // expected version: a file says nothing of its version.
+    bool load(const Stompdeck::UpdateImage& image);
     bool loadFirmwareFile2Cache(const juce::File& file);
     bool setFirmwareFilesData(const juce::Array<Stompdeck::FirmwareItem>& items);
-    // Starts an update, or goes on with it when nothing is in flight.
+    // Starts an update, or goes on with one whose pedal is awaited in its boot loader.
     void updateFirmware();
-    // A reply of that packet type that reached this computer at arrivedMs (the millisecond
-    // counter): it releases the next packet only when it answers the one in flight. A nonzero
-    // code (the byte after the type, when there is one) is the pedal refusing the packet. Every
-    // answer is counted: one more than the packets sent means the pedal or the link answers
-    // twice, and the boot-loader part starts over (after answersQuietMs of quiet) or the update
-    // fails.
-    void replyReceived(int type, double arrivedMs, int code = 0);
+    // A decoded reply that reached this computer at arrivedMs (the millisecond counter): it
+    // releases the next packet only when it answers the one in flight. A nonzero code is the
+    // pedal refusing the packet. Every answer is counted: one more than the packets sent means
+    // the pedal or the link answers twice, and the boot-loader part starts over (after
+    // answersQuietMs of quiet) or the update fails.
+    void replyReceived(const Stompdeck::PedalReply& reply, double arrivedMs);
     // The pedal is on new ports again during an update (its boot loader's when bootLoader).
     void pedalCameBack(bool bootLoader);
     // Ends a running update as Failed for that reason (kept when one was already given).
@@ -52,15 +58,11 @@ public:
     void checkDeadlines(double nowMs);
     float getProgress();
 
-    // The no-reply flag: the engine's thread then drives the update.
-    void startNoReplyUpdate()
-    {
-        m_pauseInterrupted.reset();
-        m_bNoReply = true;
-    }
-    bool isUpdating() const { return m_bUpdating.load(); }
+    // Asks for a no-reply update: the engine's thread then starts and drives it.
+    void startNoReplyUpdate();
+    bool isUpdating() const { return isRunning(m_state.load()); }
     Stompdeck::FirmwareUpdateStatus getStatus() const { return m_status.load(); }
-    UpdateOutcome::Stage getStage() const { return m_stage.load(); }
+    UpdateOutcome::Stage getStage() const { return stageShown(m_state.load()); }
     // Whether a packet that writes firmware (a boot-loader packet, or any of a no-reply update)
     // went out in the running update.
     bool hasWrittenFirmware() const { return m_bWroteFirmware.load(); }
@@ -89,49 +91,67 @@ public:
     int answersQuietMs = 500;
 
 private:
+    // The engine's one state. Its moves are listed in canMove; moveTo makes them.
+    enum class State
+    {
+        idle,
+        noReplyStarting,            // asked for; the engine's thread starts it (after the chooser)
+        starting,                   // reply mode: begun, its first packet about to go
+        awaitingAnswer,             // reply mode: a packet is in flight
+        awaitingRestartAnswer,      // reply mode: the command that restarts it into its boot loader is
+        awaitingBootLoader,         // the pedal restarts: its boot loader's ports are awaited
+        quieting,                   // a surplus answer came: the boot-loader part waits for quiet
+        awaitingNewFirmware,        // reply mode: the last packet is answered; the new version is awaited
+        pausing,                    // no-reply mode: a packet went out, the pause after it runs
+        noReplyAwaitingNewFirmware, // no-reply mode: the last packet went out
+    };
+    static bool canMove(State from, State to);
+    static bool isRunning(State state);
+    static bool isNoReply(State state);
+    static bool isAwaitingAnswer(State state);
+    // What the progress window and the outcome call it.
+    static UpdateOutcome::Stage stageShown(State state);
+
     IFirmwareHost& host;
-    std::list<juce::MidiMessage> m_messageQueue;
-    std::vector<juce::MidiMessage> m_image; // the whole image of the running update
+    Stompdeck::UpdateImage m_image;  // the loaded image, which the running update keeps
+    std::deque<std::size_t> m_queue; // its packets still to go, by position
     std::array<int, 4> m_firmwareVersionCode{0, 0, 0, 0};
-    std::atomic<bool> m_bUpdating{false};
-    int m_nTotalMessageCount = 0;
+    std::atomic<State> m_state{State::idle};
+    std::atomic<int> m_nTotalMessageCount{0};
     int m_nSentCount = 0; // messages of this update that went to the pedal
     std::atomic<Stompdeck::FirmwareUpdateStatus> m_status{Stompdeck::FirmwareUpdateStatus::Idle};
-    std::atomic<UpdateOutcome::Stage> m_stage{UpdateOutcome::Stage::idle};
     std::atomic<float> m_fProgress{0.05f};
-    std::atomic<bool> m_bSimulatedProgress{false};
-    std::atomic<bool> m_bNoReply{false};
     std::atomic<bool> m_bWroteFirmware{false};
+    bool m_bAnsweredTwice = false; // in this update
     juce::CriticalSection m_lock;
     juce::WaitableEvent m_pauseInterrupted;
     mutable juce::SpinLock m_versionLock;
 
-    // The packet in flight (reply mode), under the lock.
-    bool m_bAwaiting = false;
-    int m_inFlightType = 0;
-    bool m_inFlightIsRestart = false;
+    // The last packet sent (reply mode), under the lock.
+    Stompdeck::PacketType m_inFlightType{};
+    std::size_t m_inFlightPosition = 0;
     double m_sentAtMs = 0;
-    double m_stageStartedMs = 0;
+    double m_stageStartedMs = 0; // when the stage shown last changed
     int m_bootLoaderRestarts = 0;
     // The part being written (the application's commands, or the boot loader's packets): packets
     // sent and answers counted since its first packet left at m_partStartedMs.
     int m_partSent = 0;
     int m_partAnswers = 0;
     double m_partStartedMs = 0;
-    // A surplus answer was seen: the boot-loader part waits for quiet to start over.
-    bool m_bQuieting = false;
     double m_quietSinceMs = 0;
-    bool m_bAnsweredTwice = false; // in this update
     UpdateOutcome m_outcome;
     juce::String m_pendingExpectedVersion; // for the next update to start
     juce::String m_pendingVersionBefore;
 
+    // The one place the state changes (lock held).
+    void moveTo(State next);
     bool fillQueueFromFileChooserIfIdle();
-    void beginIfIdle();
+    // Takes the image (lock held, no update running).
+    void adopt(const Stompdeck::UpdateImage& image);
+    void begin();
     // Sends the next packet the port takes (lock held).
     void sendNext();
-    void sendCounted(const juce::MidiMessage& message);
-    void setStage(UpdateOutcome::Stage stage);
+    void sendCounted(std::size_t position);
     // The last packet is out and answered (or its pause is over): the pedal must come back with
     // its new version.
     void awaitNewFirmware();

@@ -36,8 +36,8 @@ juce::String WindowMemory::toJson() const
     auto* root = new juce::DynamicObject();
     root->setProperty("format", format);
     if (window)
-        root->setProperty("window", juce::Array<juce::var>{window->getX(), window->getY(), window->getWidth(),
-                                                           window->getHeight()});
+        root->setProperty("window",
+                          juce::Array<juce::var>{window->x, window->y, window->width, window->height});
     const auto object = [](const std::map<juce::String, juce::String>& texts)
     {
         auto* result = new juce::DynamicObject();
@@ -73,8 +73,8 @@ std::optional<WindowMemory> WindowMemory::read(const void* data, size_t size, ju
                          [](const juce::var& n)
                          { return n.isInt() && std::abs(static_cast<int>(n)) < farthest; }))
             return (problem = "its window is not four whole numbers"), std::nullopt;
-        const juce::Rectangle<int> bounds((*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]);
-        if (bounds.getWidth() <= 0 || bounds.getHeight() <= 0)
+        const WindowBounds bounds{(*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]};
+        if (bounds.isEmpty())
             return (problem = "its window has no size"), std::nullopt;
         memory.window = bounds;
     }
@@ -91,16 +91,23 @@ std::optional<WindowMemory> WindowMemory::read(const void* data, size_t size, ju
     return memory;
 }
 
-std::optional<juce::Point<int>> WindowMemory::placeOn(const juce::Rectangle<int>& remembered,
-                                                      const juce::Array<juce::Rectangle<int>>& screens,
-                                                      int titleBar, int grip)
+juce::String WindowBounds::toString() const
 {
-    const auto bar = remembered.withHeight(juce::jmin(titleBar, remembered.getHeight()));
+    return juce::String(x) + " " + juce::String(y) + " " + juce::String(width) + " " + juce::String(height);
+}
+
+bool WindowMemory::reachable(const WindowBounds& remembered, const std::vector<WindowBounds>& screens,
+                             int titleBar, int grip)
+{
+    const int barHeight = juce::jmin(titleBar, remembered.height);
     for (const auto& screen : screens)
     {
-        const auto shown = bar.getIntersection(screen);
-        if (shown.getWidth() >= juce::jmin(grip, bar.getWidth()) && shown.getHeight() >= bar.getHeight())
-            return remembered.getPosition();
+        const int left = juce::jmax(remembered.x, screen.x);
+        const int right = juce::jmin(remembered.x + remembered.width, screen.x + screen.width);
+        const int top = juce::jmax(remembered.y, screen.y);
+        const int bottom = juce::jmin(remembered.y + barHeight, screen.y + screen.height);
+        if (right - left >= juce::jmin(grip, remembered.width) && bottom - top >= barHeight)
+            return true;
     }
-    return std::nullopt;
+    return false;
 }

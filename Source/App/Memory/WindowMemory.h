@@ -1,9 +1,23 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_core/juce_core.h>
 
 #include <map>
 #include <optional>
+#include <vector>
+
+// A window's or a screen's area in desktop pixels (the memory lives below the graphics).
+struct WindowBounds
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const WindowBounds&) const = default;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+    juce::String toString() const;
+};
 
 // What the application remembers of its own use, in window.json in the state folder: the main
 // window's place, the tab last shown for each model and the folder each chooser last went to.
@@ -11,7 +25,7 @@
 //    "folders": {"preset": "/home/me/presets", "syx": "/home/me", "download": "/tmp"}}
 struct WindowMemory
 {
-    std::optional<juce::Rectangle<int>> window;
+    std::optional<WindowBounds> window;
     std::map<juce::String, juce::String> tabs;
     std::map<juce::String, juce::String> folders;
 
@@ -27,10 +41,8 @@ struct WindowMemory
     // a chooser of another name, a folder that is not an absolute path).
     static std::optional<WindowMemory> read(const void* data, size_t size, juce::String& problem);
 
-    // Where a window remembered at these bounds opens among the screens' areas: its place when a
-    // strip of its title bar (titleBar high, at least grip wide) lies on one of them; none when it
-    // would be off every screen.
-    static std::optional<juce::Point<int>> placeOn(const juce::Rectangle<int>& remembered,
-                                                   const juce::Array<juce::Rectangle<int>>& screens,
-                                                   int titleBar = 30, int grip = 100);
+    // Whether a window at these bounds may open there: a strip of its title bar (titleBar high, at
+    // least grip wide) lies on one of the screens' areas; not when it would be off every screen.
+    static bool reachable(const WindowBounds& remembered, const std::vector<WindowBounds>& screens,
+                          int titleBar = 30, int grip = 100);
 };

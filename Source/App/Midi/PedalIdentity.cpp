@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -27,7 +28,9 @@ juce::String readLine(const juce::File& file)
     const auto got = in.read(bytes, 257);
     if (got <= 0 || got > 256)
         return {};
-    return juce::String::fromUTF8(bytes, got).upToFirstOccurrenceOf("\n", false, false).trim();
+    return PedalIdentity::textFromBytes(bytes, static_cast<int>(got))
+        .upToFirstOccurrenceOf("\n", false, false)
+        .trim();
 }
 
 // Only printable ASCII survives from the device's own strings: they are outside bytes.
@@ -94,6 +97,19 @@ PedalIdentity PedalIdentity::fromSysfs(const juce::File& root, int card)
     return fromUsbTexts(interfaceFolder.getFileName(), device.getFileName(),
                         readLine(device.getChildFile("busnum")), readLine(device.getChildFile("devpath")),
                         readLine(device.getChildFile("serial")));
+}
+
+juce::String PedalIdentity::textFromBytes(const char* bytes, int size)
+{
+    if (size <= 0)
+        return {};
+    if (juce::CharPointer_UTF8::isValidString(bytes, size))
+        return juce::String::fromUTF8(bytes, size);
+    std::string ascii;
+    for (int i = 0; i < size && bytes[i] != 0; ++i)
+        if (static_cast<unsigned char>(bytes[i]) < 0x80)
+            ascii += bytes[i];
+    return juce::String(ascii);
 }
 
 PedalIdentity PedalIdentity::fromUsbTexts(const juce::String& interfaceName, const juce::String& deviceName,

@@ -42,6 +42,9 @@ struct PedalIdentity
     // device ("<bus>-<port path>", with busnum, devpath and serial files). Unknown when the card
     // is not a USB one or the tree cannot be read.
     static PedalIdentity fromSysfs(const juce::File& root, int card);
+    // Bytes read from sysfs as a text: valid UTF-8 as it is, anything else by its ASCII bytes alone
+    // (the framework's text assumes valid UTF-8 and reads past the end of anything else).
+    static juce::String textFromBytes(const char* bytes, int size);
     // The rule over what fromSysfs read: the interface's and the device's folder names and the
     // device's busnum, devpath and serial files (empty when missing).
     static PedalIdentity fromUsbTexts(const juce::String& interfaceName, const juce::String& deviceName,

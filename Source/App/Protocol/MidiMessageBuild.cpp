@@ -84,18 +84,43 @@ juce::MidiMessage MidiMessageBuild::buildSysexMessage_Raw(const std::vector<std:
     return messageFromBytes(bytes);
 }
 
-std::uint8_t MidiMessageBuild::getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const
+juce::MidiMessage MidiMessageBuild::versionQuery(const Stompdeck::DeviceConfigParams& model) const
 {
-    if (!message.isSysEx() || message.getRawDataSize() < 9)
-        return 0;
-    return message.getRawData()[8];
+    return buildSysexMessage_PKT(model.protocol, model.modelId(0), model.modelId(1), model.modelId(2), {0x00},
+                                 Stompdeck::byteOf(Stompdeck::PacketType::versionQuery));
 }
 
-std::uint8_t MidiMessageBuild::getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const
+juce::MidiMessage MidiMessageBuild::patternWrite(const Stompdeck::DeviceConfigParams& model,
+                                                 const Stompdeck::PatterAnimationData& data) const
+{
+    return buildSysexMessageWithSubtype(model.modelId(0), model.modelId(1), model.modelId(2),
+                                        Stompdeck::byteOf(Stompdeck::PacketType::pattern),
+                                        Stompdeck::byteOf(Stompdeck::PacketSubType::patternWrite),
+                                        transformFilterAnimationDataToSysExFormat(data), 0);
+}
+
+juce::MidiMessage MidiMessageBuild::patternRead(const Stompdeck::DeviceConfigParams& model,
+                                                std::uint8_t number) const
+{
+    return buildSysexMessageWithSubtype(model.modelId(0), model.modelId(1), model.modelId(2),
+                                        Stompdeck::byteOf(Stompdeck::PacketType::pattern),
+                                        Stompdeck::byteOf(Stompdeck::PacketSubType::patternRead),
+                                        transform8bitTo7BitData({number}), 0);
+}
+
+Stompdeck::PacketType MidiMessageBuild::getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const
+{
+    if (!message.isSysEx() || message.getRawDataSize() < 9)
+        return Stompdeck::PacketType{};
+    return static_cast<Stompdeck::PacketType>(message.getRawData()[8]);
+}
+
+Stompdeck::PacketSubType
+MidiMessageBuild::getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const
 {
     if (!message.isSysEx() || message.getRawDataSize() < 10)
-        return 0;
-    return message.getRawData()[9];
+        return Stompdeck::PacketSubType{};
+    return static_cast<Stompdeck::PacketSubType>(message.getRawData()[9]);
 }
 
 juce::MidiMessage MidiMessageBuild::createCCMesageForDeviceWithControlAndValue(int controller,

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "Catalogue/StompdeckConstants.h"
+#include "Protocol/PacketType.h"
 
 #include <cstdint>
 #include <list>
@@ -25,9 +26,15 @@ public:
     // Exactly the given bytes, which already form a packet from F0 to F7.
     juce::MidiMessage buildSysexMessage_Raw(const std::vector<std::uint8_t>& bytes) const;
 
+    // The packets this program writes itself, addressed to the model.
+    juce::MidiMessage versionQuery(const Stompdeck::DeviceConfigParams& model) const;
+    juce::MidiMessage patternWrite(const Stompdeck::DeviceConfigParams& model,
+                                   const Stompdeck::PatterAnimationData& data) const;
+    juce::MidiMessage patternRead(const Stompdeck::DeviceConfigParams& model, std::uint8_t number) const;
+
     // Byte 8 / byte 9 of a SysEx message long enough to have it (long header form), else 0.
-    std::uint8_t getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
-    std::uint8_t getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
+    Stompdeck::PacketType getPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
+    Stompdeck::PacketSubType getSubPacketTypeFromMidiMessage(const juce::MidiMessage& message) const;
 
     // A control change on channel 1; the value is truncated toward zero, both data bytes keep
     // their low seven bits.

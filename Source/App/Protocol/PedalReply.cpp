@@ -48,28 +48,30 @@ std::optional<PedalReply> decodePedalReply(std::span<const std::uint8_t> bytes,
     const auto at = [bytes](size_t index) -> std::uint8_t { return index < bytes.size() ? bytes[index] : 0; };
 
     PedalReply reply;
-    reply.type = at(t); // the one place that reads the packet type
+    reply.type = static_cast<PacketType>(at(t)); // the one place that reads the packet type
+    const auto subType = static_cast<PacketSubType>(at(t + 1));
     switch (reply.type)
     {
-    case 0x01:
-    case 0x03:
-    case 0x05:
-    case 0x07:
-        reply.kind = reply.type == 0x01 ? PedalReply::Kind::bootLoader : PedalReply::Kind::acknowledgement;
+    case PacketType::bootLoaderAnswer:
+    case PacketType::commandAnswer:
+    case PacketType::applicationDataAnswer:
+    case PacketType::applicationEndAnswer:
+        reply.kind = reply.type == PacketType::bootLoaderAnswer ? PedalReply::Kind::bootLoader
+                                                                : PedalReply::Kind::acknowledgement;
         // A byte between the type and the end of an update reply is its result code.
         reply.code = bytes.size() > t + 2 ? at(t + 1) : 0;
         break;
-    case 0x09:
+    case PacketType::versionReply:
         reply.kind = PedalReply::Kind::version;
         reply.version = {at(t + 1), at(t + 2), at(t + 3), at(t + 4)};
         break;
-    case 0x5E:
-        if (at(t + 1) == 0x00)
+    case PacketType::pattern:
+        if (subType == PacketSubType::patternWrite)
         {
             reply.kind = PedalReply::Kind::patternWritten;
             reply.status = at(t + 2);
         }
-        else if (at(t + 1) == 0x01)
+        else if (subType == PacketSubType::patternRead)
         {
             reply.kind = PedalReply::Kind::patternRead;
             // A short read carries one status byte; a longer one the pattern, without the final byte.

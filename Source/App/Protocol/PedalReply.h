@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Catalogue/StompdeckConstants.h"
+#include "Protocol/PacketType.h"
 
 #include <array>
 #include <cstdint>
@@ -15,16 +16,16 @@ struct PedalReply
 {
     enum class Kind
     {
-        bootLoader,      // 0x01: the pedal reports from its boot loader
-        acknowledgement, // 0x03, 0x05, 0x07: releases the next firmware packet
-        version,         // 0x09: the firmware version
-        patternWritten,  // 0x5E, sub type 0x00
-        patternRead,     // 0x5E, sub type 0x01
+        bootLoader,      // bootLoaderAnswer: the pedal reports from its boot loader
+        acknowledgement, // any of the running firmware's answers: releases the next packet
+        version,         // versionReply: the firmware version
+        patternWritten,  // pattern, sub type patternWrite
+        patternRead,     // pattern, sub type patternRead
         other            // ours, but nothing to act on
     };
 
     Kind kind = Kind::other;
-    std::uint8_t type = 0;
+    PacketType type{};
     // Boot-loader and acknowledgement replies: the byte between the type and the end, else 0.
     std::uint8_t code = 0;
     // Version replies: the four bytes after the type (0 past the end).

@@ -20,10 +20,86 @@ DeviceComponent::DeviceComponent()
     addChildComponent(update);
     addChildComponent(pattern);
     menu.onSelect = [this](const juce::String& name) { menuSelected(name); };
+    pattern.setHistory(&patternHistory);
+    // The page takes the keys no control of it uses, such as undo.
+    setWantsKeyboardFocus(true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+void DeviceComponent::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+    if (top == window.getComponent())
+        return;
+    if (window != nullptr)
+        window->removeKeyListener(this);
+    window = top != this ? top : nullptr;
+    if (window != nullptr)
+        window->addKeyListener(this);
+}
+
+bool DeviceComponent::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    return isShowing() && keyPressed(key);
+}
+
+void DeviceComponent::globalFocusChanged(juce::Component* focused)
+{
+    if (focused != nullptr && focused == getTopLevelComponent() && isShowing())
+        grabKeyboardFocus();
+}
+
+juce::UndoManager* DeviceComponent::shownHistory()
+{
+    if (general.isVisible())
+        return &general.getOptions().history();
+    if (pattern.isVisible())
+        return &patternHistory;
+    return nullptr;
+}
+
+void DeviceComponent::stepHistory(bool back)
+{
+    auto* history = shownHistory();
+    if (history == nullptr || !(back ? history->canUndo() : history->canRedo()))
+        return;
+    // An undo must reach the pedal as the edit did, or not happen.
+    if (history != &patternHistory &&
+        (device == nullptr || !CoreController::getInstance()->isConnectedPortOf(device->devicename)))
+        return;
+    if (back)
+        history->undo();
+    else
+        history->redo();
+}
+
+void DeviceComponent::visibilityChanged()
+{
+    // Shown, it has the keyboard, so undo works before any control was chosen.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+bool DeviceComponent::keyPressed(const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const int code = key.getKeyCode();
+    const bool z = code == 'z' || code == 'Z';
+    const bool y = code == 'y' || code == 'Y';
+    if (mods.isCommandDown() && !mods.isAltDown() && (z || y))
+    {
+        stepHistory(z && !mods.isShiftDown());
+        return true;
+    }
+    // Escape closes dialogs; on the page itself it does nothing.
+    return code == juce::KeyPress::escapeKey;
 }
 
 DeviceComponent::~DeviceComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
+    if (window != nullptr)
+        window->removeKeyListener(this);
     if (auto* client = cloud())
         client->removeChangeListener(this);
 }
@@ -61,6 +137,8 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
     footer.cloudModel = device->cloudmodel;
     firmwareVersion = {};
     footer.setFirmwareVersion({});
+    general.getOptions().forgetHistory();
+    pattern.startHistory();
 
     // The previous pedal's pattern page never stays on top of this one.
     showPage(bootLoader ? static_cast<juce::Component&>(update) : general);
@@ -72,20 +150,14 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
         (tab == "PATTERN" ? menu.pattern : menu.update).setToggleState(true, juce::dontSendNotification);
         menuSelected(tab);
     }
+    if (isShowing())
+        grabKeyboardFocus();
 }
 
 void DeviceComponent::startCloudLookUp()
 {
-    auto* client = cloud();
-    if (client == nullptr || device == nullptr)
-        return;
-    client->m_bVersionCodeReady = false;
-    client->m_bDownloading = false;
-    client->m_bDownloadDone = false;
-    client->removeAllChangeListeners();
-    client->addChangeListener(this);
-    client->setActionTypeAndInfo(CorvantaCloud::ACTION_GET_FIRMWARE_DETAIL, Stompdeck::brand,
-                                 device->cloudfamily, device->cloudmodel);
+    if (device != nullptr)
+        CoreController::getInstance()->lookUpFirmware(*this, device->cloudfamily, device->cloudmodel);
 }
 
 void DeviceComponent::offerFirmwareFile(const juce::File& file)
@@ -122,6 +194,17 @@ void DeviceComponent::showPage(juce::Component& page)
 
 void DeviceComponent::menuSelected(const juce::String& name)
 {
+    // Leaving PATTERN drops its grid (coming back reads the pedal again): edits not sent are
+    // asked about first, and a "no" keeps the page.
+    if (pattern.isVisible() && !name.equalsIgnoreCase("PATTERN"))
+    {
+        if (!pattern.confirmDiscard())
+        {
+            menu.pattern.setToggleState(true, juce::dontSendNotification);
+            return;
+        }
+        pattern.startHistory();
+    }
     if (device != nullptr && !name.equalsIgnoreCase("BACK"))
         CoreController::getInstance()->rememberTab(device->devicename, name.toUpperCase());
     if (name.equalsIgnoreCase("GENERAL"))
@@ -158,6 +241,9 @@ void DeviceComponent::leave()
 {
     update.giveUpDownload();
     pattern.grid.clear();
+    // The history belongs to this visit of the pedal's page.
+    general.getOptions().forgetHistory();
+    pattern.startHistory();
     showPage(general);
     if (auto* client = cloud())
         client->removeAllChangeListeners();

@@ -12,8 +12,13 @@
 
 class CorvantaCloud;
 
-// The page of one open pedal: tabs at the left, the footer, and one of three pages.
-class DeviceComponent : public juce::Component, public juce::ChangeListener
+// The page of one open pedal: tabs at the left, the footer, and one of three pages. GENERAL and
+// PATTERN each keep an undo history for as long as the pedal's page is open: Ctrl+Z undoes,
+// Ctrl+Shift+Z and Ctrl+Y redo, on the page shown. Escape never leaves the page.
+class DeviceComponent : public juce::Component,
+                        public juce::ChangeListener,
+                        private juce::FocusChangeListener,
+                        private juce::KeyListener
 {
 public:
     DeviceComponent();
@@ -30,6 +35,17 @@ public:
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void resized() override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    // Undoes (back) or redoes one step of the page shown. Nothing happens without a step, and
+    // on GENERAL while the pedal is not connected: nothing is sent and the history stays.
+    void stepHistory(bool back);
+    // The history of the page shown; null on UPDATE.
+    juce::UndoManager* shownHistory();
+
+    juce::UndoManager patternHistory;
 
     Device* device = nullptr;
     juce::String firmwareVersion;
@@ -47,6 +63,11 @@ private:
     void menuSelected(const juce::String& name);
     void showPage(juce::Component& page);
     void startCloudLookUp();
+    // The window itself holding the keyboard (it took it as it was activated) hands it to the page.
+    void globalFocusChanged(juce::Component* focused) override;
+    // Keys that nothing inside the window used, wherever the focus is (even on the window itself).
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    juce::Component::SafePointer<juce::Component> window;
     void cloudDownloadDone();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceComponent)

@@ -6,10 +6,12 @@
 #include "Screens/DeviceOptionsComponent.h"
 
 // The GENERAL page: the model's picture at the left, the parameter editor scrolling beside it.
-class DeviceGeneralComponent : public juce::Component
+// The editor scrolls to the control that takes the keyboard focus.
+class DeviceGeneralComponent : public juce::Component, private juce::FocusChangeListener
 {
 public:
     DeviceGeneralComponent();
+    ~DeviceGeneralComponent() override;
 
     void setDevice(Device* device);
 
@@ -25,6 +27,8 @@ public:
 
 private:
     DeviceOptionsComponent options;
+
+    void globalFocusChanged(juce::Component* focused) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceGeneralComponent)
 };

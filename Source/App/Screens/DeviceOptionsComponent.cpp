@@ -32,6 +32,63 @@ DeviceOptionsComponent::DeviceOptionsComponent()
         if (Stompdeck::Dialogs::get().show(box).result == 1 && self != nullptr)
             CoreController::getInstance()->sendAllControls();
     };
+    addAndMakeVisible(compareBar);
+    compareBar.onSlot = [this](int slot) { switchSlot(slot == 0 ? CompareSlots::a : CompareSlots::b); };
+    compareBar.onCopy = [this] { copyAToB(); };
+    for (auto& each : histories)
+        each.addChangeListener(this);
+}
+
+DeviceOptionsComponent::~DeviceOptionsComponent()
+{
+    for (auto& each : histories)
+        each.removeChangeListener(this);
+}
+
+void DeviceOptionsComponent::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    showCompare();
+}
+
+void DeviceOptionsComponent::forgetHistory()
+{
+    for (auto& each : histories)
+        each.clearUndoHistory();
+}
+
+std::vector<double> DeviceOptionsComponent::positions() const
+{
+    std::vector<double> all;
+    for (const auto* widget : settings())
+        all.push_back(DeviceOptionsItemComponent::positionOf(*widget));
+    return all;
+}
+
+void DeviceOptionsComponent::apply(const CompareSlots::Moves& moves)
+{
+    const auto all = settings();
+    for (const auto& [index, position] : moves)
+        if (index < static_cast<size_t>(all.size()))
+            if (auto* page = pageOf(*all[static_cast<int>(index)]))
+                page->restore(*all[static_cast<int>(index)], position);
+}
+
+void DeviceOptionsComponent::switchSlot(CompareSlots::Slot slot)
+{
+    apply(compare.switchTo(slot, positions()));
+    showCompare();
+}
+
+void DeviceOptionsComponent::copyAToB()
+{
+    apply(compare.copyAToB(positions()));
+    histories[CompareSlots::b].clearUndoHistory();
+    showCompare();
+}
+
+void DeviceOptionsComponent::showCompare()
+{
+    compareBar.show(compare.getLive(), compare.presetName(), compare.isModified(positions()));
 }
 
 void DeviceOptionsComponent::showPosition(const juce::String& optionName, double position)
@@ -49,6 +106,8 @@ void DeviceOptionsComponent::setDevice(Device* d)
     for (auto& page : items)
         removeChildComponent(page.get());
     items.clear();
+    // Its steps name the widgets just removed.
+    forgetHistory();
 
     totalHeight = 60;
     if (device != nullptr)
@@ -65,9 +124,19 @@ void DeviceOptionsComponent::setDevice(Device* d)
         // Command by command in file order, so the pedal gets the values in the file's order.
         page->presetHandler = [this](Profile* profile)
         {
+            pending.emplace();
             for (const auto* command : profile->commands)
                 for (auto& each : items)
                     each->applyCommand(*command);
+            auto changes = std::move(*pending);
+            pending.reset();
+            keep(std::move(changes));
+        };
+        page->onEdit = [this](const ControlEdit::Change& change) { record(change); };
+        page->onPresetNamed = [this](const juce::String& presetName)
+        {
+            compare.markPreset(presetName, positions());
+            showCompare();
         };
         page->exportHandler = [this](Profile* profile)
         {
@@ -86,6 +155,43 @@ void DeviceOptionsComponent::setDevice(Device* d)
     const int parentHeight = getParentComponent() != nullptr ? getParentComponent()->getHeight() : 0;
     setSize(getWidth(), juce::jmax(totalHeight, parentHeight));
     resized();
+    compare.reset(positions());
+    compareBar.setVisible(device != nullptr);
+    showCompare();
+}
+
+void DeviceOptionsComponent::record(const ControlEdit::Change& change)
+{
+    if (pending.has_value())
+        pending->push_back(change);
+    else
+        keep({change});
+}
+
+void DeviceOptionsComponent::keep(std::vector<ControlEdit::Change> changes)
+{
+    if (changes.empty())
+        return;
+    auto& live = history();
+    live.beginNewTransaction();
+    live.perform(new ControlEdit(std::move(changes)));
+    live.beginNewTransaction();
+}
+
+juce::Array<juce::Component*> DeviceOptionsComponent::settings() const
+{
+    juce::Array<juce::Component*> all;
+    for (const auto& page : items)
+        all.addArray(page->settings());
+    return all;
+}
+
+DeviceOptionsItemComponent* DeviceOptionsComponent::pageOf(const juce::Component& widget) const
+{
+    for (const auto& page : items)
+        if (page->isParentOf(&widget))
+            return page.get();
+    return nullptr;
 }
 
 void DeviceOptionsComponent::paint(juce::Graphics& g)
@@ -98,9 +204,12 @@ void DeviceOptionsComponent::resized()
     const int w = juce::jmax(getWidth() - 40, 0);
     const int top = juce::jmin(getHeight(), 60);
     title.setBounds(20, 0, w, top);
+    // At the right of the title row, clear of the model's name: the A/B bar, then "Send all".
     const int buttonWidth = juce::jmin(w, 100);
-    sendAllButton.setBounds(20 + w - buttonWidth, juce::jmax(0, top / 2 - 15), buttonWidth,
-                            juce::jmin(top, 30));
+    const int buttonTop = juce::jmax(0, top / 2 - 15);
+    sendAllButton.setBounds(20 + w - buttonWidth, buttonTop, buttonWidth, juce::jmin(top, 30));
+    const int barWidth = juce::jmax(juce::jmin(w / 2 + 200, w - buttonWidth - 20), 0);
+    compareBar.setBounds(20 + w - buttonWidth - 20 - barWidth, 0, barWidth, juce::jmax(top - 2, 0));
     int y = top;
     for (auto& page : items)
     {

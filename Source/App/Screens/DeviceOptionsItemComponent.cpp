@@ -12,6 +12,7 @@
 #include "Style/StompdeckLookAndFeel.h"
 
 #include <cmath>
+#include <limits>
 
 const juce::String DeviceOptionsItemComponent::chooserTitle = "Select the .json file...";
 const juce::String DeviceOptionsItemComponent::chooserPattern = "*.json";
@@ -28,6 +29,7 @@ juce::File presetChooserStart()
 DeviceOptionsItemComponent::DeviceOptionsItemComponent(Device* d, Device::Item* i)
     : height(i->height), name(i->name), device(d), item(i)
 {
+    int focusOrder = 0;
     for (auto* descriptionLine : i->lines)
     {
         Line line;
@@ -37,11 +39,15 @@ DeviceOptionsItemComponent::DeviceOptionsItemComponent(Device* d, Device::Item* 
             {
                 line.widths.add(option->width);
                 line.heights.add(option->height);
+                // Tab follows the description's order, not the widgets' heights in the row.
+                widget->setExplicitFocusOrder(++focusOrder);
                 addAndMakeVisible(widget.get());
                 line.components.add(widget);
             }
         lines.push_back(std::move(line));
     }
+    for (auto* widget : settings())
+        committed[widget] = positionOf(*widget);
 }
 
 std::shared_ptr<juce::Component> DeviceOptionsItemComponent::generateComponent(Device::Option* option)
@@ -53,6 +59,12 @@ std::shared_ptr<juce::Component> DeviceOptionsItemComponent::generateComponent(D
             type.equalsIgnoreCase("RotarySlider") ? juce::Slider::Rotary : juce::Slider::LinearVertical;
         auto slider = std::make_shared<StompdeckSliderComponent>(option, style);
         slider->addListener(this);
+        auto* raw = slider.get();
+        slider->onResetToSame = [this, raw]
+        {
+            if (const auto* described = findOption(raw->getName()))
+                sendState(*raw, *described);
+        };
         return slider;
     }
     if (type.equalsIgnoreCase("Switch"))
@@ -156,16 +168,93 @@ void DeviceOptionsItemComponent::changed(juce::Component& widget)
 void DeviceOptionsItemComponent::sliderValueChanged(juce::Slider* slider)
 {
     changed(*slider);
+    // A drag is one edit, reported when it ends.
+    if (dragDepth == 0)
+        commit(*slider);
+}
+
+void DeviceOptionsItemComponent::sliderDragStarted(juce::Slider*)
+{
+    ++dragDepth;
+}
+
+void DeviceOptionsItemComponent::sliderDragEnded(juce::Slider* slider)
+{
+    dragDepth = juce::jmax(0, dragDepth - 1);
+    if (dragDepth == 0)
+        commit(*slider);
 }
 
 void DeviceOptionsItemComponent::buttonClicked(juce::Button* button)
 {
     changed(*button);
+    commit(*button);
 }
 
 void DeviceOptionsItemComponent::comboBoxChanged(juce::ComboBox* comboBox)
 {
     changed(*comboBox);
+    // A preset list reports the preset's settings instead.
+    commit(*comboBox);
+}
+
+double DeviceOptionsItemComponent::positionOf(const juce::Component& widget)
+{
+    if (const auto* slider = dynamic_cast<const StompdeckSliderComponent*>(&widget))
+        return slider->getValue();
+    if (const auto* button = dynamic_cast<const StompdeckSwitchComponent*>(&widget))
+        return button->getToggleState() ? 1.0 : 0.0;
+    if (const auto* kick = dynamic_cast<const StompdeckKickComponent*>(&widget))
+        return kick->getToggleState() ? 1.0 : 0.0;
+    if (const auto* list = dynamic_cast<const StompdeckComboBoxComponent*>(&widget);
+        list != nullptr && !list->isPresetList())
+        return list->getSelectedItemIndex();
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+juce::Array<juce::Component*> DeviceOptionsItemComponent::settings() const
+{
+    juce::Array<juce::Component*> found;
+    for (const auto& line : lines)
+        for (const auto& widget : line.components)
+            if (!std::isnan(positionOf(*widget)))
+                found.add(widget.get());
+    return found;
+}
+
+void DeviceOptionsItemComponent::commit(juce::Component& widget)
+{
+    const double after = positionOf(widget);
+    if (std::isnan(after))
+        return;
+    const auto known = committed.find(&widget);
+    const double before = known != committed.end() ? known->second : after;
+    committed[&widget] = after;
+    if (before == after || !onEdit)
+        return;
+    onEdit({this, &widget, before, after});
+}
+
+void DeviceOptionsItemComponent::restore(juce::Component& widget, double position)
+{
+    const auto* option = findOption(widget.getName());
+    if (option == nullptr || std::isnan(positionOf(widget)))
+        return;
+    committed[&widget] = position;
+    if (auto* slider = dynamic_cast<StompdeckSliderComponent*>(&widget))
+        slider->setValue(position, juce::dontSendNotification);
+    else if (auto* button = dynamic_cast<juce::Button*>(&widget))
+        button->setToggleState(position == 1.0, juce::dontSendNotification);
+    else if (auto* list = dynamic_cast<StompdeckComboBoxComponent*>(&widget))
+    {
+        if (position < 0.0)
+        {
+            list->setSelectedId(0, juce::dontSendNotification);
+            return;
+        }
+        list->setSelectedIndexFromValue(position, juce::dontSendNotification);
+    }
+    sendState(widget, *option);
 }
 
 void DeviceOptionsItemComponent::linkComponent(const juce::String& linkName, const juce::Array<int>& codes,
@@ -244,6 +333,13 @@ void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
     for (const auto* data : profile->datas)
         if (!data->controlvalue.isEmpty())
             CoreController::getInstance()->sendPresetValue(data->controlvalue, data->value);
+    named(file.getFileNameWithoutExtension());
+}
+
+void DeviceOptionsItemComponent::named(const juce::String& presetName)
+{
+    if (onPresetNamed)
+        onPresetNamed(presetName);
 }
 
 Profile* DeviceOptionsItemComponent::loadOrReport(juce::File& file)
@@ -269,8 +365,8 @@ void DeviceOptionsItemComponent::importPreset()
         return;
     CoreController::getInstance()->rememberFolder("preset", file);
     std::unique_ptr<Profile> profile(loadOrReport(file));
-    if (profile != nullptr)
-        applyPreset(profile.get());
+    if (profile != nullptr && applyPreset(profile.get()))
+        named(file.getFileNameWithoutExtension());
 }
 
 void DeviceOptionsItemComponent::exportPreset()
@@ -288,7 +384,10 @@ void DeviceOptionsItemComponent::exportPreset()
     const bool keep = file.hasFileExtension("json") || file.isDirectory();
     auto path = (keep ? file : file.getSiblingFile(file.getFileName() + ".json")).getFullPathName();
     if (profile->saveProfile(path))
+    {
+        named(juce::File(path).getFileNameWithoutExtension());
         Stompdeck::showMessage("Tips", "Export file successfully!", juce::MessageBoxIconType::InfoIcon);
+    }
     else
         Stompdeck::showFailure("Error", "Failed to export file!");
 }
@@ -319,6 +418,7 @@ void DeviceOptionsItemComponent::applyCommand(const Profile::Command& command)
     else
         return;
     sendState(*widget, *option);
+    commit(*widget);
 }
 
 void DeviceOptionsItemComponent::getParams(Profile* profile)
@@ -358,7 +458,9 @@ void DeviceOptionsItemComponent::paint(juce::Graphics& g)
     g.setColour(StompdeckLookAndFeel::divider);
     g.fillRect(0, getHeight() - 2, getWidth(), 2);
     g.setColour(StompdeckLookAndFeel::text);
-    g.drawText(name, 0, 0, nameWidth, getHeight(), juce::Justification::centredLeft, true);
+    // Beside the first row's widgets, which are centred in it.
+    const int firstRow = lines.empty() ? getHeight() : juce::jlimit(0, getHeight(), lines.front().height);
+    g.drawText(name, 0, 0, nameWidth, firstRow, juce::Justification::centredLeft, true);
 }
 
 void DeviceOptionsItemComponent::resized()
@@ -384,6 +486,27 @@ void DeviceOptionsItemComponent::resized()
         // would sit over the row above.
         for (auto& widget : line.components)
             widget->setVisible(rowHeight > 0);
+        alignCaptions(line);
         y += rowHeight;
     }
+}
+
+void DeviceOptionsItemComponent::alignCaptions(const Line& line)
+{
+    // The highest caption of the row sets the line the others sit on.
+    float top = std::numeric_limits<float>::max();
+    for (const auto& component : line.components)
+        if (auto* widget = dynamic_cast<StompdeckWidget*>(component.get()))
+        {
+            widget->setCaptionTop(-1.0f);
+            if (widget->naturalCaptionTop() >= 0.0f)
+                top = juce::jmin(top, static_cast<float>(component->getY()) + widget->naturalCaptionTop());
+        }
+    for (const auto& component : line.components)
+        if (auto* widget = dynamic_cast<StompdeckWidget*>(component.get());
+            widget != nullptr && widget->naturalCaptionTop() >= 0.0f)
+        {
+            widget->setCaptionTop(top - static_cast<float>(component->getY()));
+            component->repaint();
+        }
 }

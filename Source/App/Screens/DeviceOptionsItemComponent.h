@@ -4,11 +4,15 @@
 
 #include "Catalogue/Device.h"
 #include "Catalogue/Profile.h"
+#include "Screens/ControlEdit.h"
 
 #include <functional>
+#include <map>
 
 // One page of the parameter editor: the item's name at the left and its rows of controls. Moving a
 // control sends the mapped value to the pedal, drives a linked lamp and runs the control's event.
+// Each user action that moves a setting (a whole drag, a typed value, a key, a click, a preset's
+// command) is reported once through onEdit, with the positions before and after.
 class DeviceOptionsItemComponent : public juce::Component,
                                    public juce::Slider::Listener,
                                    public juce::Button::Listener,
@@ -29,6 +33,8 @@ public:
     std::shared_ptr<juce::Component> generateComponent(Device::Option* option);
 
     void sliderValueChanged(juce::Slider* slider) override;
+    void sliderDragStarted(juce::Slider* slider) override;
+    void sliderDragEnded(juce::Slider* slider) override;
     void buttonClicked(juce::Button* button) override;
     void comboBoxChanged(juce::ComboBox* comboBox) override;
 
@@ -43,6 +49,15 @@ public:
     void applyCommand(const Profile::Command& command);
     // Appends this page's slider, switch and list values to a preset.
     void getParams(Profile* profile);
+
+    // A setting's position: a slider's value, a switch's 0 or 1, a list's entry (-1: none); NaN
+    // for a widget that is no setting of the pedal.
+    static double positionOf(const juce::Component& widget);
+    // Puts a setting of this page at position quietly, then sends it and drives its lamp, as the
+    // user's edit did; reports no edit. A list put at -1 shows nothing chosen and sends nothing.
+    void restore(juce::Component& widget, double position);
+    // This page's settings, in row order.
+    juce::Array<juce::Component*> settings() const;
 
     // The first option of this page's item with that name, without regard to letter case.
     Device::Option* findOption(const juce::String& optionName) const;
@@ -70,6 +85,10 @@ public:
     std::function<void(Profile*)> presetHandler;
     std::function<void(const juce::String&, const juce::Array<int>&, int)> linkHandler;
     std::function<void(Profile*)> exportHandler;
+    // Hears each finished edit of a setting; unset, edits are not kept.
+    std::function<void(const ControlEdit::Change&)> onEdit;
+    // Hears the name of a preset once it is applied (chosen or imported) or saved (exported).
+    std::function<void(const juce::String&)> onPresetNamed;
 
     static const juce::String chooserTitle;
     static const juce::String chooserPattern;
@@ -82,10 +101,20 @@ private:
     // Sends the widget's state as its option maps it, and drives its lamp.
     void sendState(juce::Component& widget, const Device::Option& option);
     void changed(juce::Component& widget);
+    // Reports the widget's move since its last reported position, if it moved.
+    void commit(juce::Component& widget);
+    // Puts the captions of each row on one line.
+    void alignCaptions(const Line& line);
+
+    // The last reported position of each setting.
+    std::map<const juce::Component*, double> committed;
+    // Nested drag notifications of the slider being dragged (a double-click inside a press).
+    int dragDepth = 0;
     void choosePreset(juce::ComboBox& list);
     void importPreset();
     // The preset in the file, or null after the import error box and a log line saying why.
     Profile* loadOrReport(juce::File& file);
+    void named(const juce::String& presetName);
     void exportPreset();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DeviceOptionsItemComponent)

@@ -57,6 +57,8 @@ void DeviceOptionsItemComponent::showRemembered()
             }
             else
                 showKnown(*widget, false);
+            // The page opens here: a first edit's undo comes back to it.
+            committed[widget.get()] = positionOf(*widget);
         }
 }
 
@@ -67,6 +69,8 @@ bool DeviceOptionsItemComponent::showPosition(const juce::String& optionName, do
     if (option == nullptr || !setQuietly(*widget, position))
         return false;
     showKnown(*widget, true);
+    // Not an edit of the user's: no undo step, but an undo of the next one comes back here.
+    committed[widget] = positionOf(*widget);
     if (dynamic_cast<juce::Slider*>(widget) == nullptr)
         link(*option, static_cast<int>(position));
     return true;

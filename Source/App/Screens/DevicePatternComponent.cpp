@@ -51,6 +51,7 @@ DevicePatternComponent::DevicePatternComponent()
     for (auto* button : {&resetButton, &clearButton, &sendButton})
     {
         button->addListener(this);
+        StompdeckLookAndFeel::showFocusRing(*button);
         addAndMakeVisible(button);
     }
 
@@ -79,8 +80,54 @@ DevicePatternComponent::DevicePatternComponent()
     grid.onEdited = [this]
     {
         forgetNothingRead();
+        keepEdit();
         edited();
     };
+}
+
+void DevicePatternComponent::setHistory(juce::UndoManager* h)
+{
+    history = h;
+    startHistory();
+}
+
+void DevicePatternComponent::startHistory()
+{
+    kept = PatternEdit::Grid::of(grid);
+    if (history != nullptr)
+        history->clearUndoHistory();
+}
+
+void DevicePatternComponent::keepEdit()
+{
+    auto now = PatternEdit::Grid::of(grid);
+    if (now == kept)
+        return;
+    if (history != nullptr)
+    {
+        history->beginNewTransaction();
+        history->perform(new PatternEdit(grid, kept, now));
+        history->beginNewTransaction();
+    }
+    kept = std::move(now);
+}
+
+bool DevicePatternComponent::hasUnsentEdits() const
+{
+    return history != nullptr && history->canUndo();
+}
+
+bool DevicePatternComponent::confirmDiscard()
+{
+    if (!hasUnsentEdits())
+        return true;
+    Stompdeck::DialogBox box;
+    box.title = discardTitle;
+    box.text = discardText;
+    box.icon = juce::MessageBoxIconType::WarningIcon;
+    box.buttons = {{"Discard", 1}, {"Cancel", 0}};
+    box.background = StompdeckLookAndFeel::fillDark;
+    return Stompdeck::Dialogs::get().show(box).result == 1;
 }
 
 DevicePatternComponent::~DevicePatternComponent()
@@ -116,6 +163,7 @@ void DevicePatternComponent::setPattern(int number, const unsigned char* steps,
     forgetNothingRead();
     selectNumber(number);
     grid.setPatterns(steps, patterns);
+    startHistory();
     // The grid shows what the pedal holds: no edit of it is waiting any more.
     CoreController::getInstance()->forgetUnsentPatterns();
 }
@@ -129,6 +177,8 @@ void DevicePatternComponent::showUnsent(const Stompdeck::PatterAnimationData& da
     std::copy(data.patterns.begin(), data.patterns.end(), masks);
     forgetNothingRead();
     grid.setPatterns(data.steps.data(), masks);
+    // Still not sent: an undo step, so that leaving or another number asks first.
+    keepEdit();
     edited();
 }
 
@@ -152,6 +202,7 @@ void DevicePatternComponent::showNothingRead()
     grid.clear();
     nothingRead = true;
     moveTips.setText(nothingReadText, juce::dontSendNotification);
+    startHistory();
 }
 
 void DevicePatternComponent::forgetNothingRead()
@@ -189,6 +240,7 @@ void DevicePatternComponent::resetPattern()
         grid.clear();
     else
         grid.setPatterns(steps, masks);
+    keepEdit();
     edited();
 }
 
@@ -210,16 +262,24 @@ void DevicePatternComponent::confirmAndSend()
         return;
 
     CoreController::getInstance()->writePatternEditData(currentPattern());
+    // Written: what the pedal holds now is where undo stops.
+    startHistory();
 }
 
 void DevicePatternComponent::buttonClicked(juce::Button* button)
 {
     if (button == &resetButton)
-        resetPattern();
+    {
+        if (confirmDiscard())
+            resetPattern();
+    }
     else if (button == &clearButton)
     {
+        if (!confirmDiscard())
+            return;
         forgetNothingRead();
         grid.clear();
+        keepEdit();
         edited();
     }
     else if (button == &sendButton)
@@ -228,6 +288,19 @@ void DevicePatternComponent::buttonClicked(juce::Button* button)
 
 void DevicePatternComponent::comboBoxChanged(juce::ComboBox*)
 {
+    const bool moved =
+        freq.getSelectedItemIndex() != shownFreq || pattern.getSelectedItemIndex() != shownPattern;
+    if (moved && !confirmDiscard())
+    {
+        freq.setSelectedItemIndex(shownFreq, juce::dontSendNotification);
+        pattern.setSelectedItemIndex(shownPattern, juce::dontSendNotification);
+        return;
+    }
+    shownFreq = freq.getSelectedItemIndex();
+    shownPattern = pattern.getSelectedItemIndex();
+    // The grid shown belongs to the number left: its edits cannot be undone into another one.
+    if (moved)
+        startHistory();
     const int number = getPatternNumber();
     if (number >= 0)
         CoreController::getInstance()->readPatternEditData(static_cast<unsigned char>(number));

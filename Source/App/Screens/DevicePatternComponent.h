@@ -5,9 +5,12 @@
 #include "Catalogue/Device.h"
 #include "Catalogue/PatternEntry.h"
 #include "Screens/DevicePatternGridComponent.h"
+#include "Screens/PatternEdit.h"
 
 // The PATTERN page: chooses a pattern by bank and number, reads it from the pedal, edits it on
-// the grid, sends it back, clears it or resets it to the model's factory pattern.
+// the grid, sends it back, clears it or resets it to the model's factory pattern. Edits are kept in
+// the undo history it is given until SEND or another pattern arrives; choosing another number,
+// CLEAR and RESET ask before they drop edits not sent.
 class DevicePatternComponent : public juce::Component,
                                public juce::Button::Listener,
                                public juce::ComboBox::Listener
@@ -30,6 +33,18 @@ public:
     void resetPattern();
     // The number chosen by the two selectors: 1 to 11 (Bass) and 13 to 23 (Mid).
     int getPatternNumber() const;
+
+    // Where edits are kept; null: nowhere (nothing is then counted as unsent).
+    void setHistory(juce::UndoManager* history);
+    // Whether the grid holds edits that SEND has not written.
+    bool hasUnsentEdits() const;
+    // Asks whether edits not sent may be overwritten; true when there are none or the user agrees.
+    bool confirmDiscard();
+    // The grid as it is now is where the undo history starts (nothing before it is undone).
+    void startHistory();
+
+    static constexpr const char* discardTitle = "Unsent pattern";
+    static constexpr const char* discardText = "This pattern has edits that were not sent. Discard them?";
 
     void buttonClicked(juce::Button* button) override;
     void comboBoxChanged(juce::ComboBox* box) override;
@@ -68,6 +83,15 @@ public:
 
 private:
     bool nothingRead = false;
+    juce::UndoManager* history = nullptr;
+    // The grid as the last kept step (or the last pattern read) left it.
+    PatternEdit::Grid kept;
+    // The selectors' entries the grid belongs to, put back when the user keeps the edits.
+    int shownFreq = 0;
+    int shownPattern = 0;
+
+    // Keeps the grid's change since the last step as one step.
+    void keepEdit();
 
     void selectNumber(int number);
     // The grid as it would be sent; handed to the controller's memory after each edit.

@@ -93,8 +93,8 @@ void DeviceUpdateComponent::lookForKeptImage()
     auto* controller = CoreController::getInstance();
     // Only the pedal on its boot-loader ports: another of the model in its normal firmware is not
     // the one that was interrupted.
-    if (device == nullptr || controller->m_pKeptImages == nullptr ||
-        !controller->isConnectedPortOf(device->dfuname) || controller->isConnectedPortOf(device->devicename))
+    if (device == nullptr || !controller->isConnectedPortOf(device->dfuname) ||
+        controller->isConnectedPortOf(device->devicename))
         return;
     KeptImage::Found found;
     switch (controller->findKeptImage(found))
@@ -130,10 +130,7 @@ void DeviceUpdateComponent::resume()
 
 void DeviceUpdateComponent::expectVersion(const juce::String& expected) const
 {
-    auto* controller = CoreController::getInstance();
-    if (controller->m_pUpdateController != nullptr)
-        controller->m_pUpdateController->setExpectedVersion(expected,
-                                                            inBootLoader ? juce::String() : firmwareVersion);
+    CoreController::getInstance()->expectVersion(expected, inBootLoader ? juce::String() : firmwareVersion);
 }
 
 bool DeviceUpdateComponent::cloudAnswered() const
@@ -229,11 +226,13 @@ void DeviceUpdateComponent::offerFile(const juce::File& file)
 
 void DeviceUpdateComponent::useFile(const juce::File& file)
 {
+    // Read once: what is checked is what is sent and kept.
+    const auto image = Stompdeck::UpdateImage::read(file);
     if (device != nullptr)
     {
         // Refused here, before the engine sees it: a file it cannot use would start an update
         // that sends nothing, or that the pedal ignores.
-        const auto problem = Stompdeck::checkFirmwareFile(file, Stompdeck::makeDeviceConfigParams(*device));
+        const auto problem = image.check(Stompdeck::makeDeviceConfigParams(*device));
         if (problem != Stompdeck::FirmwareFileProblem::none)
         {
             Stompdeck::showMessage("Error",
@@ -245,9 +244,9 @@ void DeviceUpdateComponent::useFile(const juce::File& file)
     auto* controller = CoreController::getInstance();
     expectVersion({});
     if (device != nullptr && device->updatesWithoutReplies())
-        controller->startUpdateFirmwareWithNoReplyFromDevice(file);
+        controller->startUpdateFirmwareWithNoReplyFromDevice(image);
     else
-        controller->startUpdateFirmware(file);
+        controller->startUpdateFirmware(image);
 }
 
 void DeviceUpdateComponent::updateNow()

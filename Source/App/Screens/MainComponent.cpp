@@ -3,6 +3,7 @@
 #include "Controller/ModelRecognition.h"
 #include "Screens/DeviceComponent.h"
 #include "Style/Dialogs.h"
+#include "Style/StompdeckFileChooser.h"
 #include "Firmware/FirmwareFileCheck.h"
 #include "Firmware/UpdateController.h"
 #include "Screens/UpdateFirmwareWindow.h"
@@ -11,7 +12,12 @@
 MainComponent::MainComponent(int width, int height, juce::Array<Device*>& deviceList) : devices(&deviceList)
 {
     setSize(width, height);
-    CoreController::getInstance()->initialize();
+    auto* controller = CoreController::getInstance();
+    controller->initialize();
+    controller->setFileChooser(std::make_shared<StompdeckFileChooser>(
+        "Select the .syx file...",
+        controller->rememberedFolder("syx", juce::File::getSpecialLocation(juce::File::userHomeDirectory)),
+        "*.syx"));
     CoreController::getInstance()->setNoticeReceiver(this);
     configureSwipingImageComponent();
     configureDeviceComponent();
@@ -240,19 +246,18 @@ void MainComponent::firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateS
 
 void MainComponent::stopUpdateForQuit()
 {
-    if (auto* engine = CoreController::getInstance()->m_pUpdateController.get())
-        engine->fail(UpdateOutcome::Reason::cancelled);
+    CoreController::getInstance()->stopUpdate(UpdateOutcome::Reason::cancelled);
 }
 
 void MainComponent::requestQuit(std::function<void()> quit)
 {
-    auto* engine = CoreController::getInstance()->m_pUpdateController.get();
-    if (engine == nullptr || !engine->isUpdating())
+    const auto& update = CoreController::getInstance()->getUpdateView();
+    if (!update.running)
     {
         quit();
         return;
     }
-    if (!engine->hasWrittenFirmware())
+    if (!update.wroteFirmware)
     {
         stopUpdateForQuit();
         quit();
@@ -286,9 +291,7 @@ void MainComponent::updateFinished(bool succeeded)
         updateFirmwareWindow->stopThread(200);
     updateFirmwareWindow.reset();
     auto* controller = CoreController::getInstance();
-    const auto outcome = controller->m_pUpdateController != nullptr
-                             ? controller->m_pUpdateController->getOutcome()
-                             : UpdateOutcome{};
+    const auto outcome = controller->getUpdateView().outcome;
     const juce::String note =
         controller->wasFollowedByModelOnly() ? "\n" + juce::String(CoreController::notToldApartText) : "";
     controller->disconnect();

@@ -60,6 +60,8 @@ private:
     std::unique_ptr<SwipingComponent> swipingComponent;
     std::unique_ptr<DeviceComponent> deviceComponent;
     std::shared_ptr<UpdateFirmwareWindow> updateFirmwareWindow;
+    // Shows the controls' tooltips (name, value, range) inside the window.
+    juce::TooltipWindow tooltips{this};
     bool askingToQuit = false;
     juce::File waitingFirmware;
     juce::Array<Device*> waitingFirmwareModels;

@@ -87,3 +87,25 @@ void StompdeckComboBoxComponent::setSelectedIndexFromValue(double value, juce::N
     const double limited = std::isnan(value) ? 0.0 : juce::jlimit(0.0, static_cast<double>(count - 1), value);
     setSelectedItemIndex(static_cast<int>(limited), notification);
 }
+
+void StompdeckComboBoxComponent::mouseWheelMove(const juce::MouseEvent& e,
+                                                const juce::MouseWheelDetails& wheel)
+{
+    const float amount = std::abs(wheel.deltaX) > std::abs(wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
+    if (!isEnabled() || !hasKeyboardFocus(true) || isPresetList() || amount == 0.0f || getNumItems() == 0)
+    {
+        juce::Component::mouseWheelMove(e, wheel);
+        return;
+    }
+    const int next = getSelectedItemIndex() + ((amount > 0.0f) != wheel.isReversed ? -1 : 1);
+    if (next >= 0 && next < getNumItems())
+        setSelectedItemIndex(next, juce::sendNotificationSync);
+}
+
+juce::String StompdeckComboBoxComponent::getTooltip()
+{
+    const auto shown = getSelectedItemIndex() >= 0 ? getText() : juce::String("none chosen");
+    if (isPresetList())
+        return describe(*option, shown, {});
+    return describe(*option, shown, "one of " + juce::String(getNumItems()));
+}

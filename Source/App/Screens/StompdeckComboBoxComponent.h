@@ -3,7 +3,9 @@
 #include "Screens/StompdeckWidget.h"
 
 // A list: the option's key texts, or, for the "preset" event, the files of the model's preset
-// folder. Nothing is selected at the start.
+// folder. Nothing is selected at the start. The wheel moves it one entry per notch only while it
+// has the keyboard focus (a preset list never: each entry is a preset applied); otherwise the wheel
+// goes to the page.
 class StompdeckComboBoxComponent : public juce::ComboBox, public StompdeckWidget
 {
 public:
@@ -17,6 +19,9 @@ public:
     void setSelectedIndexFromValue(double value, juce::NotificationType notification);
 
     bool isPresetList() const;
+
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    juce::String getTooltip() override;
     // The preset folder named by the option's "path", under the folder holding the model's devices
     // folder (beside the executable for an option not read from a model folder).
     juce::File presetFolder() const;

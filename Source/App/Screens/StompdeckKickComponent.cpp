@@ -17,8 +17,8 @@ void StompdeckKickComponent::paintButton(juce::Graphics& g, bool, bool shouldDra
     if (caption.isNotEmpty())
     {
         g.setFont(juce::Font(14.0f));
-        g.setColour(juce::Colours::white);
-        const float top = cy < 71.0f ? 0.0f : cy - 70.0f;
+        g.setColour(StompdeckLookAndFeel::white);
+        const float top = getCaptionTop();
         g.drawFittedText(
             caption, juce::Rectangle<float>(0.0f, top, static_cast<float>(getWidth()), 20.0f).toNearestInt(),
             juce::Justification::centred, 1, 0.6f);
@@ -49,4 +49,39 @@ void StompdeckKickComponent::paintButton(juce::Graphics& g, bool, bool shouldDra
         down ? StompdeckLookAndFeel::kickCentreOuterDown : StompdeckLookAndFeel::kickCentreOuter,
         cx + middle / 2.0f, cy, true));
     g.fillEllipse(juce::Rectangle<float>(middle, middle).withCentre(centre));
+
+    if (hasKeyboardFocus(true))
+        StompdeckLookAndFeel::drawFocusRing(g, getLocalBounds().toFloat());
+}
+
+float StompdeckKickComponent::naturalCaptionTop() const
+{
+    const float cy = getLocalBounds().toFloat().getCentreY();
+    return cy < 71.0f ? 0.0f : cy - 70.0f;
+}
+
+bool StompdeckKickComponent::keyPressed(const juce::KeyPress& key)
+{
+    if (isEnabled() && !key.getModifiers().isAnyModifierKeyDown() &&
+        (key.getKeyCode() == juce::KeyPress::spaceKey || key.getKeyCode() == juce::KeyPress::returnKey))
+    {
+        triggerClick();
+        return true;
+    }
+    return juce::Button::keyPressed(key);
+}
+
+void StompdeckKickComponent::focusGained(FocusChangeType)
+{
+    repaint();
+}
+
+void StompdeckKickComponent::focusLost(FocusChangeType)
+{
+    repaint();
+}
+
+juce::String StompdeckKickComponent::getTooltip()
+{
+    return describe(*option, getToggleState() ? "pressed" : "released", "pressed or released");
 }

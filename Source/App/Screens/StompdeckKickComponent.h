@@ -2,8 +2,8 @@
 
 #include "Screens/StompdeckWidget.h"
 
-// A foot-switch: toggles on each click like the switch, but looks the same in both positions; only
-// a held mouse button shows, as a pressed cap.
+// A foot-switch: toggles on each click (or Space or Enter) like the switch, but looks the same in
+// both positions; only a held mouse button shows, as a pressed cap.
 class StompdeckKickComponent : public juce::Button, public StompdeckWidget
 {
 public:
@@ -11,6 +11,11 @@ public:
 
     void paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                      bool shouldDrawButtonAsDown) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    juce::String getTooltip() override;
+    float naturalCaptionTop() const override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StompdeckKickComponent)

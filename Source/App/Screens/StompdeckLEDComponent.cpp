@@ -4,6 +4,8 @@
 StompdeckLEDComponent::StompdeckLEDComponent(Device::Option* o) : StompdeckWidget(o)
 {
     identify(*this);
+    // A lamp only shows; the keyboard passes it by.
+    setWantsKeyboardFocus(false);
     colourCode = option->valuearray.isEmpty() ? 0 : option->valuearray.getFirst();
 }
 
@@ -36,9 +38,14 @@ void StompdeckLEDComponent::paint(juce::Graphics& g)
     g.fillEllipse(juce::Rectangle<float>(20.0f, 20.0f).withCentre(centre));
 
     g.setFont(juce::Font(14.0f));
-    g.setColour(juce::Colours::white);
+    g.setColour(StompdeckLookAndFeel::white);
     g.drawFittedText(
         getTitle(),
-        juce::Rectangle<float>(0.0f, centre.y - 60.0f, static_cast<float>(getWidth()), 20.0f).toNearestInt(),
+        juce::Rectangle<float>(0.0f, getCaptionTop(), static_cast<float>(getWidth()), 20.0f).toNearestInt(),
         juce::Justification::centred, 1, 0.6f);
+}
+
+float StompdeckLEDComponent::naturalCaptionTop() const
+{
+    return getLocalBounds().toFloat().getCentreY() - 60.0f;
 }

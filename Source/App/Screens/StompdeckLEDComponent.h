@@ -16,6 +16,7 @@ public:
     static std::optional<juce::Colour> colourFor(int code);
 
     void paint(juce::Graphics& g) override;
+    float naturalCaptionTop() const override;
 
     juce::int32 colourCode = 0;
 

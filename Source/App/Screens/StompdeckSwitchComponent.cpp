@@ -34,7 +34,7 @@ void StompdeckSwitchComponent::paintButton(juce::Graphics& g, bool, bool)
 
     g.setFont(juce::Font(14.0f));
     g.setColour(StompdeckLookAndFeel::text);
-    g.drawFittedText(getTitle(), juce::Rectangle<float>(0.0f, cy - 30.0f, w, 20.0f).toNearestInt(),
+    g.drawFittedText(getTitle(), juce::Rectangle<float>(0.0f, getCaptionTop(), w, 20.0f).toNearestInt(),
                      juce::Justification::centred, 1, minimumLabelScale);
 
     g.setColour(StompdeckLookAndFeel::fillDark);
@@ -51,4 +51,38 @@ void StompdeckSwitchComponent::paintButton(juce::Graphics& g, bool, bool)
     g.drawFittedText(onLabel(),
                      juce::Rectangle<float>(cx + 30.0f, cy + 10.0f, labelWidth, 20.0f).toNearestInt(),
                      juce::Justification::centredLeft, 1, minimumLabelScale);
+
+    if (hasKeyboardFocus(true))
+        StompdeckLookAndFeel::drawFocusRing(g, getLocalBounds().toFloat());
+}
+
+float StompdeckSwitchComponent::naturalCaptionTop() const
+{
+    return getLocalBounds().toFloat().getCentreY() - 30.0f;
+}
+
+bool StompdeckSwitchComponent::keyPressed(const juce::KeyPress& key)
+{
+    if (isEnabled() && !key.getModifiers().isAnyModifierKeyDown() &&
+        (key.getKeyCode() == juce::KeyPress::spaceKey || key.getKeyCode() == juce::KeyPress::returnKey))
+    {
+        triggerClick();
+        return true;
+    }
+    return juce::Button::keyPressed(key);
+}
+
+void StompdeckSwitchComponent::focusGained(FocusChangeType)
+{
+    repaint();
+}
+
+void StompdeckSwitchComponent::focusLost(FocusChangeType)
+{
+    repaint();
+}
+
+juce::String StompdeckSwitchComponent::getTooltip()
+{
+    return describe(*option, getToggleState() ? onLabel() : offLabel(), offLabel() + " or " + onLabel());
 }

@@ -2,8 +2,8 @@
 
 #include "Screens/StompdeckWidget.h"
 
-// A two-position switch; the toggle state is the position and a click toggles it. The caption sits
-// above a small track, with the off label left of it and the on label right of it.
+// A two-position switch; the toggle state is the position and a click, Space or Enter toggles it.
+// The caption sits above a small track, with the off label left of it and the on label right of it.
 class StompdeckSwitchComponent : public juce::Button, public StompdeckWidget
 {
 public:
@@ -15,6 +15,11 @@ public:
 
     void paintButton(juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
                      bool shouldDrawButtonAsDown) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    juce::String getTooltip() override;
+    float naturalCaptionTop() const override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StompdeckSwitchComponent)

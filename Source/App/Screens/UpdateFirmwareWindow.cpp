@@ -1,14 +1,13 @@
 #include "Screens/UpdateFirmwareWindow.h"
 
 #include "Controller/CoreController.h"
-#include "Firmware/UpdateController.h"
+#include "Firmware/UpdateProgressText.h"
 #include "Style/Dialogs.h"
 
 UpdateFirmwareWindow::UpdateFirmwareWindow()
     : juce::ThreadWithProgressWindow("Bootloader Mode...", true, true, 10000, {}, nullptr)
 {
     show(UpdateProgressText::describe(UpdateOutcome::Stage::idle, 0, 0, std::nullopt));
-    poller.tick = [this] { follow(); };
     if (auto* window = getAlertWindow())
         for (auto* child : window->getChildren())
             if (auto* button = dynamic_cast<juce::Button*>(child);
@@ -19,15 +18,25 @@ UpdateFirmwareWindow::UpdateFirmwareWindow()
 UpdateFirmwareWindow::~UpdateFirmwareWindow()
 {
     *alive = false;
-    poller.stopTimer();
+    stopFollowing();
     stopThread(2000);
 }
 
 void UpdateFirmwareWindow::launch()
 {
     launchThread();
-    follow();
-    poller.startTimer(pollMs);
+    auto* controller = CoreController::getInstance();
+    if (!following)
+        controller->addUpdateListener(this);
+    following = true;
+    updateViewChanged(controller->getUpdateView());
+}
+
+void UpdateFirmwareWindow::stopFollowing()
+{
+    if (following)
+        CoreController::getInstance()->removeUpdateListener(this);
+    following = false;
 }
 
 double UpdateFirmwareWindow::shownProgress(float engineProgress)
@@ -50,18 +59,11 @@ void UpdateFirmwareWindow::show(const juce::String& message)
     setStatusMessage(message);
 }
 
-void UpdateFirmwareWindow::follow()
+void UpdateFirmwareWindow::updateViewChanged(const UpdateView& view)
 {
-    auto* controller = CoreController::getInstance();
-    setProgress(shownProgress(controller->getFirmwareUpdateProgress()));
-    auto* engine = controller->m_pUpdateController.get();
-    if (engine == nullptr || !engine->isUpdating())
-        return;
-    const auto outcome = engine->getOutcome();
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-    text.sample(outcome.packet, now);
-    show(UpdateProgressText::describe(engine->getStage(), outcome.packet, outcome.total,
-                                      text.secondsLeft(outcome.packet, outcome.total, now)));
+    setProgress(shownProgress(view.progress));
+    if (view.running)
+        show(view.text());
 }
 
 void UpdateFirmwareWindow::askToStop(std::function<void(bool)> answer)
@@ -83,8 +85,7 @@ void UpdateFirmwareWindow::withdrawStopQuestion()
 
 void UpdateFirmwareWindow::cancelPressed()
 {
-    auto* engine = CoreController::getInstance()->m_pUpdateController.get();
-    if (engine == nullptr || !engine->hasWrittenFirmware())
+    if (!CoreController::getInstance()->getUpdateView().wroteFirmware)
     {
         stopNow();
         return;
@@ -106,9 +107,9 @@ void UpdateFirmwareWindow::stopNow()
 
 void UpdateFirmwareWindow::threadComplete(bool userPressedCancel)
 {
-    poller.stopTimer();
-    if (auto* engine = CoreController::getInstance()->m_pUpdateController.get(); userPressedCancel && engine)
-        engine->fail(UpdateOutcome::Reason::cancelled);
+    stopFollowing();
+    if (userPressedCancel)
+        CoreController::getInstance()->stopUpdate(UpdateOutcome::Reason::cancelled);
     CoreController::getInstance()->disconnect();
     signalThreadShouldExit();
 }

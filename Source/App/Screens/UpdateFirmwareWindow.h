@@ -1,21 +1,22 @@
 #pragma once
 
-#include "Firmware/UpdateProgressText.h"
+#include "Firmware/UpdateView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 
-// The progress window of a firmware update. The engine's progress, stage and packet count are
-// read on the message thread by the window's timer: the framework's bar reads its value there.
-class UpdateFirmwareWindow : public juce::ThreadWithProgressWindow
+// The progress window of a firmware update: it shows the controller's view of the update (the
+// bar, the stage, packet k of n and the time left), told of each change on the message thread,
+// where the framework's bar reads its value.
+class UpdateFirmwareWindow : public juce::ThreadWithProgressWindow, private UpdateView::Listener
 {
 public:
     UpdateFirmwareWindow();
     ~UpdateFirmwareWindow() override;
 
-    // Shows the window and starts following the engine.
+    // Shows the window and starts following the update.
     void launch();
     void run() override;
     void threadComplete(bool userPressedCancel) override;
@@ -23,6 +24,7 @@ public:
     // What the bar shows for an engine progress: the busy animation until real progress arrives.
     static double shownProgress(float engineProgress);
 
+    // How often the window's thread looks whether it should end.
     static inline int pollMs = 100;
     // The text the window shows now.
     juce::String getShownText() const { return shownText; }
@@ -37,16 +39,11 @@ public:
     static void withdrawStopQuestion();
 
 private:
-    UpdateProgressText text;
     juce::String shownText;
+    bool following = false;
     void show(const juce::String& message);
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-    // Its own timer: the framework's window keeps the one it derives from.
-    struct Poller : juce::Timer
-    {
-        std::function<void()> tick;
-        void timerCallback() override { tick(); }
-    } poller;
-    void follow();
+    void updateViewChanged(const UpdateView& view) override;
+    void stopFollowing();
     void stopNow();
 };

@@ -1,4 +1,5 @@
 #include "Selection/SwipingDeviceComponent.h"
+#include "Style/IntroPicture.h"
 
 namespace
 {
@@ -123,13 +124,14 @@ const juce::Image& SwipingDeviceComponent::scaledPicture(const Device& device, j
     if (found != scaledPictures.end())
         return found->second;
     juce::Image scaled;
-    if (device.introimg.isValid() && !area.isEmpty())
+    const auto picture = Stompdeck::introPicture(device);
+    if (picture.isValid() && !area.isEmpty())
     {
         const auto fitted = juce::RectanglePlacement(juce::RectanglePlacement::centred)
-                                .appliedTo(device.introimg.getBounds(), area.withZeroOrigin());
+                                .appliedTo(picture.getBounds(), area.withZeroOrigin());
         if (!fitted.isEmpty())
-            scaled = device.introimg.rescaled(fitted.getWidth(), fitted.getHeight(),
-                                              juce::Graphics::highResamplingQuality);
+            scaled = picture.rescaled(fitted.getWidth(), fitted.getHeight(),
+                                      juce::Graphics::highResamplingQuality);
     }
     return scaledPictures.emplace(&device, scaled).first->second;
 }
@@ -173,8 +175,8 @@ void SwipingDeviceComponent::showTiles(const juce::Array<PedalLineup::Tile>& til
     {
         if (entry.device == nullptr)
             continue;
-        auto tile =
-            std::make_shared<SelectorItem>(entry.device->devicename, entry.device->introimg, entry.label);
+        auto tile = std::make_shared<SelectorItem>(entry.device->devicename,
+                                                   Stompdeck::introPicture(*entry.device), entry.label);
         tile->setComponentID(entry.identifier);
         tile->addListener(this);
         addAndMakeVisible(tile.get());
@@ -212,4 +214,22 @@ void SwipingDeviceComponent::buttonClicked(juce::Button* button)
 {
     if (auto* tile = dynamic_cast<SelectorItem*>(button))
         selectedIdentifier = tile->getComponentID();
+}
+
+bool SwipingDeviceComponent::keyPressed(const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode();
+    const int step = (code == juce::KeyPress::rightKey || code == juce::KeyPress::downKey) ? 1
+                     : (code == juce::KeyPress::leftKey || code == juce::KeyPress::upKey)  ? -1
+                                                                                           : 0;
+    if (step == 0 || selectorItems.isEmpty() || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+    int selected = 0;
+    for (int i = 0; i < selectorItems.size(); ++i)
+        if (selectorItems[i]->getToggleState())
+            selected = i;
+    auto& next = *selectorItems[juce::jlimit(0, selectorItems.size() - 1, selected + step)];
+    next.setToggleState(true, juce::sendNotificationSync);
+    next.grabKeyboardFocus();
+    return true;
 }

@@ -8,7 +8,8 @@
 #include <map>
 
 // The carousel's picture area: one model sliding to the next, or a row of tiles, one per
-// recognised pedal, of which exactly one is selected.
+// recognised pedal, of which exactly one is selected. The arrow keys move the selection (and the
+// keyboard) from tile to tile.
 class SwipingDeviceComponent : public juce::Component, public juce::Timer, public juce::Button::Listener
 {
 public:
@@ -42,6 +43,7 @@ public:
     void resized() override;
     void timerCallback() override;
     void buttonClicked(juce::Button* button) override;
+    bool keyPressed(const juce::KeyPress& key) override;
 
     // Horizontal offset of the shown model at a frame of the slide, for a width w.
     static int slideOffset(int frame, int w);

@@ -52,9 +52,7 @@ void UpdateComponent::clearCloudFlags()
 {
     if (auto* client = cloud())
     {
-        client->m_bVersionCodeReady = false;
-        client->m_bDownloading = false;
-        client->m_bDownloadDone = false;
+        client->forgetAnswers();
         client->setNeedDownFW(false);
     }
 }

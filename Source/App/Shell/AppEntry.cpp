@@ -1,4 +1,5 @@
 #include "Catalogue/ModelFolders.h"
+#include "Catalogue/ModelLoading.h"
 #include "Shell/BareXServer.h"
 #include "Shell/CommandLine.h"
 #include "Shell/Main.h"
@@ -16,7 +17,7 @@ namespace
 juce::StringArray knownModels()
 {
     juce::Array<Device*> devices;
-    StompdeckApplication::loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
+    Stompdeck::loadDevices(Stompdeck::ModelFolders::searchFolders(), devices);
     juce::StringArray names;
     for (auto* device : devices)
     {

@@ -53,12 +53,6 @@ public:
     void anotherInstanceStarted(const juce::String& commandLine) override;
     void systemRequestedQuit() override;
 
-    // Loads every model folder of devicesFolder, in listing order, logging what it skips.
-    static void loadDevices(const juce::File& devicesFolder, juce::Array<Device*>& devices);
-    // Loads the folders in order, logging each; a model replaces an earlier one of its devicename
-    // from an earlier folder, in that one's place.
-    static void loadDevices(const juce::Array<juce::File>& devicesFolders, juce::Array<Device*>& devices);
-
     // min(user area, 1440 x 900) of the main display.
     static juce::Rectangle<int> getWindowSize();
 

@@ -20,9 +20,10 @@ const juce::Colour StompdeckLookAndFeel::carouselCentre(255, 255, 255);
 const juce::Colour StompdeckLookAndFeel::carouselCorner(188, 188, 188);
 const juce::Colour StompdeckLookAndFeel::dotInactive(0xFF555555);
 const juce::Colour StompdeckLookAndFeel::footerText(juce::Colours::lightgrey);
-const juce::Colour StompdeckLookAndFeel::tipText(140, 140, 140);
+const juce::Colour StompdeckLookAndFeel::tipText(152, 152, 152);
 const juce::Colour StompdeckLookAndFeel::stepFill(80, 80, 80);
-const juce::Colour StompdeckLookAndFeel::switchLabelOff(68, 68, 68);
+const juce::Colour StompdeckLookAndFeel::switchLabelOff(150, 150, 150);
+const juce::Colour StompdeckLookAndFeel::placeholderText(170, 170, 170);
 const juce::Colour StompdeckLookAndFeel::kickRimLight(230, 230, 230);
 const juce::Colour StompdeckLookAndFeel::kickRimDark(130, 130, 130);
 const juce::Colour StompdeckLookAndFeel::kickCap(230, 230, 230);
@@ -42,6 +43,9 @@ const juce::Colour StompdeckLookAndFeel::titleMaximise(50, 205, 50);
 const juce::Colour StompdeckLookAndFeel::titleMinimise(255, 165, 0);
 const juce::Colour StompdeckLookAndFeel::black(juce::Colours::black);
 const juce::Colour StompdeckLookAndFeel::white(juce::Colours::white);
+
+const juce::Identifier StompdeckLookAndFeel::captionTopProperty("captionTop");
+const juce::Identifier StompdeckLookAndFeel::focusRingProperty("focusRing");
 
 namespace
 {
@@ -68,6 +72,13 @@ void drawCaption(juce::Graphics& g, const juce::String& caption, juce::Rectangle
     g.setFont(juce::Font(captionHeight));
     g.setColour(StompdeckLookAndFeel::text);
     g.drawText(caption, area, juce::Justification::centred, true);
+}
+
+// The caption's top: where the row placed it, else just inside the widget.
+float captionTopOf(const juce::Component& widget, float natural)
+{
+    const auto& placed = widget.getProperties()[StompdeckLookAndFeel::captionTopProperty];
+    return placed.isVoid() ? natural : static_cast<float>(placed);
 }
 
 juce::PathStrokeType trackStroke(float width)
@@ -123,7 +134,15 @@ void StompdeckLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button&
         g.setColour(amberLight);
     else
         g.setColour(amber);
-    g.fillRoundedRectangle(button.getLocalBounds().toFloat(), 4.0f);
+    const auto area = button.getLocalBounds().toFloat();
+    // A focused button keeps a gap between its fill and its ring, so the ring shows on the amber.
+    if (button.hasKeyboardFocus(false) && static_cast<bool>(button.getProperties()[focusRingProperty]))
+    {
+        g.fillRoundedRectangle(area.reduced(4.0f), 3.0f);
+        drawFocusRing(g, area);
+    }
+    else
+        g.fillRoundedRectangle(area, 4.0f);
 }
 
 void StompdeckLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -150,7 +169,7 @@ void StompdeckLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int
     const float innerH = static_cast<float>(juce::jmax(0, height - 10));
 
     const float caption = juce::jmin(innerH, 20.0f);
-    drawCaption(g, slider.getTitle(), {left, top, innerW, caption});
+    drawCaption(g, slider.getTitle(), {left, captionTopOf(slider, top), innerW, caption});
 
     const juce::Rectangle<float> knobArea(
         left, top + caption + 20.0f, innerW,
@@ -212,7 +231,7 @@ void StompdeckLookAndFeel::drawLinearSlider(juce::Graphics& g, int, int, int, in
     const float innerH = juce::jmax(0.0f, bounds.getHeight() - 10.0f);
     const bool vertical = slider.isVertical();
 
-    drawCaption(g, slider.getTitle(), {left, top, innerW, juce::jmin(innerH, 20.0f)});
+    drawCaption(g, slider.getTitle(), {left, captionTopOf(slider, top), innerW, juce::jmin(innerH, 20.0f)});
 
     if (style == juce::Slider::LinearBar || style == juce::Slider::LinearBarVertical)
     {
@@ -258,6 +277,66 @@ void StompdeckLookAndFeel::drawLinearSlider(juce::Graphics& g, int, int, int, in
     g.fillEllipse(juce::Rectangle<float>(14.0f, 14.0f).withCentre(value));
 }
 
+double StompdeckLookAndFeel::contrastRatio(juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [](juce::Colour c)
+    {
+        const auto linear = [](juce::uint8 channel)
+        {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.getRed()) + 0.7152 * linear(c.getGreen()) + 0.0722 * linear(c.getBlue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
+}
+
+std::vector<StompdeckLookAndFeel::TextPair> StompdeckLookAndFeel::textPairs()
+{
+    return {
+        {"captions and page names on the editor", text, fillMid},
+        {"lamp and foot-switch captions on the editor", white, fillMid},
+        {"values and the model's name on the editor", amber, fillMid},
+        {"a switch's other position", switchLabelOff, fillMid},
+        {"a list's entry", amber, black},
+        {"a list's caption while nothing is chosen", placeholderText, black},
+        {"a button's text", buttonText, amber},
+        {"a highlighted button's text", buttonText, amberLight},
+        {"pattern labels and step numbers", text, fillLight},
+        {"pattern tips", tipText, fillLight},
+        {"the hovered step", amber, fillLight},
+        {"the footer's version", footerText, black},
+        {"the footer's state", amber, fillLight},
+        {"dialogs", text, fillDark},
+    };
+}
+
+void StompdeckLookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box,
+                                                               juce::Label& label)
+{
+    const auto font = getLabelFont(label);
+    g.setFont(font);
+    g.setColour(placeholderText);
+    const auto area = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+    g.drawFittedText(box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                     juce::jmax(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())),
+                     label.getMinimumHorizontalScale());
+}
+
+void StompdeckLookAndFeel::showFocusRing(juce::Button& button)
+{
+    button.getProperties().set(focusRingProperty, true);
+    button.setMouseClickGrabsKeyboardFocus(false);
+}
+
+void StompdeckLookAndFeel::drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour(amber);
+    g.drawRoundedRectangle(area.reduced(1.0f), 6.0f, 2.0f);
+}
+
 juce::Label* StompdeckLookAndFeel::createSliderTextBox(juce::Slider&)
 {
     auto* label = new juce::Label();
@@ -275,10 +354,13 @@ juce::Label* StompdeckLookAndFeel::createSliderTextBox(juce::Slider&)
 }
 
 void StompdeckLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown,
-                                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&)
+                                        int buttonX, int buttonY, int buttonW, int buttonH,
+                                        juce::ComboBox& box)
 {
     g.setColour(juce::Colours::black);
     g.fillRect(0, 0, width, height);
+    if (box.hasKeyboardFocus(true))
+        drawFocusRing(g, juce::Rectangle<int>(width, height).toFloat());
 
     g.setColour(isButtonDown ? amber : juce::Colours::white);
     const float cx = static_cast<float>(buttonX + buttonW / 2);

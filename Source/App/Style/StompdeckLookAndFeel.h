@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // The application's dark, amber-accented look.
 class StompdeckLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -26,6 +28,9 @@ public:
                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
                           juce::Slider& slider) override;
     juce::Label* createSliderTextBox(juce::Slider& slider) override;
+    // A list's caption, shown while nothing is chosen, in a colour that stays readable on black.
+    void drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box,
+                                             juce::Label& label) override;
 
     void drawComboBox(juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                       int buttonW, int buttonH, juce::ComboBox& box) override;
@@ -67,6 +72,29 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TitleBarButton)
     };
 
+    // The keyboard focus ring, in the accent colour, just inside area.
+    static void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area);
+    // Gives a button the focus ring while it has the keyboard focus, and keeps a mouse click from
+    // giving it the focus (so the ring means the keyboard is there).
+    static void showFocusRing(juce::Button& button);
+    static const juce::Identifier focusRingProperty;
+    // The property of a slider that moves its caption's top (in the slider), so that the captions
+    // of one row share one line; absent, the caption sits at the top.
+    static const juce::Identifier captionTopProperty;
+
+    // The contrast ratio of two opaque colours by relative luminance: 1 (the same) to 21.
+    static double contrastRatio(juce::Colour a, juce::Colour b);
+    // Each text colour of the screens with the background it is drawn on.
+    struct TextPair
+    {
+        const char* where;
+        juce::Colour text;
+        juce::Colour background;
+    };
+    static std::vector<TextPair> textPairs();
+    // What text needs against its background to be read at a glance.
+    static constexpr double minimumContrast = 4.5;
+
     // Where the logo goes in the title bar, in the window's normal and full-screen states.
     static juce::Rectangle<float> logoArea(bool fullScreen);
     // The part of a window's name that the title bar writes after the logo.
@@ -102,6 +130,7 @@ public:
     static const juce::Colour stepFill;
     // Parameter widgets.
     static const juce::Colour switchLabelOff;
+    static const juce::Colour placeholderText;
     static const juce::Colour kickRimLight;
     static const juce::Colour kickRimDark;
     static const juce::Colour kickCap;

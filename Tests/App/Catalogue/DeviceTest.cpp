@@ -2,13 +2,15 @@
 #include "Catalogue/JsonReader.h"
 #include "Catalogue/StompdeckConstants.h"
 #include "Log/Common.h"
-#include "Shell/Main.h"
+#include "Style/IntroPicture.h"
+#include "Catalogue/ModelLoading.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <climits>
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -110,7 +112,7 @@ TEST_F(DeviceDescription, EmptyObjectGivesEveryDefault)
     EXPECT_TRUE(device->deviceid.isEmpty());
     EXPECT_TRUE(device->cloudfamily.isEmpty());
     EXPECT_TRUE(device->cloudmodel.isEmpty());
-    EXPECT_FALSE(device->introimg.isValid());
+    EXPECT_EQ(device->introimg, nullptr);
     EXPECT_TRUE(device->general.isEmpty());
     EXPECT_FALSE(device->pattern);
     EXPECT_EQ(device->updatemodel, 0);
@@ -131,6 +133,7 @@ TEST_F(DeviceDescription, EmptyOptionObjectGivesEveryOptionDefault)
     EXPECT_EQ(option.step, 1.0);
     EXPECT_EQ(option.valueratio, 0.0);
     EXPECT_EQ(option.valueconstant, 0.0);
+    EXPECT_TRUE(std::isnan(option.defaultvalue));
     EXPECT_TRUE(option.editable);
     EXPECT_TRUE(option.type.isEmpty());
     EXPECT_TRUE(option.name.isEmpty());
@@ -400,6 +403,8 @@ TEST_F(DeviceDescription, OptionNumberKeysReadLeadingDecimalNumber)
         {R"({"valueratio":"-2.5"})", &Device::Option::valueratio, -2.5},
         {R"({"valueconstant":-3})", &Device::Option::valueconstant, -3.0},
         {R"({"valueconstant":"40"})", &Device::Option::valueconstant, 40.0},
+        {R"({"default":64})", &Device::Option::defaultvalue, 64.0},
+        {R"({"default":"-6dB"})", &Device::Option::defaultvalue, -6.0},
     };
     for (const auto& c : cases)
     {
@@ -650,9 +655,10 @@ TEST_F(DeviceDescription, CompleteModelDescriptionBuildsItsEditorAndProtocolPara
     EXPECT_TRUE(device->pattern);
     EXPECT_TRUE(device->localupdate);
     EXPECT_TRUE(device->cloudupdate);
-    ASSERT_TRUE(device->introimg.isValid());
-    EXPECT_EQ(device->introimg.getWidth(), 8);
-    EXPECT_EQ(device->introimg.getHeight(), 5);
+    const auto picture = Stompdeck::introPicture(*device);
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_EQ(picture.getWidth(), 8);
+    EXPECT_EQ(picture.getHeight(), 5);
 
     ASSERT_EQ(device->general.size(), 1);
     const auto& page = *device->general[0];
@@ -747,14 +753,15 @@ TEST_F(DeviceDescription, IntroPictureLoadsOnlyFromInsideTheModelFolder)
         SCOPED_TRACE(c.introimg);
         const auto device = load("{\"introimg\":" + quoted(c.introimg) + "}");
         ASSERT_NE(device, nullptr);
+        const auto picture = Stompdeck::introPicture(*device);
         if (c.expectedWidth == 0)
         {
-            EXPECT_TRUE(device->introimg.isNull());
+            EXPECT_TRUE(picture.isNull());
         }
         else
         {
-            ASSERT_TRUE(device->introimg.isValid());
-            EXPECT_EQ(device->introimg.getWidth(), c.expectedWidth);
+            ASSERT_TRUE(picture.isValid());
+            EXPECT_EQ(picture.getWidth(), c.expectedWidth);
         }
     }
 }
@@ -861,7 +868,7 @@ TEST(DeviceFolderTest, ModelsTheFrameworkReadsLoadAndEachSkippedOneIsLoggedOnce)
     Stompdeck::Log::getLogFile().deleteFile();
 
     juce::Array<Device*> loaded;
-    StompdeckApplication::loadDevices(devices, loaded);
+    Stompdeck::loadDevices(devices, loaded);
     juce::StringArray names;
     for (auto* device : loaded)
         names.add(device->devicename);

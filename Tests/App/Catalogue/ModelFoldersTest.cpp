@@ -4,7 +4,7 @@
 #include "Log/Common.h"
 #include "Screens/DevicePatternComponent.h"
 #include "Screens/StompdeckComboBoxComponent.h"
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 #include "Support/TempFolder.h"
 
 #include <memory>
@@ -95,7 +95,7 @@ TEST_F(ModelSearch, LaterFolderWinsInPlaceAndBringsItsPatternsAndPresets)
     writeModel(user.getChildFile("Zeta"), "Zeta", 3);
     Log::getLogFile().deleteFile();
 
-    StompdeckApplication::loadDevices({shipped, absent, user}, devices);
+    Stompdeck::loadDevices({shipped, absent, user}, devices);
 
     EXPECT_EQ(names().joinIntoString(","), "kv-20:2,Zeta:3");
     ASSERT_EQ(devices.size(), 2);
@@ -122,7 +122,7 @@ TEST_F(ModelSearch, TwoOfOneNameInOneFolderStayAndAnOnlyShippedModelKeepsItsFile
     writeModel(shipped.getChildFile("SD-Echo"), "SD-Echo", 4);
     writeModel(user.getChildFile("other"), "Other", 5);
 
-    StompdeckApplication::loadDevices({shipped, user}, devices);
+    Stompdeck::loadDevices({shipped, user}, devices);
 
     auto found = names();
     found.sort(false);

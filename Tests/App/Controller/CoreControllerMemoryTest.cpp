@@ -46,7 +46,7 @@ protected:
         if (!pumpUntil(
                 [&]
                 {
-                    for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+                    for (const auto& pair : CoreControllerProbe::ports(*controller)->getCurrentPairs())
                         if (pair.input.owner.identity.isSamePedalAs(identity))
                             return (found = &pair) != nullptr;
                     return false;
@@ -58,7 +58,7 @@ protected:
 
     bool listed(const VirtualPedalPorts& on) const
     {
-        for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+        for (const auto& pair : CoreControllerProbe::ports(*controller)->getCurrentPairs())
             if (pair.input.owner.identity.isSamePedalAs(on.getIdentity()))
                 return true;
         return false;
@@ -264,7 +264,7 @@ TEST_F(ControllerMemory, TheWindowsMemoryIsReadAtTheNextStart)
     controller->rememberWindow({10, 20, 1440, 900});
     restart();
     EXPECT_EQ(controller->rememberedTab("KV-20"), "PATTERN");
-    EXPECT_EQ(controller->rememberedWindow(), juce::Rectangle<int>(10, 20, 1440, 900));
+    EXPECT_EQ(controller->rememberedWindow(), (WindowBounds{10, 20, 1440, 900}));
 
     ASSERT_TRUE(file.replaceWithText("{\"format\": 1, \"tabs\": {\"KV-20\": \"BACK\"}}"));
     restart();

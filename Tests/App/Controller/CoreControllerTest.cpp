@@ -1,4 +1,5 @@
 #include "Log/Common.h"
+#include "Support/CoreControllerProbe.h"
 #include "Support/ControllerFixture.h"
 
 using Status = Stompdeck::FirmwareUpdateStatus;
@@ -20,7 +21,8 @@ TEST_F(ControllerFixture, ChoosingThePedalOpensItAndReportsItsVersion)
     ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
     EXPECT_EQ(receiver.events, juce::StringArray({"opened", "version 1.2.3"}));
     EXPECT_EQ(hex(pedal->getReceived()[0]), "f0 00 66 0d 00 01 57 00 08 00 f7");
-    EXPECT_EQ(controller->m_pUpdateController->getFirmwareVersionCode(), (std::array<int, 4>{0, 1, 2, 3}));
+    EXPECT_EQ(CoreControllerProbe::engine(*controller)->getFirmwareVersionCode(),
+              (std::array<int, 4>{0, 1, 2, 3}));
 }
 
 TEST_F(ControllerFixture, ProtocolOnePedalAnswersInTheShortForm)
@@ -42,7 +44,7 @@ TEST_F(ControllerFixture, PortsThatDoNotOpenAreReportedAndNotQueried)
         int count = 0;
         void changeListenerCallback(juce::ChangeBroadcaster*) override { ++count; }
     } refreshes;
-    auto& manager = *controller->m_pMidiDeviceManager;
+    auto& manager = *CoreControllerProbe::ports(*controller);
     manager.addChangeListener(&refreshes); // after the controller's: it hears each look first
     plugPedal();
     ASSERT_TRUE(pumpUntil([&] { return !manager.getCurrentInputDevice().isEmpty(); }));
@@ -117,11 +119,11 @@ TEST_F(ControllerFixture, ReplyModeUpdateFollowsThePedalIntoItsBootLoaderAndBack
 
     juce::Array<float> progress;
     controller->startUpdateFirmware(firmwareFile.getFile());
-    progress.add(controller->getFirmwareUpdateProgress());
+    progress.add(controller->getUpdateView().progress);
     ASSERT_TRUE(pumpUntil(
         [&]
         {
-            const auto p = controller->getFirmwareUpdateProgress();
+            const auto p = controller->getUpdateView().progress;
             if (p != progress.getLast())
                 progress.add(p);
             return statusIs(Status::Succeeded);
@@ -130,7 +132,7 @@ TEST_F(ControllerFixture, ReplyModeUpdateFollowsThePedalIntoItsBootLoaderAndBack
     EXPECT_EQ(receiver.statuses, (juce::Array<Status>{Status::Updating, Status::Succeeded}));
     EXPECT_EQ(pedal->getFirmwarePacketCount(), 7);
     EXPECT_TRUE(progress.contains(1.0f / 7.0f));
-    EXPECT_FLOAT_EQ(controller->getFirmwareUpdateProgress(), 0.0f);
+    EXPECT_FLOAT_EQ(controller->getUpdateView().progress, 0.0f);
 
     const auto log = Stompdeck::Log::getLogFile().loadFileAsString();
     EXPECT_TRUE(log.contains("CoreController::changeListenerCallback-- switch to KV-20 Bootloader")) << log;
@@ -138,6 +140,34 @@ TEST_F(ControllerFixture, ReplyModeUpdateFollowsThePedalIntoItsBootLoaderAndBack
     ASSERT_TRUE(pumpUntil([&] { return receiver.versions.contains("1.3.0"); }, 5000))
         << "the pedal is asked again once it is back on its normal ports";
     EXPECT_TRUE(controller->isConnectedPortOf("KV-20"));
+}
+
+// What the page checked is what goes: a file rewritten after it was read changes neither what the
+// pedal gets nor the copy kept for a resume.
+TEST_F(ControllerFixture, AnImageReadOnceIsWhatIsSentAndKeptWhateverItsFileBecomes)
+{
+    plugPedal();
+    ASSERT_TRUE(choose("KV-20"));
+    ASSERT_TRUE(pumpUntil([&] { return !receiver.versions.isEmpty(); }));
+    writeImage({{0x04, 0}, {0x03, 0x30}, {0x0A, 1}, {0x0A, 2}, {0x0B, 0}});
+    const auto image = Stompdeck::UpdateImage::read(firmwareFile.getFile());
+    ASSERT_EQ(image.check(params()), Stompdeck::FirmwareFileProblem::none);
+    const auto checked = image.bytes();
+    const auto other =
+        FirmwareImage::build(options.address, {{0x04, 0}, {0x03, 0x30}, {0x0A, 9}, {0x0B, 9}}, {7});
+    ASSERT_TRUE(firmwareFile.getFile().replaceWithData(other.getData(), other.getSize()));
+
+    controller->startUpdateFirmware(image);
+    KeptImage::Found kept;
+    ASSERT_EQ(controller->findKeptImage(kept), KeptImage::Look::found);
+    juce::MemoryBlock keptBytes;
+    ASSERT_TRUE(kept.image.loadFileAsData(keptBytes));
+    EXPECT_EQ(keptBytes, checked);
+    // The pedal boots only the image it expects: the one that was checked.
+    ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded) || statusIs(Status::Failed); }, 10000));
+    EXPECT_TRUE(statusIs(Status::Succeeded))
+        << CoreControllerProbe::engine(*controller)->getOutcome().failureText();
+    EXPECT_EQ(pedal->getHalfWrittenCount(), 0);
 }
 
 TEST_F(ControllerFixture, NoReplyUpdateSendsEveryPacketAfterItsPause)
@@ -157,14 +187,14 @@ TEST_F(ControllerFixture, SingleMessageNoReplyUpdateSimulatesItsProgress)
     options.replyMode = false;
     plugPedal();
     ASSERT_TRUE(choose("KV-20 Bootloader"));
-    controller->m_pUpdateController->noReplyPauseMs = 1500;
+    CoreControllerProbe::engine(*controller)->noReplyPauseMs = 1500;
     writeImage({{0x0B, 0}});
     controller->startUpdateFirmwareWithNoReplyFromDevice(firmwareFile.getFile());
     ASSERT_TRUE(pumpUntil([&] { return pedal->getFirmwarePacketCount() == 1; }));
-    float last = controller->getFirmwareUpdateProgress();
+    float last = controller->getUpdateView().progress;
     for (int i = 0; i < 5; ++i)
     {
-        const float next = controller->getFirmwareUpdateProgress();
+        const float next = controller->getUpdateView().progress;
         EXPECT_GT(next, last);
         EXPECT_LT(next, 1.0f);
         last = next;
@@ -187,7 +217,7 @@ TEST_F(ControllerFixture, BootLoaderThatNeverAppearsEndsInDisconnectAndFailure)
         << receiver.events.joinIntoString(", ") << " / " << controller->getCurrentConnectedDeviceName();
     EXPECT_TRUE(controller->getCurrentConnectedDeviceName().isEmpty());
     EXPECT_EQ(controller->getCurrentConnection(), nullptr);
-    EXPECT_EQ(controller->m_pUpdateController->getQueuedMessageCount(), 0);
+    EXPECT_EQ(CoreControllerProbe::engine(*controller)->getQueuedMessageCount(), 0);
     EXPECT_GE(juce::Time::getMillisecondCounterHiRes() - goneAt, 1500.0) << "it waited for the boot loader";
     // The refresh that misses the pedal, then one each tick while it waits for the boot loader.
     EXPECT_GE(receiver.portListChanges - listsBefore, 1500 / 200);
@@ -205,7 +235,7 @@ TEST_F(ControllerFixture, ABootLoaderWaitInTheDescriptionWinsOverTheDefault)
         plugPedal();
         auto described = params();
         described.bootLoaderWaitMs = modelWaitMs;
-        auto& manager = *controller->m_pMidiDeviceManager;
+        auto& manager = *CoreControllerProbe::ports(*controller);
         ASSERT_TRUE(pumpUntil([&] { return manager.getCurrentPairs().size() == 1; }));
         const auto pair = manager.getCurrentPairs()[0];
         ASSERT_TRUE(controller->setCurrentConnectedDeviceByIdentifier(
@@ -246,7 +276,7 @@ TEST_F(ControllerFixture, RepliesFromAnotherAddressAreIgnored)
     pumpFor(600);
     EXPECT_TRUE(receiver.versions.isEmpty());
     EXPECT_EQ(pedal->getFirmwarePacketCount(), 1) << "a foreign acknowledgement releases nothing";
-    EXPECT_TRUE(controller->m_pUpdateController->isUpdating());
+    EXPECT_TRUE(CoreControllerProbe::engine(*controller)->isUpdating());
 }
 
 TEST_F(ControllerFixture, UnpluggingTheCurrentPedalDisconnectsAfterTheListsAreReported)
@@ -276,5 +306,5 @@ TEST_F(ControllerFixture, EmptyFileFromThePageStartsNothingAndAsksForNoOtherFile
     EXPECT_EQ(chooser->asked, 0);
     EXPECT_TRUE(receiver.statuses.isEmpty());
     EXPECT_EQ(pedal->getFirmwarePacketCount(), 0);
-    EXPECT_FALSE(controller->m_pUpdateController->isUpdating());
+    EXPECT_FALSE(CoreControllerProbe::engine(*controller)->isUpdating());
 }

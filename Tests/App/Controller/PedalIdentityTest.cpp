@@ -1,4 +1,5 @@
 #include "Log/Common.h"
+#include "Support/CoreControllerProbe.h"
 #include "Support/ControllerFixture.h"
 #include "Support/TempFolder.h"
 
@@ -71,8 +72,9 @@ TEST_F(ControllerFixture, TwoPedalsOfOneModelAreTwoPedals)
 {
     plugPedal();
     SecondPedal second(platform, options);
-    ASSERT_TRUE(pumpUntil([&] { return controller->m_pMidiDeviceManager->getCurrentPairs().size() == 2; }));
-    const auto pairs = controller->m_pMidiDeviceManager->getCurrentPairs();
+    ASSERT_TRUE(
+        pumpUntil([&] { return CoreControllerProbe::ports(*controller)->getCurrentPairs().size() == 2; }));
+    const auto pairs = CoreControllerProbe::ports(*controller)->getCurrentPairs();
     ASSERT_TRUE(controller->isPortOf(pairs[0].input.info, "KV-20"));
     ASSERT_TRUE(controller->isPortOf(pairs[1].input.info, "KV-20"));
     ASSERT_NE(pairs[0].input.info.identifier, pairs[1].input.info.identifier);
@@ -140,7 +142,7 @@ TEST_F(ControllerFixture, APortNumberThatComesBackUnderAnotherNameIsNotThePedal)
     plugPedal();
     ASSERT_TRUE(choose("KV-20"));
     // As the kernel reuses a USB socket's client number for whatever is plugged in next.
-    for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+    for (const auto& pair : CoreControllerProbe::ports(*controller)->getCurrentPairs())
     {
         platform.rename(pair.input.info.identifier, "Other MIDI 1");
         platform.rename(pair.output.info.identifier, "Other MIDI 1");
@@ -187,7 +189,7 @@ TEST_F(ControllerFixture, APedalPluggedInDuringTheRestartIsNotTakenForTheOneBein
 // its boot loader.
 TEST_F(ControllerFixture, AKeptImageIsOnePedalsOwn)
 {
-    controller->m_pKeptImages = std::make_unique<KeptImage>(uniqueTempFolder("kept"));
+    CoreControllerProbe::keptImages(*controller) = std::make_unique<KeptImage>(uniqueTempFolder("kept"));
     auto halfWritten = options;
     halfWritten.startInBootLoader = true;
     options = halfWritten;
@@ -197,7 +199,7 @@ TEST_F(ControllerFixture, AKeptImageIsOnePedalsOwn)
     writeImage(shortImage);
     juce::MemoryBlock image;
     ASSERT_TRUE(firmwareFile.getFile().loadFileAsData(image));
-    ASSERT_TRUE(controller->m_pKeptImages->keep("KV-20", first, image, "mine.syx"));
+    ASSERT_TRUE(CoreControllerProbe::keptImages(*controller)->keep("KV-20", first, image, "mine.syx"));
 
     KeptImage::Found found;
     ASSERT_EQ(controller->findKeptImage(found), KeptImage::Look::found);
@@ -208,7 +210,7 @@ TEST_F(ControllerFixture, AKeptImageIsOnePedalsOwn)
     ASSERT_TRUE(pumpUntil(
         [&]
         {
-            for (const auto& pair : controller->m_pMidiDeviceManager->getCurrentPairs())
+            for (const auto& pair : CoreControllerProbe::ports(*controller)->getCurrentPairs())
                 if (pair.input.owner.identity.isLasting() && pair.input.owner.identity.toString() != first)
                     second = &pair;
             return second != nullptr;
@@ -218,14 +220,15 @@ TEST_F(ControllerFixture, AKeptImageIsOnePedalsOwn)
     EXPECT_EQ(controller->findKeptImage(found), KeptImage::Look::none)
         << "the first pedal's image is not its";
 
-    ASSERT_TRUE(controller->m_pKeptImages->keep("KV-20", {}, image, "the model's.syx"));
+    ASSERT_TRUE(CoreControllerProbe::keptImages(*controller)->keep("KV-20", {}, image, "the model's.syx"));
     ASSERT_EQ(controller->findKeptImage(found), KeptImage::Look::found);
     EXPECT_EQ(found.label, "the model's.syx");
     controller->startUpdateFirmware(found.image);
     ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Succeeded); }, 15000));
-    EXPECT_EQ(controller->m_pKeptImages->find("KV-20", {}, found), KeptImage::Look::none)
+    EXPECT_EQ(CoreControllerProbe::keptImages(*controller)->find("KV-20", {}, found), KeptImage::Look::none)
         << "the record it resumed from is gone once it succeeded";
-    EXPECT_EQ(controller->m_pKeptImages->find("KV-20", first, found), KeptImage::Look::found)
+    EXPECT_EQ(CoreControllerProbe::keptImages(*controller)->find("KV-20", first, found),
+              KeptImage::Look::found)
         << "the first pedal's own stays";
     EXPECT_EQ(pedal->getFirmwarePacketCount(), 0);
 }

@@ -1,4 +1,5 @@
 #include "Support/ControllerFixture.h"
+#include "Support/CoreControllerProbe.h"
 
 using Status = Stompdeck::FirmwareUpdateStatus;
 using Reason = UpdateOutcome::Reason;
@@ -30,13 +31,14 @@ std::vector<std::vector<std::uint8_t>> bytesOf(const juce::Array<juce::MidiMessa
 class UpdateInterruption : public ControllerFixture
 {
 protected:
-    UpdateOutcome outcome() const { return controller->m_pUpdateController->getOutcome(); }
+    UpdateOutcome outcome() const { return CoreControllerProbe::engine(*controller)->getOutcome(); }
     // Ends a case: the pedal goes, and the next case waits until the port watcher has seen it go.
     void unplugAndForget()
     {
         controller->disconnect();
         pedal.reset();
-        ASSERT_TRUE(pumpUntil([&] { return controller->m_pMidiDeviceManager->getCurrentPairs().isEmpty(); }));
+        ASSERT_TRUE(
+            pumpUntil([&] { return CoreControllerProbe::ports(*controller)->getCurrentPairs().isEmpty(); }));
     }
     int sent() const { return pedal->getFirmwarePacketCount(); }
 };
@@ -74,7 +76,7 @@ TEST_F(UpdateInterruption, ANoReplyPedalThatLeftAndCameBackFails)
     options.restartDelayMs = 100;
     plugPedal();
     ASSERT_TRUE(choose("KV-20 Bootloader"));
-    controller->m_pUpdateController->noReplyPauseMs = 400;
+    CoreControllerProbe::engine(*controller)->noReplyPauseMs = 400;
     writeImage({{0x0A, 1}, {0x0A, 2}, {0x0B, 0}});
     controller->startUpdateFirmwareWithNoReplyFromDevice(firmwareFile.getFile());
     ASSERT_TRUE(pumpUntil([&] { return statusIs(Status::Failed); }, 5000))
@@ -120,7 +122,7 @@ TEST_F(UpdateInterruption, NoSuccessWithoutThePedalBackOnItsNewFirmware)
         writeImage(image);
         if (c.expectsAnotherImage)
             pedal->expectImage(FirmwareImage::build(options.address, {{0x0A, 9}, {0x0B, 0}}, {0x05}));
-        controller->m_pUpdateController->replyTimeoutMs = 500;
+        CoreControllerProbe::engine(*controller)->replyTimeoutMs = 500;
         receiver.statuses.clear();
         controller->startUpdateFirmware(firmwareFile.getFile());
         ASSERT_TRUE(
@@ -150,7 +152,7 @@ TEST_F(UpdateInterruption, APedalThatAnswersTwiceNeverSucceedsEvenWithALenientBo
             ASSERT_TRUE(choose(inBootLoader ? "KV-20 Bootloader" : "KV-20"));
             writeImage(image);
             pedal->expectImage({}); // lenient: any run that ends with its last packet boots
-            controller->m_pUpdateController->answersQuietMs = 50;
+            CoreControllerProbe::engine(*controller)->answersQuietMs = 50;
             receiver.statuses.clear();
             controller->startUpdateFirmware(firmwareFile.getFile());
             ASSERT_TRUE(

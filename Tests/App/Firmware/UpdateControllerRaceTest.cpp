@@ -1,4 +1,5 @@
 #include "Support/ControllerFixture.h"
+#include "Support/CoreControllerProbe.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -56,7 +57,7 @@ TEST_F(EngineRaces, ChooserOfANoReplyUpdateRacesAResetOrASecondStart)
         options.address, {{0x0A, 0x00}, {0x0A, 0x01}, {0x0A, 0x02}, {0x0A, 0x03}, {0x0A, 0x04}, {0x0B, 0x00}},
         {0x04, 0x05, 0x06});
     ASSERT_TRUE(chosenFile.getFile().replaceWithData(chosenBytes.getData(), chosenBytes.getSize()));
-    auto& engine = *controller->m_pUpdateController;
+    auto& engine = *CoreControllerProbe::engine(*controller);
     for (const auto* racer : racers)
     {
         SCOPED_TRACE(racer);
@@ -100,7 +101,7 @@ TEST_F(EngineRaces, UnplugRightAfterAStartResetsTheEngine)
     ASSERT_TRUE(choose(options.deviceName));
     writeImage({{0x03, 0x30}, {0x0A, 0x00}, {0x0A, 0x01}});
     controller->startUpdateFirmware(firmwareFile.getFile());
-    auto& engine = *controller->m_pUpdateController;
+    auto& engine = *CoreControllerProbe::engine(*controller);
     ASSERT_TRUE(engine.isUpdating());
     controller->disconnect(); // before any message is delivered
     EXPECT_FALSE(engine.isUpdating());
@@ -121,7 +122,7 @@ TEST_F(EngineRaces, DownloadedImageSplitsLikeAFile)
         {{0x55, 0xF0, 0x01, 0xF7, 0x66, 0xF0, 0x02, 0xF7}, 2},
         {{0xF0, 0x01, 0x02, 0xF7}, 1},
     };
-    auto& engine = *controller->m_pUpdateController;
+    auto& engine = *CoreControllerProbe::engine(*controller);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String::toHexString(c.bytes.data(), static_cast<int>(c.bytes.size())));

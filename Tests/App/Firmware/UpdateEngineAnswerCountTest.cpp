@@ -50,7 +50,7 @@ TEST_F(UpdateEngineAnswerCount, ASurplusAnswerWritesTheBootLoaderPartAgainAfterQ
     replies(1);
     answerTwiceAtOnce(); // packet 2's answer and its repeat
     ASSERT_EQ(subTypesSent(), (std::vector<int>{1, 2, 3}));
-    engine.replyReceived(0x01, now() + 0.01); // packet 3's answer, still on its way: it sends nothing
+    engine.replyReceived(answer(0x01), now() + 0.01); // packet 3's answer, still on its way: it sends nothing
     engine.checkDeadlines(now());
     EXPECT_EQ(host.sent.size(), 3u) << "nothing while answers still arrive";
     EXPECT_TRUE(engine.isUpdating());

@@ -4,6 +4,7 @@
 
 #include "Firmware/UpdateController.h"
 #include "Protocol/MidiMessageBuild.h"
+#include "Protocol/PedalReply.h"
 #include "Support/FirmwareImage.h"
 #include "Support/LockedVector.h"
 #include "Support/MessageLoop.h"
@@ -33,7 +34,8 @@ public:
             ++versionQueries;
             return;
         }
-        sentTypes.push_back(MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message));
+        sentTypes.push_back(
+            Stompdeck::byteOf(MidiMessageBuild::getInstance()->getPacketTypeFromMidiMessage(message)));
         sent.push_back(message);
     }
     int getBootLoaderWaitMs() const override { return 200; }
@@ -57,6 +59,15 @@ inline juce::File writeImage(const juce::TemporaryFile& file, const std::vector<
     file.getFile().replaceWithData(bytes.getData(), bytes.getSize());
     return file.getFile();
 }
+
+// A reply of the KV-20 of that packet type, as the decoder gives it to the engine.
+inline Stompdeck::PedalReply answer(std::uint8_t type)
+{
+    const std::vector<std::uint8_t> bytes{0xF0, 0x00, 0x66, 0x0D, 0x00, 0x01, 0x57, 0x00, type, 0xF7};
+    Stompdeck::DeviceConfigParams model;
+    model.modelIds = {0x00, 0x01, 0x57};
+    return *Stompdeck::decodePedalReply(bytes, model);
+}
 } // namespace UpdateEngineSupport
 
 using namespace UpdateEngineSupport;
@@ -79,10 +90,10 @@ protected:
             pumpFor(5);
         }
     }
-    int replyToLast() const
+    Stompdeck::PedalReply replyToLast() const
     {
         const int last = host.sentTypes.empty() ? 0 : host.sentTypes.back();
-        return last == 0x0A || last == 0x0B ? 0x01 : 0x03;
+        return answer(last == 0x0A || last == 0x0B ? 0x01 : 0x03);
     }
     // The pedal, back with its new firmware, answers the version query.
     void newVersionAnswers()

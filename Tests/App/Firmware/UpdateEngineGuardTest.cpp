@@ -15,7 +15,7 @@ TEST_F(UpdateEngine, RepliesThatDoNotAnswerThePacketInFlightReleaseNothing)
     };
     const Case cases[] = {
         {"one reply", "KV-20 Bootloader",
-         [](UpdateController& e) { e.replyReceived(0x01, UpdateEngine::now() + 0.01); }, 2},
+         [](UpdateController& e) { e.replyReceived(answer(0x01), UpdateEngine::now() + 0.01); }, 2},
         {"a reply twice", "KV-20 Bootloader",
          [](UpdateController& e)
          {
@@ -23,16 +23,16 @@ TEST_F(UpdateEngine, RepliesThatDoNotAnswerThePacketInFlightReleaseNothing)
              while (UpdateEngine::now() <= at) // the second packet leaves after both replies came
              {
              }
-             e.replyReceived(0x01, at);
-             e.replyReceived(0x01, at); // came with the first, before the second packet left
+             e.replyReceived(answer(0x01), at);
+             e.replyReceived(answer(0x01), at); // came with the first, before the second packet left
          },
          2},
         {"a reply from before the packet left", "KV-20 Bootloader",
-         [](UpdateController& e) { e.replyReceived(0x01, UpdateEngine::now() - 1000.0); }, 1},
+         [](UpdateController& e) { e.replyReceived(answer(0x01), UpdateEngine::now() - 1000.0); }, 1},
         {"an application reply to a boot-loader packet", "KV-20 Bootloader",
-         [](UpdateController& e) { e.replyReceived(0x03, UpdateEngine::now() + 0.01); }, 1},
+         [](UpdateController& e) { e.replyReceived(answer(0x03), UpdateEngine::now() + 0.01); }, 1},
         {"a boot-loader reply to an application packet", "KV-20",
-         [](UpdateController& e) { e.replyReceived(0x01, UpdateEngine::now() + 0.01); }, 1},
+         [](UpdateController& e) { e.replyReceived(answer(0x01), UpdateEngine::now() + 0.01); }, 1},
     };
     for (const auto& c : cases)
     {

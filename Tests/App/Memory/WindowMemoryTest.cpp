@@ -13,7 +13,7 @@ std::optional<WindowMemory> read(const juce::String& text, juce::String& problem
 TEST(WindowMemory, WhatIsWrittenReadsBackTheSame)
 {
     WindowMemory memory;
-    memory.window = juce::Rectangle<int>(-1200, 40, 1440, 900);
+    memory.window = WindowBounds{-1200, 40, 1440, 900};
     memory.tabs = {{"KV-20", "PATTERN"}, {"SD-Echo", "UPDATE"}};
     memory.folders = {{"preset", "/home/me/presets"}, {"download", "/tmp"}};
     juce::String problem;
@@ -53,12 +53,10 @@ TEST(WindowMemory, AFileThatIsNotOneIsRefused)
 // The window opens where it was when its title bar can still be grabbed on a screen.
 TEST(WindowMemory, APlaceOffEveryScreenIsIgnored)
 {
-    juce::Array<juce::Rectangle<int>> screens;
-    screens.add(juce::Rectangle<int>(0, 0, 1920, 1080));
-    screens.add(juce::Rectangle<int>(1920, 0, 1280, 1024));
+    const std::vector<WindowBounds> screens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
     const struct
     {
-        juce::Rectangle<int> window;
+        WindowBounds window;
         bool kept;
     } cases[] = {
         {{100, 100, 1440, 900}, true},
@@ -73,11 +71,6 @@ TEST(WindowMemory, APlaceOffEveryScreenIsIgnored)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.window.toString());
-        const auto place = WindowMemory::placeOn(c.window, screens);
-        EXPECT_EQ(place.has_value(), c.kept);
-        if (place)
-        {
-            EXPECT_EQ(*place, c.window.getPosition());
-        }
+        EXPECT_EQ(WindowMemory::reachable(c.window, screens), c.kept);
     }
 }

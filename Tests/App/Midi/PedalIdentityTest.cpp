@@ -140,3 +140,20 @@ TEST(PedalIdentity, TheVirtualSystemGivesEachDeviceAPlaceOfItsOwn)
     EXPECT_EQ(platform.getPortOwner(softwarePort).identity.toString(), "port:Virtual MIDI/Soft");
     EXPECT_FALSE(platform.getPortOwner("no-such-port").identity.isKnown());
 }
+
+// What sysfs holds is outside bytes: a serial that is not UTF-8 keeps its ASCII bytes and is read
+// without reading past its end.
+TEST(PedalIdentity, BytesThatAreNotUtf8KeepTheirAsciiBytesOnly)
+{
+    EXPECT_EQ(PedalIdentity::textFromBytes("1-1.2", 5), "1-1.2");
+    EXPECT_EQ(PedalIdentity::textFromBytes("SN\xff"
+                                           "42",
+                                           5),
+              "SN42");
+    EXPECT_EQ(PedalIdentity::textFromBytes("\xc3\xa9t\xc3\xa9", 6),
+              juce::String::fromUTF8("\xc3\xa9t\xc3\xa9"));
+    EXPECT_EQ(PedalIdentity::textFromBytes("\xe2\x82", 2), "");
+    const auto identity = PedalIdentity::fromUsbTexts("1-1.2:1.0", "1-1.2", "1", "1.2",
+                                                      PedalIdentity::textFromBytes("\xff\x01", 2));
+    EXPECT_EQ(identity.location, "usb-1-1.2");
+}

@@ -15,6 +15,7 @@
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
+using Stompdeck::byteOf;
 
 const MidiMessageBuild& build()
 {
@@ -116,9 +117,9 @@ TEST(SysExPacketTest, PatternPacketsHaveTheirFixedLengths)
         build().transform8bitTo7BitData({static_cast<std::uint8_t>(record.number)}), 0);
     EXPECT_EQ(write.getRawDataSize(), 103);
     EXPECT_EQ(read.getRawDataSize(), 13);
-    EXPECT_EQ(build().getPacketTypeFromMidiMessage(write), 0x5E);
-    EXPECT_EQ(build().getSubPacketTypeFromMidiMessage(write), 0x00);
-    EXPECT_EQ(build().getSubPacketTypeFromMidiMessage(read), 0x01);
+    EXPECT_EQ(byteOf(build().getPacketTypeFromMidiMessage(write)), 0x5E);
+    EXPECT_EQ(byteOf(build().getSubPacketTypeFromMidiMessage(write)), 0x00);
+    EXPECT_EQ(byteOf(build().getSubPacketTypeFromMidiMessage(read)), 0x01);
 }
 
 TEST(SysExPacketTest, TypeReadersTakeBytesEightAndNineOfLongEnoughSysExOnly)
@@ -149,8 +150,8 @@ TEST(SysExPacketTest, TypeReadersTakeBytesEightAndNineOfLongEnoughSysExOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(build().getPacketTypeFromMidiMessage(c.message), c.type);
-        EXPECT_EQ(build().getSubPacketTypeFromMidiMessage(c.message), c.subType);
+        EXPECT_EQ(byteOf(build().getPacketTypeFromMidiMessage(c.message)), c.type);
+        EXPECT_EQ(byteOf(build().getSubPacketTypeFromMidiMessage(c.message)), c.subType);
     }
 }
 

@@ -10,6 +10,7 @@
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
+using Stompdeck::byteOf;
 using Kind = Stompdeck::PedalReply::Kind;
 
 Stompdeck::DeviceConfigParams model(int protocol, juce::Array<int> ids = {0x00, 0x01, 0x57})
@@ -77,7 +78,7 @@ TEST(PedalReply, DecodesEachKindInBothHeaderForms)
             const auto bytes = reply(protocol, fromType);
             const auto decoded = decode(bytes, model(protocol));
             ASSERT_TRUE(decoded.has_value());
-            EXPECT_EQ(decoded->type, c.fromType[0]);
+            EXPECT_EQ(byteOf(decoded->type), c.fromType[0]);
             EXPECT_EQ(decoded->kind, c.kind);
             EXPECT_EQ(decoded->code, c.code);
             EXPECT_EQ(decoded->version, c.version);

@@ -1,4 +1,5 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
+#include "Support/CoreControllerProbe.h"
 
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/KeptImage.h"
@@ -175,7 +176,7 @@ TEST_F(DeviceCloudUpdate, NoReplyModelAsksForItsBootLoaderThenFlashesTheDownload
     startService("1.3.0", sdFuzzImage, "[]", "aldmere/sd-series/sd-fuzz");
     auto& pedal = plug("SD-Fuzz");
     openUpdatePage();
-    CoreController::getInstance()->m_pUpdateController->noReplyPauseMs = 200;
+    CoreControllerProbe::engine()->noReplyPauseMs = 200;
     // In its boot loader the pedal reports no version: the service's version is offered anyway.
     ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }))
         << updatePage().updateLabel.getText();

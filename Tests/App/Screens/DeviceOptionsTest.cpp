@@ -227,7 +227,8 @@ TEST(DeviceOptionsWidgets, EachTypeGetsItsWidgetWhateverItsLetterCase)
          [](juce::Component* c)
          {
              auto* s = dynamic_cast<StompdeckSliderComponent*>(c);
-             return s != nullptr && s->getSliderStyle() == juce::Slider::Rotary;
+             // Dragged up or right, never following the pointer's angle.
+             return s != nullptr && s->getSliderStyle() == juce::Slider::RotaryHorizontalVerticalDrag;
          }},
         {"VERTICALSLIDER",
          [](juce::Component* c)
@@ -326,4 +327,40 @@ TEST(DeviceOptionsLayout, TheEditorStacksItsPagesBelowTheTitle)
     parent.setSize(1000, 700);
     editor.setDevice(device.get());
     EXPECT_EQ(editor.getHeight(), 700);
+}
+
+TEST_F(DeviceOptionsMapping, ABOnAModelWithASingleControl)
+{
+    auto device = describe({line(R"({"name":"gain","type":"RotarySlider","max":127,"controlvalue":[9]})")});
+    DeviceOptionsComponent editor;
+    editor.setSize(800, 400);
+    editor.setDevice(device.get());
+    auto* gain = widgetOf<StompdeckSliderComponent>(editor, "gain");
+    ASSERT_NE(gain, nullptr);
+
+    int from = mark();
+    gain->setValue(30, juce::sendNotificationSync);
+    EXPECT_EQ(sentSince(from), (ControlChanges{{9, 30}}));
+    from = mark();
+    editor.switchSlot(CompareSlots::b);
+    EXPECT_EQ(sentSince(from), (ControlChanges{{9, 0}}));
+    from = mark();
+    editor.switchSlot(CompareSlots::a);
+    EXPECT_EQ(sentSince(from), (ControlChanges{{9, 30}}));
+    editor.copyAToB();
+    from = mark();
+    editor.switchSlot(CompareSlots::b);
+    EXPECT_EQ(sentSince(from), ControlChanges{});
+    EXPECT_EQ(gain->getValue(), 30.0);
+
+    // Copying while B is live sends A's settings.
+    from = mark();
+    gain->setValue(31, juce::sendNotificationSync);
+    editor.switchSlot(CompareSlots::a);
+    gain->setValue(5, juce::sendNotificationSync);
+    editor.switchSlot(CompareSlots::b);
+    EXPECT_EQ(sentSince(from), (ControlChanges{{9, 31}, {9, 30}, {9, 5}, {9, 31}}));
+    from = mark();
+    editor.copyAToB();
+    EXPECT_EQ(sentSince(from), (ControlChanges{{9, 5}}));
 }

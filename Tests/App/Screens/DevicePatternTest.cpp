@@ -304,10 +304,15 @@ TEST_F(DevicePatternTest, EditedPatternIsSentToThePedalAndReadBack)
     std::copy(edited.masks.begin(), edited.masks.end(), expected.patterns.begin());
     EXPECT_EQ(writes[0], expected);
 
-    // Cleared and on Bass 2 (which the pedal lacks), then pattern 13 read back.
+    // Cleared and on Bass 2 (which the pedal lacks), the cleared grid given up when asked, then
+    // pattern 13 read back.
     click(editor.clearButton);
+    dialogs.answers.push_back({1, {}});
     editor.freq.setSelectedItemIndex(0, juce::sendNotificationAsync);
     pumpFor(200);
+    EXPECT_TRUE(dialogs.shown().contains(juce::String(DevicePatternComponent::discardTitle) + "|" +
+                                         DevicePatternComponent::discardText))
+        << dialogs.shown().joinIntoString(", ");
     EXPECT_EQ(contentOf(editor.grid), cleared());
     EXPECT_EQ(editor.freq.getText(), "Bass");
     EXPECT_EQ(writesTo(pedal).size(), 1u);
@@ -358,4 +363,88 @@ TEST_F(DevicePatternTest, PedalThatRefusesTheWriteShowsSendPatternFailure)
     EXPECT_EQ(writesTo(pedal).size(), 1u);
     EXPECT_FALSE(pedal.hasPattern(1));
     EXPECT_TRUE(onDevicePage()) << "the editor stays open for another try";
+}
+
+TEST_F(DevicePatternTest, EditsUndoUntilSentAndAreAskedAboutBeforeTheyAreDropped)
+{
+    auto& pedal = openPatternPage();
+    auto& editor = page().pattern;
+    ASSERT_EQ(contentOf(editor.grid), cleared());
+    ASSERT_EQ(editor.getPatternNumber(), 1);
+    auto* peer = editor.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto key = [peer](int code, int mods)
+    {
+        peer->handleKeyPress(juce::KeyPress(code, juce::ModifierKeys(mods), 0));
+        pumpFor(10);
+    };
+    const auto undo = [&] { key('z', juce::ModifierKeys::commandModifier); };
+    const auto redo = [&]
+    { key('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier); };
+    const auto discardAsked = [this](size_t before)
+    {
+        return dialogs.boxes.size() == before + 1 &&
+               dialogs.boxes.back().title == DevicePatternComponent::discardTitle &&
+               dialogs.boxes.back().text == DevicePatternComponent::discardText;
+    };
+
+    // Row 7 (sequence 0) four steps long, then its third step on: two steps.
+    clickInWindow(editor.grid, centreOf(3, 7), juce::ModifierKeys::rightButtonModifier);
+    const auto longer = contentOf(editor.grid);
+    clickInWindow(editor.grid, centreOf(2, 7), juce::ModifierKeys::leftButtonModifier);
+    const auto edited = contentOf(editor.grid);
+    ASSERT_EQ(edited, (Content{{4, 1, 1, 1, 1, 1, 1, 1}, {0x4, 0, 0, 0, 0, 0, 0, 0}}));
+    undo();
+    EXPECT_EQ(contentOf(editor.grid), longer);
+    undo();
+    EXPECT_EQ(contentOf(editor.grid), cleared());
+    EXPECT_EQ(editor.stepLabels[0]->getText(), "1");
+    redo();
+    redo();
+    EXPECT_EQ(contentOf(editor.grid), edited);
+
+    // CLEAR and RESET ask first: "Cancel" keeps the edits, "Discard" clears, and that is undone too.
+    auto boxes = dialogs.boxes.size();
+    dialogs.answers.push_back({0, {}});
+    click(editor.clearButton);
+    EXPECT_TRUE(discardAsked(boxes));
+    EXPECT_EQ(contentOf(editor.grid), edited);
+    dialogs.answers.push_back({0, {}});
+    click(editor.resetButton);
+    EXPECT_EQ(contentOf(editor.grid), edited);
+    boxes = dialogs.boxes.size();
+    dialogs.answers.push_back({1, {}});
+    click(editor.clearButton);
+    EXPECT_TRUE(discardAsked(boxes));
+    EXPECT_EQ(contentOf(editor.grid), cleared());
+    undo();
+    EXPECT_EQ(contentOf(editor.grid), edited);
+
+    // Another number, or BACK, with edits not sent: "Cancel" keeps the number, the grid and the page.
+    boxes = dialogs.boxes.size();
+    dialogs.answers.push_back({0, {}});
+    editor.pattern.setSelectedItemIndex(3, juce::sendNotificationSync);
+    EXPECT_TRUE(discardAsked(boxes));
+    EXPECT_EQ(editor.getPatternNumber(), 1);
+    EXPECT_EQ(contentOf(editor.grid), edited);
+    boxes = dialogs.boxes.size();
+    dialogs.answers.push_back({0, {}});
+    click(page().menu.back);
+    EXPECT_TRUE(discardAsked(boxes));
+    EXPECT_TRUE(onDevicePage());
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_TRUE(page().menu.pattern.getToggleState());
+
+    // SEND writes it, and the history ends there: nothing is left to undo or to ask about.
+    dialogs.answers.push_back({1, {}});
+    click(editor.sendButton);
+    ASSERT_TRUE(pumpUntil([&] { return dialogs.shown().contains("Tips|Send pattern successfully!"); }));
+    EXPECT_TRUE(pedal.hasPattern(1));
+    EXPECT_FALSE(editor.hasUnsentEdits());
+    undo();
+    EXPECT_EQ(contentOf(editor.grid), edited);
+    boxes = dialogs.boxes.size();
+    click(page().menu.back);
+    EXPECT_EQ(dialogs.boxes.size(), boxes);
+    EXPECT_TRUE(pumpUntil([this] { return onCarousel(); }));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Support/FirmwareImage.h"
+#include "Support/CoreControllerProbe.h"
 #include "Support/ScreenFixture.h"
 
 #include "Firmware/UpdateController.h"
@@ -47,7 +48,7 @@ protected:
             {
                 run.windowRan = run.windowRan || main->isProgressWindowRunning();
                 run.highest =
-                    juce::jmax(run.highest, CoreController::getInstance()->getFirmwareUpdateProgress());
+                    juce::jmax(run.highest, CoreController::getInstance()->getUpdateView().progress);
                 return dialogs.boxes.size() >= boxes;
             },
             timeoutMs);
@@ -74,10 +75,7 @@ protected:
     {
         return "Warning|" + Stompdeck::withLogFileNote("Upgrade failure\n" + outcome().failureText());
     }
-    static UpdateOutcome outcome()
-    {
-        return CoreController::getInstance()->m_pUpdateController->getOutcome();
-    }
+    static UpdateOutcome outcome() { return CoreControllerProbe::engine()->getOutcome(); }
 
     static juce::AlertWindow* progressWindow()
     {

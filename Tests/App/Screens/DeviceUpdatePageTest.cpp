@@ -1,4 +1,5 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
+#include "Support/CoreControllerProbe.h"
 
 #include "Log/Common.h"
 #include "Screens/UpdateFirmwareWindow.h"
@@ -54,7 +55,7 @@ TEST_F(DeviceUpdatePage, NoReplyModelUpdatesFromAFileWithoutAnswers)
     auto& pedal = plug("SD-Fuzz");
     openUpdatePage();
     ASSERT_EQ(pedal.getMode(), SimulatedPedal::Mode::BootLoader);
-    CoreController::getInstance()->m_pUpdateController->noReplyPauseMs = 200;
+    CoreControllerProbe::engine()->noReplyPauseMs = 200;
     ASSERT_TRUE(page().update.fileButton.isVisible());
 
     dialogs.files.push_back(writeImage("SD-Fuzz", {{0x0A, 0}, {0x0A, 0}, {0x0B, 0}}));
@@ -79,7 +80,7 @@ TEST_F(DeviceUpdatePage, ChooserCancelledStartsNothing)
     pumpFor(300);
     EXPECT_EQ(dialogs.chooserTitles.size(), 1);
     EXPECT_FALSE(main->isProgressWindowRunning());
-    EXPECT_FALSE(CoreController::getInstance()->m_pUpdateController->isUpdating());
+    EXPECT_FALSE(CoreControllerProbe::engine()->isUpdating());
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
     EXPECT_LE(pedal.getReceived().size() - before, 1) << "at most the version query";
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -313,7 +314,7 @@ TEST_F(DeviceUpdatePage, UnusableFilesAreRefusedWithABoxThatSaysWhy)
         EXPECT_EQ(dialogs.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
         EXPECT_EQ(dialogs.chooserTitles.size(), 1) << "the engine asks for no file of its own";
         EXPECT_FALSE(main->isProgressWindowRunning());
-        EXPECT_FALSE(CoreController::getInstance()->m_pUpdateController->isUpdating());
+        EXPECT_FALSE(CoreControllerProbe::engine()->isUpdating());
         EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
         EXPECT_TRUE(onDevicePage());
     }
@@ -355,7 +356,7 @@ TEST_F(DeviceUpdatePage, UnplugInTheFinalPauseOfANoReplyUpdateIsAFailure)
     open();
     auto& pedal = plug("SD-Fuzz", {}, [](SimulatedPedal::Options& o) { o.neverLeaveBootLoader = true; });
     openUpdatePage();
-    CoreController::getInstance()->m_pUpdateController->noReplyPauseMs = 60000;
+    CoreControllerProbe::engine()->noReplyPauseMs = 60000;
     CoreController::getInstance()->bootLoaderWaitMs = 2000; // for its return as a restarted pedal
     dialogs.files.push_back(writeImage("SD-Fuzz", {{0x0B, 0}}));
     click(page().update.fileButton);

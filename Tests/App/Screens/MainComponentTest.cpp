@@ -313,3 +313,36 @@ TEST(DeviceFooter, NewerVersionRuleUsesTheFirstThreeNumbers)
         EXPECT_EQ(footer.isLatestVersionThanCurrent(latest), c.newer);
     }
 }
+
+// Needs the window system's keyboard focus, which windows of other tests on the same display would
+// take: runs alone (Tests/CMakeLists.txt).
+class CarouselKeyboard : public MainComponentTest
+{
+};
+
+TEST_F(CarouselKeyboard, ArrowsMoveBetweenTheTilesAndStopAtTheEnds)
+{
+    open();
+    plug("KV-20");
+    plug("SD-Echo");
+    ASSERT_TRUE(waitForTiles(2));
+    auto& area = carousel().getDeviceArea();
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            area.selectorItems[0]->grabKeyboardFocus();
+            return area.selectorItems[0]->hasKeyboardFocus(false);
+        }));
+    auto* peer = area.getPeer();
+    ASSERT_NE(peer, nullptr);
+    for (const auto& [code, selected] :
+         {std::pair{juce::KeyPress::rightKey, 1}, std::pair{juce::KeyPress::rightKey, 1},
+          std::pair{juce::KeyPress::leftKey, 0}})
+    {
+        peer->handleKeyPress(juce::KeyPress(code));
+        EXPECT_TRUE(area.selectorItems[selected]->getToggleState());
+        EXPECT_FALSE(area.selectorItems[1 - selected]->getToggleState());
+        EXPECT_EQ(area.selectedIdentifier, area.selectorItems[selected]->getComponentID());
+        EXPECT_TRUE(area.selectorItems[selected]->hasKeyboardFocus(false));
+    }
+}

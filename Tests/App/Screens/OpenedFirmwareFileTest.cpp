@@ -1,6 +1,7 @@
 // A firmware file opened with the application ("stompdeck FILE.syx"): offered on the UPDATE page
 // of a pedal of its model, started only by the user's click, through the checks of "Select file".
 #include "App/Screens/DeviceUpdatePageFixture.h"
+#include "Support/CoreControllerProbe.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ TEST_F(DeviceUpdatePage, AnOpenedFileWaitsForAPedalOfItsModelAndStartsOnlyOnTheC
     ASSERT_TRUE(pumpUntil([&] { return page().update.firmwareVersion == "1.2.3"; }));
     pumpFor(300);
     EXPECT_EQ(pedal.getFirmwarePacketCount(), 0);
-    EXPECT_FALSE(CoreController::getInstance()->m_pUpdateController->isUpdating());
+    EXPECT_FALSE(CoreControllerProbe::engine()->isUpdating());
 
     click(page().update.offeredFileButton);
     followUpdate(15000);

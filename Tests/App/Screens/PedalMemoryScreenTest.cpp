@@ -154,8 +154,12 @@ TEST_F(PedalMemoryScreen, AnUnplugBeforeThePatternIsConfirmedSaysSoAndTheEditsCo
     EXPECT_EQ(contentOf(page().pattern.grid), edited) << describe(contentOf(page().pattern.grid));
     EXPECT_EQ(page().pattern.getPatternNumber(), 1);
 
-    // Left by BACK, the edits go with the grid.
+    // Still not sent, so BACK asks first; left, the edits go with the grid.
+    dialogs.boxes.clear();
+    dialogs.answers.push_back({1, {}}); // "Discard"
     click(page().menu.back);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, DevicePatternComponent::discardTitle);
     pedal->unplug();
     ASSERT_TRUE(pumpUntil([&] { return tileCount() == 0; }));
     EXPECT_FALSE(carousel().getNote().isVisible()) << "no open pedal was unplugged";

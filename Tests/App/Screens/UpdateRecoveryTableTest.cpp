@@ -1,4 +1,5 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
+#include "Support/CoreControllerProbe.h"
 
 #include "Screens/UpdateFirmwareWindow.h"
 
@@ -64,7 +65,7 @@ protected:
         auto* controller = CoreController::getInstance();
         // Short waits keep the table quick; a sanitizer's build needs them longer for the same pedal.
         controller->bootLoaderWaitMs = 1500 * slowBuildFactor;
-        controller->m_pUpdateController->replyTimeoutMs = 2000 * slowBuildFactor;
+        CoreControllerProbe::engine(*controller)->replyTimeoutMs = 2000 * slowBuildFactor;
     }
 
     // Whether the pedal has taken the packet the row interrupts at.

@@ -1,4 +1,5 @@
 #include "App/Screens/DeviceUpdatePageFixture.h"
+#include "Support/CoreControllerProbe.h"
 
 #include "Firmware/KeptImage.h"
 #include "Log/Common.h"
@@ -16,7 +17,7 @@ using Reason = UpdateOutcome::Reason;
 class UpdateSafety : public DeviceUpdatePage
 {
 protected:
-    UpdateController& engine() { return *CoreController::getInstance()->m_pUpdateController; }
+    UpdateController& engine() { return *CoreControllerProbe::engine(); }
     juce::Button* cancelButton()
     {
         return progressWindow() != nullptr
@@ -65,10 +66,12 @@ TEST_F(UpdateSafety, AnUnplugDuringTheUpdateIsReportedAsAnUnplug)
     auto& pedal = plug("KV-20", {}, [](SimulatedPedal::Options& o) { o.replyLatencyMs = 50; });
     openUpdatePage();
     CoreController::getInstance()->bootLoaderWaitMs = 3000;
-    engine().replyTimeoutMs = 300;
     dialogs.files.push_back(writeImage("KV-20", longImage));
     click(page().update.fileButton);
     ASSERT_TRUE(pumpUntil([&] { return pedal.getBootLoaderPackets().size() >= 4; }, 10000));
+    // Only now the answer's wait turns short, well below the pedal's time to come back: the packets
+    // before it are answered however busy the machine.
+    engine().replyTimeoutMs = 300;
     pedal.unplug();
     followUpdate(15000);
     EXPECT_EQ(outcome().reason, Reason::unplugged) << dialogs.shown().joinIntoString(" / ");

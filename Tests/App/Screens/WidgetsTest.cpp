@@ -547,3 +547,42 @@ TEST(StompdeckComboBox, AMissingPresetFolderLeavesTheListEmptyAndTheValuesAlone)
         EXPECT_TRUE(box.getEventValue().isVoid());
     }
 }
+
+TEST(StompdeckWidgetTooltip, NamesTheControlItsValueWithItsUnitAndItsRange)
+{
+    DefaultStompdeckLook look;
+    auto level =
+        describeOption(R"({"name":"level","alias":"LEVEL","type":"RotarySlider","max":127,"unit":"dB"})");
+    auto division = describeOption(
+        R"({"name":"division","alias":"DIVISION","type":"RotarySlider","max":2,"keyarray":["1/4","1/8","1/16"]})");
+    auto clock =
+        describeOption(R"({"name":"sync","alias":"CLOCK","type":"Switch","keyarray":["INT","MIDI"]})");
+    auto plain = describeOption(R"({"name":"bypass","type":"Switch"})");
+    auto shape =
+        describeOption(R"({"name":"shape","alias":"SHAPE","type":"ComboBox","keyarray":["Sine","Square"]})");
+    auto engage = describeOption(R"({"name":"engage","alias":"ENGAGE","type":"KickButton"})");
+
+    StompdeckSliderComponent levelKnob(level.option, juce::Slider::Rotary);
+    levelKnob.setValue(64, juce::dontSendNotification);
+    StompdeckSliderComponent divisionKnob(division.option, juce::Slider::Rotary);
+    divisionKnob.setValue(1, juce::dontSendNotification);
+    StompdeckSwitchComponent clockSwitch(clock.option);
+    clockSwitch.setToggleState(true, juce::dontSendNotification);
+    StompdeckSwitchComponent plainSwitch(plain.option);
+    StompdeckComboBoxComponent shapeList(shape.option);
+    StompdeckComboBoxComponent chosenList(shape.option);
+    chosenList.setSelectedItemIndex(1, juce::dontSendNotification);
+    StompdeckKickComponent engageKick(engage.option);
+
+    const std::pair<juce::SettableTooltipClient*, const char*> rows[] = {
+        {&levelKnob, "LEVEL: 64 dB (0 to 127)"},
+        {&divisionKnob, "DIVISION: 1/8 (1/4 to 1/16)"},
+        {&clockSwitch, "CLOCK: MIDI (INT or MIDI)"},
+        {&plainSwitch, "bypass: Off (Off or On)"},
+        {&shapeList, "SHAPE: none chosen (one of 2)"},
+        {&chosenList, "SHAPE: Square (one of 2)"},
+        {&engageKick, "ENGAGE: released (pressed or released)"},
+    };
+    for (const auto& [widget, expected] : rows)
+        EXPECT_EQ(widget->getTooltip(), expected);
+}

@@ -145,7 +145,7 @@ protected:
         folder.deleteRecursively();
     }
 
-    static CorvantaCloud* cloud() { return CoreController::getInstance()->m_pCloud.get(); }
+    static CorvantaCloud* cloud() { return CoreController::getInstance()->cloud(); }
 
     bool startService(const juce::String& version, const juce::String& faults = "[]",
                       const juce::String& subfolder = "service")
@@ -164,7 +164,7 @@ protected:
 
     void stopCloud()
     {
-        CoreController::getInstance()->m_pCloud.reset();
+        CoreController::getInstance()->useCloud(nullptr);
         service.reset();
     }
 

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <unistd.h>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace DemoJourney
 {
@@ -37,6 +39,9 @@ public:
     {
         if (const char* previous = std::getenv("DISPLAY"))
             saved = previous;
+        // One test at a time picks a number, until its server holds it: another that looked in
+        // between would take the same free number and remove the starting server's lock and socket.
+        const Choosing choosing;
         for (int number = 140; number < 200 && name.isEmpty(); ++number)
         {
             if (inUse(number))
@@ -88,6 +93,23 @@ private:
     juce::ChildProcess server;
     juce::String name, saved;
     int number = -1;
+
+    struct Choosing
+    {
+        Choosing() : file(::open("/tmp/.stompdeck-private-display.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666))
+        {
+            if (file >= 0)
+                ::flock(file, LOCK_EX);
+        }
+        ~Choosing()
+        {
+            if (file >= 0)
+                ::close(file);
+        }
+        Choosing(const Choosing&) = delete;
+        Choosing& operator=(const Choosing&) = delete;
+        int file;
+    };
 
     static juce::File lockOf(int number) { return juce::File("/tmp/.X" + juce::String(number) + "-lock"); }
     static juce::File socketOf(int number) { return juce::File("/tmp/.X11-unix/X" + juce::String(number)); }

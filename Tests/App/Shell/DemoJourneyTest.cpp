@@ -54,19 +54,84 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     juce::Thread::sleep(500);
     grab("2-device-page");
 
-    // A real drag up on the first knob (LEVEL, top left of the editor) sends its control change.
+    // The control changes the application sent, in order, from line index from on: (name, value).
+    const auto sentSince = [&](int from)
+    {
+        std::vector<std::pair<juce::String, int>> sent;
+        int index = 0;
+        for (const auto& line : juce::StringArray::fromLines(app.getLogFile().loadFileAsString()))
+            if (line.contains("send: Controller") && index++ >= from)
+            {
+                const auto description = line.fromFirstOccurrenceOf("send: Controller ", false, false);
+                sent.emplace_back(description.upToLastOccurrenceOf(":", false, false),
+                                  description.fromLastOccurrenceOf(": ", false, false).getIntValue());
+            }
+        return sent;
+    };
     const auto controllerLines = [&] { return countLines(app.getLogFile(), "send: Controller"); };
-    const int before = controllerLines();
     const auto id = windowId(window);
+    const auto mouseTo = [&](int x, int y)
+    { xdotool("mousemove --window " + id + " " + juce::String(x) + " " + juce::String(y)); };
+
+    // LEVEL, top left of the editor. A click where the knob's angle would be about 70 sends
+    // nothing: the drag that follows starts from 0.
     const int knobX = 779, knobY = titleBar + 158;
-    xdotool("mousemove --window " + id + " " + juce::String(knobX) + " " + juce::String(knobY) +
-            " mousedown 1");
+    const int before = controllerLines();
+    mouseTo(knobX + 30, knobY - 30);
+    xdotool("click 1");
+    // A real drag up from its centre (too far from the click to make a double-click) then sends
+    // its control changes, rising from where it was.
+    mouseTo(knobX, knobY);
+    xdotool("mousedown 1");
     for (int step = 1; step <= 6; ++step)
-        xdotool("mousemove --window " + id + " " + juce::String(knobX) + " " +
-                juce::String(knobY - 10 * step));
+        mouseTo(knobX, knobY - 10 * step);
     xdotool("mouseup 1");
-    EXPECT_TRUE(waitFor([&] { return controllerLines() > before; }, 5000)) << "the knob sent nothing";
+    ASSERT_TRUE(
+        waitFor([&] { return !sentSince(before).empty() && sentSince(before).back().second == 30; }, 5000))
+        << "the knob's drag did not reach 30";
+    const auto dragged = sentSince(before);
+    for (size_t i = 0; i < dragged.size(); ++i)
+    {
+        EXPECT_EQ(dragged[i].first, dragged[0].first);
+        EXPECT_GT(dragged[i].second, i == 0 ? 0 : dragged[i - 1].second) << "a jump, or a click that sent";
+        EXPECT_LE(dragged[i].second, 30);
+    }
+    const auto level = dragged[0].first;
     grab("2b-knob-turned");
+
+    // Three wheel notches over the knob scroll the page (the editor's picture moves) and send
+    // nothing: the next control change is the undo's.
+    const auto editorColumn = [&]
+    {
+        juce::Array<juce::uint32> samples;
+        const auto picture = x11.grabWindow(window);
+        for (int y = titleBar; y < titleBar + contentHeight - 50 && y < picture.getHeight(); y += 3)
+            samples.add(picture.getPixelAt(width - 300, y).getARGB());
+        return samples;
+    };
+    const auto unscrolled = editorColumn();
+    const int beforeWheel = controllerLines();
+    mouseTo(knobX, knobY);
+    xdotool("click 5 click 5 click 5");
+    EXPECT_TRUE(waitFor([&] { return editorColumn() != unscrolled; }, 5000)) << "the page did not scroll";
+    grab("2c-page-scrolled");
+
+    // Ctrl+Z puts LEVEL back where the drag found it, and sends it.
+    xdotool("key ctrl+z");
+    EXPECT_TRUE(waitFor([&] { return !sentSince(beforeWheel).empty(); }, 5000)) << "the undo sent nothing";
+    EXPECT_EQ(sentSince(beforeWheel), (std::vector<std::pair<juce::String, int>>{{level, 0}}));
+
+    // Tab through the four tabs, the A/B bar and "Send all" to LEVEL; each Up is one step, sent in
+    // order.
+    const int beforeKeys = controllerLines();
+    for (int tab = 0; tab < 9; ++tab)
+        xdotool("key Tab");
+    xdotool("key Up Up Up");
+    EXPECT_TRUE(waitFor([&] { return sentSince(beforeKeys).size() >= 3; }, 5000))
+        << "the arrows sent nothing";
+    EXPECT_EQ(sentSince(beforeKeys),
+              (std::vector<std::pair<juce::String, int>>{{level, 1}, {level, 2}, {level, 3}}));
+    grab("2d-level-focused");
 
     // BACK is the last of the four tabs, spaced evenly down the menu.
     const int menuHeight = contentHeight - 50;

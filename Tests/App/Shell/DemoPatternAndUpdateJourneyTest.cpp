@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Shell/Main.h"
+#include "Catalogue/ModelLoading.h"
 #include "Support/ChildApp.h"
 #include "Support/FirmwareImage.h"
 #include "Support/GoldenImage.h"
@@ -73,7 +73,7 @@ TEST(DemoJourney, PatternIsSentAndTheFirmwareUpdatedFromAFile)
     juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices").copyDirectoryTo(app.getDevicesFolder());
     juce::OwnedArray<Device> owned;
     juce::Array<Device*> models;
-    StompdeckApplication::loadDevices(app.getDevicesFolder(), models);
+    Stompdeck::loadDevices(app.getDevicesFolder(), models);
     for (auto* m : models)
         owned.add(m);
     const auto kv20 =

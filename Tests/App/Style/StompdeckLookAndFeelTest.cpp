@@ -369,3 +369,17 @@ TEST(StompdeckLookAndFeel, TitleBarWritesWhatTheWindowsNameAddsToTheLogo)
         window.setLookAndFeel(nullptr);
     }
 }
+
+TEST(StompdeckPalette, EveryTextReadsAgainstItsBackground)
+{
+    // The measure itself: its two ends, and the switch label that was unreadable.
+    EXPECT_NEAR(StompdeckLookAndFeel::contrastRatio(juce::Colours::black, juce::Colours::white), 21.0, 0.01);
+    EXPECT_NEAR(StompdeckLookAndFeel::contrastRatio(juce::Colour(90, 90, 90), juce::Colour(90, 90, 90)), 1.0,
+                1e-9);
+    EXPECT_LT(StompdeckLookAndFeel::contrastRatio(juce::Colour(68, 68, 68), juce::Colour(35, 35, 35)), 1.8);
+
+    for (const auto& pair : StompdeckLookAndFeel::textPairs())
+        EXPECT_GE(StompdeckLookAndFeel::contrastRatio(pair.text, pair.background),
+                  StompdeckLookAndFeel::minimumContrast)
+            << pair.where;
+}

@@ -1,4 +1,4 @@
-#include "Controller/StompdeckFileChooser.h"
+#include "Style/StompdeckFileChooser.h"
 
 StompdeckFileChooser::StompdeckFileChooser(const juce::String& title, const juce::File& initialFolder,
                                            const juce::String& pattern)

@@ -1,15 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "Controller/IFileChooser.h"
 
-// Asks the user for a file; tests stand in for the modal dialog.
-class IFileChooser
-{
-public:
-    virtual ~IFileChooser() = default;
-    virtual bool browseForFileToOpen() = 0;
-    virtual juce::String getResult() = 0;
-};
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // The platform's native open dialog, shown modally.
 class StompdeckFileChooser : public IFileChooser
