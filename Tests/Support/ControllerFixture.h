@@ -10,6 +10,7 @@
 #include "Protocol/MidiMessageBuild.h"
 #include "Support/FirmwareImage.h"
 #include "Support/MessageLoop.h"
+#include "Support/TempFolder.h"
 
 // Records every notice the controller gives, in order.
 class RecordingReceiver : public IInvokeNoticeFromBLL
@@ -22,6 +23,7 @@ public:
     juce::Array<int> writeReplies;
     std::vector<std::pair<int, Stompdeck::PatterAnimationData>> readReplies;
     int portListChanges = 0;
+    std::vector<std::pair<juce::String, double>> moves;
 
     void firmwareVersionResponse(const juce::String& version) override
     {
@@ -44,6 +46,10 @@ public:
         events.add("status " + juce::String(static_cast<int>(status)));
     }
     void writePatternDeviceReply(std::uint8_t status) override { writeReplies.add(status); }
+    void controlMovedOnPedal(const juce::String& optionName, double position) override
+    {
+        moves.emplace_back(optionName, position);
+    }
     void readPatternDeviceReply(std::uint8_t status, const Stompdeck::PatterAnimationData& data) override
     {
         readReplies.emplace_back(status, data);
@@ -91,6 +97,8 @@ protected:
     void SetUp() override
     {
         MidiDeviceManager::runOnceSoftStart = false;
+        // Each test's pedals start with nothing remembered, whatever ran before it in this process.
+        ::setenv("XDG_STATE_HOME", uniqueTempFolder("state").getFullPathName().toRawUTF8(), 1);
         options.restartDelayMs = 300;
         controller->initialize(platform);
         controller->setNoticeReceiver(&receiver);

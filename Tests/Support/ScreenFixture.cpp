@@ -1,11 +1,14 @@
 #include "Support/ScreenFixture.h"
 #include "Catalogue/ModelLoading.h"
+#include "Support/TempFolder.h"
 
 void ScreenFixture::SetUp()
 {
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         GTEST_SKIP() << "no display (run the tests under Xvfb)";
     MidiDeviceManager::runOnceSoftStart = false;
+    // Each test's pedals start with nothing remembered, whatever ran before it in this process.
+    ::setenv("XDG_STATE_HOME", uniqueTempFolder("state").getFullPathName().toRawUTF8(), 1);
     MidiPlatform::setDefault(&platform);
     // As the application does: its look, and so its fonts, are the default.
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);

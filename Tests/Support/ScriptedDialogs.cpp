@@ -74,10 +74,11 @@ bool ScriptedDialogs::isHeld(const juce::String& title) const
     return std::any_of(held.begin(), held.end(), [&](const Held& entry) { return entry.box.title == title; });
 }
 
-juce::File ScriptedDialogs::chooseFileToOpen(const juce::String& title, const juce::File&,
+juce::File ScriptedDialogs::chooseFileToOpen(const juce::String& title, const juce::File& initial,
                                              const juce::String&)
 {
     chooserTitles.add(title);
+    chooserStarts.push_back(initial);
     if (files.empty())
         return {};
     auto file = files.front();

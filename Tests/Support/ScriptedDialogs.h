@@ -21,6 +21,7 @@ public:
     std::deque<Stompdeck::DialogAnswer> answers;
     std::deque<juce::File> files;
     juce::StringArray chooserTitles;
+    std::vector<juce::File> chooserStarts; // the folder each chooser opened in
 
     Stompdeck::DialogAnswer showBox(const Stompdeck::DialogBox& box) override;
     void showBoxAsync(const Stompdeck::DialogBox& box,

@@ -9,6 +9,13 @@ bool isPatternNumber(int number)
     return (number >= 1 && number <= 11) || (number >= 13 && number <= 23);
 }
 
+juce::String shownName(std::int64_t number)
+{
+    if (number < 1 || number > 23 || !isPatternNumber(static_cast<int>(number)))
+        return "number " + juce::String(number);
+    return juce::String(number % 12 + 1) + (number > 12 ? " (Mid)" : "");
+}
+
 juce::var loadFactoryPatterns(const Device& model, const juce::File& devicesFolder)
 {
     // Beside the folder the model was read from, so a model of the user's folder brings its own.

@@ -12,6 +12,9 @@ inline constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 
 // The numbers a pattern can have: 1 to 11 (Bass) and 13 to 23 (Mid).
 bool isPatternNumber(int number);
+// A pattern as the PATTERN page names it: its entry of the "Pattern" list ("3" for number 2), with
+// its bank when Mid ("3 (Mid)" for number 14); the bare number for any other.
+juce::String shownName(std::int64_t number);
 
 // The model's patterns.json (in the folder named by its devicename, inside devicesFolder, or
 // beside the model's own folder when that is empty), parsed; void when it is missing, bigger than

@@ -42,8 +42,7 @@ void sendAll(Context& context, const PortPair& pair, const juce::Array<Setting>&
     context.open(pair);
     auto& session = context.session();
     for (const auto& setting : settings)
-        session.controller.setControlChangeParameter(
-            setting.option->controlvalue, OptionValue::sentValue(*setting.option, setting.position));
+        session.controller.sendControl(*setting.option, setting.position);
     // A version query after them is answered only once they have all arrived.
     if (session.waitForVersion(true, session.replyWaitMs()).isEmpty())
         fail(pair.input.name + " stopped answering", Exit::noAnswer);

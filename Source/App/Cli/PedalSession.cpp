@@ -111,7 +111,7 @@ bool PedalSession::connect(const PortPair& pair)
     status.reset();
     return pair.model != nullptr &&
            controller.setCurrentConnectedDeviceByIdentifier(pair.input.identifier, pair.output.identifier,
-                                                            makeDeviceConfigParams(*pair.model));
+                                                            makeDeviceConfigParams(*pair.model), pair.model);
 }
 
 void PedalSession::disconnect()

@@ -1,11 +1,13 @@
 #include "Controller/CoreController.h"
 
+#include "Catalogue/PatternEntry.h"
 #include "Firmware/CorvantaCloud.h"
 #include "Firmware/KeptImage.h"
 #include "Firmware/UpdateController.h"
 #include "Firmware/UpdateHistory.h"
 #include "Midi/MidiPortMatch.h"
 #include "Log/Common.h"
+#include "Log/UserFolders.h"
 
 CoreController::~CoreController() = default;
 
@@ -116,6 +118,15 @@ void CoreController::initialize(MidiPlatform& midiPlatform)
     m_pMidiDeviceManager->addChangeListener(this);
     m_pMidiDeviceManager->startThread();
 
+    const auto state = Stompdeck::UserFolders::places().state;
+    // A state folder that cannot be written is said once, whichever memory finds it first.
+    const auto refusalSaid = std::make_shared<std::atomic<bool>>(false);
+    m_pMemoryWriter = std::make_shared<MemoryWriter>(state.getChildFile(pedalsFolderName), logFunction(),
+                                                     writeGapMs, refusalSaid);
+    m_pMemory = std::make_unique<ControlMemory>(m_pMemoryWriter, logFunction());
+    m_pStateWriter = std::make_shared<MemoryWriter>(state, logFunction(), writeGapMs, refusalSaid);
+    loadWindowMemory();
+
     useCloud(std::make_unique<CorvantaCloud>());
 }
 
@@ -159,6 +170,11 @@ void CoreController::releaseInstance()
     }
     m_pFileChooser.reset();
     versionsRead.clear();
+    // What the pedals were sent is on disk before the log closes.
+    m_pMemory.reset();
+    m_pMemoryWriter.reset();
+    m_pStateWriter.reset();
+    windowMemory = {};
     if (m_pLogger.load() != nullptr)
     {
         juce::Logger::setCurrentLogger(nullptr);
@@ -174,7 +190,8 @@ void CoreController::writeToLog(const juce::String& message)
 
 bool CoreController::setCurrentConnectedDeviceByIdentifier(const juce::String& inputId,
                                                            const juce::String& outputId,
-                                                           Stompdeck::DeviceConfigParams params)
+                                                           Stompdeck::DeviceConfigParams params,
+                                                           const Device* model)
 {
     if (inputId.isEmpty() || outputId.isEmpty())
         return false;
@@ -183,6 +200,7 @@ bool CoreController::setCurrentConnectedDeviceByIdentifier(const juce::String& i
     connectedDeviceConfigParamUpdate(std::move(params));
     if (!connectDeviceByIdentifier(inputId, outputId))
         return false;
+    openMemory(model);
     // A boot loader gives no version: its query would wait for an answer that never comes.
     if (!isConnectedToBootLoader())
         queryFirmwareVersion();
@@ -234,6 +252,8 @@ void CoreController::forgetFailedOpen()
     m_strCurrentOutputIdentifier = {};
     m_currentIdentity = {};
     stopFollowing();
+    if (m_pMemory != nullptr)
+        m_pMemory->close();
 }
 
 void CoreController::reconnect()
@@ -256,6 +276,9 @@ void CoreController::disconnect()
     m_strCurrentOutputIdentifier = {};
     m_currentIdentity = {};
     connection.reset();
+    if (m_pMemory != nullptr)
+        m_pMemory->close();
+    patternAwaitingAnswer.reset();
     // The recorded status arrives asynchronously: an unplug right after a start finds it not yet
     // Updating, so the engine's own word counts too.
     const bool updating = m_nFirmwareUpdateStatus.load() ==
@@ -417,6 +440,11 @@ void CoreController::followCurrentPedal()
             queryFirmwareVersion();
             return;
         }
+        unplugLine = patternAwaitingAnswer
+                         ? params.deviceName + " was unplugged before it confirmed pattern " +
+                               Stompdeck::Patterns::shownName(*patternAwaitingAnswer) + "."
+                         : params.deviceName + " was unplugged.";
+        writeToLog("CoreController::changeListenerCallback-- " + unplugLine);
         disconnect();
         return;
     }

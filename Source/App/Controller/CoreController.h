@@ -7,6 +7,8 @@
 #include "Controller/UpdateWatch.h"
 #include "Firmware/IFirmwareHost.h"
 #include "Firmware/UpdateImage.h"
+#include "Memory/ControlMemory.h"
+#include "Memory/WindowMemory.h"
 #include "Midi/MidiDeviceManager.h"
 #include "Midi/MidiInputCallback.h"
 
@@ -39,8 +41,10 @@ public:
     void setNoticeReceiver(IInvokeNoticeFromBLL* receiver) { m_pNoticeReceiver = receiver; }
     void setFileChooser(std::shared_ptr<IFileChooser> chooser) { m_pFileChooser = std::move(chooser); }
 
+    // With the model's description, what was last sent to this pedal is remembered.
     bool setCurrentConnectedDeviceByIdentifier(const juce::String& inputId, const juce::String& outputId,
-                                               Stompdeck::DeviceConfigParams params);
+                                               Stompdeck::DeviceConfigParams params,
+                                               const Device* model = nullptr);
     bool connectDeviceByIdentifier(const juce::String& inputId, const juce::String& outputId);
     void reconnect();
     void disconnect();
@@ -60,6 +64,46 @@ public:
     void writePatternEditData(const Stompdeck::PatterAnimationData& data);
     void readPatternEditData(const unsigned char& index);
     void handleSysexMessage(const juce::MidiMessage& message) override;
+    // A control change from the pedal on channel 1 moves the settings of its number (notified
+    // through controlMovedOnPedal) and their memory; nothing is sent back.
+    void handleControlChange(const juce::MidiMessage& message) override;
+
+    // The memory of the open pedal (message thread). A setting sent through sendControl is
+    // remembered; the pages open with rememberedPosition, none for one never set.
+    bool sendControl(const Device::Option& option, double position);
+    std::optional<double> rememberedPosition(const juce::String& optionName) const;
+    // A preset's raw value for these control numbers: sent, and the setting it names moves too.
+    bool sendPresetValue(const juce::Array<int>& controls, double value);
+    // Every setting of the open model in the description's order, at its remembered position or,
+    // never set, where its control starts; each one's page control moves. The number sent.
+    int sendAllControls();
+    // The pattern page's edits not yet confirmed by the pedal: kept in its memory, so that an
+    // unplug loses nothing; dropped once the pedal confirms them or the user leaves them.
+    void patternEdited(const Stompdeck::PatterAnimationData& pattern);
+    void forgetUnsentPatterns();
+    std::optional<Stompdeck::PatterAnimationData> takeUnsentPattern();
+    // Writes what the memory holds without the wait (leaving a page); waits for it when quitting.
+    void flushMemory(bool wait);
+    // The line that says what the last unplug of the open pedal cost, once; empty when none.
+    juce::String takeUnplugLine();
+    // The memories' folder and its writer (null before initialize); the writes are gathered
+    // writeGapMs apart.
+    MemoryWriter* getMemoryWriter() const { return m_pMemoryWriter.get(); }
+    static inline int writeGapMs = 500;
+    // The pedals' folder in the state folder; the demo's simulated pedals keep theirs apart, so a
+    // real pedal in the same place on a bus is never shown what a simulated one was sent.
+    static inline juce::String pedalsFolderName = "pedals";
+
+    // What the application remembers of its own use (message thread), in the state folder: the
+    // main window's bounds, the tab last shown for each model, the folder each chooser of
+    // WindowMemory::chooserNames last went to (fallback when none is kept or it is gone).
+    std::optional<WindowBounds> rememberedWindow() const { return windowMemory.window; }
+    void rememberWindow(const WindowBounds& bounds);
+    juce::String rememberedTab(const juce::String& model) const;
+    void rememberTab(const juce::String& model, const juce::String& tab);
+    juce::File rememberedFolder(const juce::String& chooser, const juce::File& fallback) const;
+    // The folder itself, or the folder of a chosen file.
+    void rememberFolder(const juce::String& chooser, const juce::File& chosen);
 
     // Firmware.
     void startUpdateFirmware();
@@ -230,5 +274,15 @@ private:
     bool followedByModelOnly = false;
     // The versions read, by pedal: its place on the bus, or its input port without one.
     std::map<juce::String, juce::String> versionsRead;
+    std::shared_ptr<MemoryWriter> m_pMemoryWriter;
+    std::unique_ptr<ControlMemory> m_pMemory;
+    std::shared_ptr<MemoryWriter> m_pStateWriter;
+    WindowMemory windowMemory;
+    void loadWindowMemory();
+    void windowMemoryChanged();
+    std::optional<std::int64_t> patternAwaitingAnswer; // sent, not yet confirmed
+    juce::String unplugLine;
+    void openMemory(const Device* model);
+    void moved(const Device::Option& option, double position);
     static juce::String versionKey(const PedalIdentity& identity, const juce::String& inputId);
 };

@@ -65,8 +65,10 @@ void CoreController::writePatternEditData(const Stompdeck::PatterAnimationData& 
         return;
     const auto message =
         MidiMessageBuild::getInstance()->patternWrite(getCurrentConnectedDeviceConfigParam(), data);
-    if (isSendable(message))
-        sendMidiMessageNow(message);
+    if (!isSendable(message))
+        return;
+    sendMidiMessageNow(message);
+    patternAwaitingAnswer = data.number;
 }
 
 void CoreController::readPatternEditData(const unsigned char& index)
@@ -109,6 +111,10 @@ void CoreController::handleSysexMessage(const juce::MidiMessage& message)
             m_pNoticeReceiver->firmwareVersionResponse(reply->versionText());
         break;
     case Kind::patternWritten:
+        // Stored: its edits are the pedal's now.
+        if (reply->status == 0)
+            forgetUnsentPatterns();
+        patternAwaitingAnswer.reset();
         if (m_pNoticeReceiver != nullptr)
             m_pNoticeReceiver->writePatternDeviceReply(reply->status);
         break;

@@ -20,6 +20,13 @@ public:
         juce::ignoreUnused(status, data);
     }
 
+    // A setting of the open pedal now stands at position without its control having moved: the
+    // pedal sent it, or a preset or "Send all" did.
+    virtual void controlMovedOnPedal(const juce::String& optionName, double position)
+    {
+        juce::ignoreUnused(optionName, position);
+    }
+
 protected:
     ~IInvokeNoticeFromBLL() = default;
 };

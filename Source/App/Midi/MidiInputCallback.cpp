@@ -72,6 +72,8 @@ void MidiInputCallback::handleAsyncUpdate()
         const int size = message.getRawDataSize();
         if (message.isSysEx() && size >= 2 && raw[0] == 0xF0 && raw[size - 1] == 0xF7)
             controller.handleSysexMessage(message);
+        else if (message.isController())
+            controller.handleControlChange(message);
         // The connection may have been replaced meanwhile: what it had queued goes with it.
         if (!stillAlive->load())
             return;

@@ -7,16 +7,18 @@
 #include <deque>
 #include <memory>
 
-// Whoever interprets the pedal's SysEx replies on the message thread (the core controller).
+// Whoever interprets the pedal's SysEx replies and control changes on the message thread (the core
+// controller).
 class ISysexMessageHandler
 {
 public:
     virtual ~ISysexMessageHandler() = default;
     virtual void handleSysexMessage(const juce::MidiMessage& message) = 0;
+    virtual void handleControlChange(const juce::MidiMessage& message) { juce::ignoreUnused(message); }
 };
 
 // Queues what arrives on the MIDI thread and hands complete SysEx messages, in arrival order, to
-// the handler on the message thread.
+// the handler on the message thread, and its control changes.
 class MidiInputCallback : public juce::AsyncUpdater, public IMidiInputCallback
 {
 public:

@@ -143,6 +143,13 @@ void DeviceComponent::setDevice(Device* d, bool updateMode)
     // The previous pedal's pattern page never stays on top of this one.
     showPage(bootLoader ? static_cast<juce::Component&>(update) : general);
     startCloudLookUp();
+    // Then the tab last shown for the model, when this pedal has it.
+    const auto tab = bootLoader ? juce::String() : controller->rememberedTab(device->devicename);
+    if ((tab == "PATTERN" && showPattern) || (tab == "UPDATE" && showUpdate))
+    {
+        (tab == "PATTERN" ? menu.pattern : menu.update).setToggleState(true, juce::dontSendNotification);
+        menuSelected(tab);
+    }
     if (isShowing())
         grabKeyboardFocus();
 }
@@ -198,6 +205,8 @@ void DeviceComponent::menuSelected(const juce::String& name)
         }
         pattern.startHistory();
     }
+    if (device != nullptr && !name.equalsIgnoreCase("BACK"))
+        CoreController::getInstance()->rememberTab(device->devicename, name.toUpperCase());
     if (name.equalsIgnoreCase("GENERAL"))
     {
         showPage(general);
@@ -210,6 +219,12 @@ void DeviceComponent::menuSelected(const juce::String& name)
     {
         showPage(pattern);
         pattern.device = device;
+        // Edits an unplug cut short come back instead of the pedal's pattern 1.
+        if (const auto unsent = CoreController::getInstance()->takeUnsentPattern())
+        {
+            pattern.showUnsent(*unsent);
+            return;
+        }
         pattern.freq.setSelectedItemIndex(0, juce::sendNotificationAsync);
         pattern.pattern.setSelectedItemIndex(0, juce::sendNotificationAsync);
         CoreController::getInstance()->readPatternEditData(1);

@@ -1,5 +1,7 @@
 #include "Screens/DeviceOptionsComponent.h"
 #include "Catalogue/Profile.h"
+#include "Controller/CoreController.h"
+#include "Style/Dialogs.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 void DeviceOptionsComponent::OptionTitle::paint(juce::Graphics& g)
@@ -18,6 +20,18 @@ DeviceOptionsComponent::DeviceOptionsComponent()
     // It fills itself, so whatever lies behind it is not painted first.
     setOpaque(true);
     addAndMakeVisible(title);
+    addAndMakeVisible(sendAllButton);
+    sendAllButton.onClick = [this]
+    {
+        Stompdeck::DialogBox box;
+        box.title = "Send all";
+        box.text = juce::String::fromUTF8(sendAllQuestion);
+        box.icon = juce::MessageBoxIconType::QuestionIcon;
+        box.buttons = {{"Send", 1}, {"Cancel", 0}};
+        juce::Component::SafePointer<DeviceOptionsComponent> self(this);
+        if (Stompdeck::Dialogs::get().show(box).result == 1 && self != nullptr)
+            CoreController::getInstance()->sendAllControls();
+    };
     addAndMakeVisible(compareBar);
     compareBar.onSlot = [this](int slot) { switchSlot(slot == 0 ? CompareSlots::a : CompareSlots::b); };
     compareBar.onCopy = [this] { copyAToB(); };
@@ -77,6 +91,13 @@ void DeviceOptionsComponent::showCompare()
     compareBar.show(compare.getLive(), compare.presetName(), compare.isModified(positions()));
 }
 
+void DeviceOptionsComponent::showPosition(const juce::String& optionName, double position)
+{
+    for (auto& page : items)
+        if (page->showPosition(optionName, position))
+            return;
+}
+
 void DeviceOptionsComponent::setDevice(Device* d)
 {
     device = d;
@@ -129,6 +150,8 @@ void DeviceOptionsComponent::setDevice(Device* d)
                 each->linkComponent(linkName, codes, position);
         };
     }
+    for (auto& page : items)
+        page->showRemembered();
     const int parentHeight = getParentComponent() != nullptr ? getParentComponent()->getHeight() : 0;
     setSize(getWidth(), juce::jmax(totalHeight, parentHeight));
     resized();
@@ -181,9 +204,12 @@ void DeviceOptionsComponent::resized()
     const int w = juce::jmax(getWidth() - 40, 0);
     const int top = juce::jmin(getHeight(), 60);
     title.setBounds(20, 0, w, top);
-    // At the right of the title row, clear of the model's name.
-    const int barWidth = juce::jmin(w / 2 + 200, w);
-    compareBar.setBounds(20 + w - barWidth, 0, barWidth, juce::jmax(top - 2, 0));
+    // At the right of the title row, clear of the model's name: the A/B bar, then "Send all".
+    const int buttonWidth = juce::jmin(w, 100);
+    const int buttonTop = juce::jmax(0, top / 2 - 15);
+    sendAllButton.setBounds(20 + w - buttonWidth, buttonTop, buttonWidth, juce::jmin(top, 30));
+    const int barWidth = juce::jmax(juce::jmin(w / 2 + 200, w - buttonWidth - 20), 0);
+    compareBar.setBounds(20 + w - buttonWidth - 20 - barWidth, 0, barWidth, juce::jmax(top - 2, 0));
     int y = top;
     for (auto& page : items)
     {

@@ -26,7 +26,10 @@ public:
     DeviceOptionsComponent();
     ~DeviceOptionsComponent() override;
 
+    // Builds the pages for device, each control at the position the open pedal's memory holds.
     void setDevice(Device* device);
+    // Moves the control of that option on whichever page holds it, with its lamp, sending nothing.
+    void showPosition(const juce::String& optionName, double position);
     // The live slot's undo history.
     juce::UndoManager& history() { return histories[compare.getLive()]; }
     // Forgets both slots' histories (the page is left).
@@ -51,6 +54,11 @@ public:
     Device* device = nullptr;
     OptionTitle title;
     CompareBar compareBar;
+    // Sends every control, after one question.
+    juce::TextButton sendAllButton{"Send all"};
+    static constexpr const char* sendAllQuestion =
+        "Send every control of this page to the pedal, in order? Controls showing \u2013 are sent at their "
+        "starting values.";
     juce::Array<std::shared_ptr<DeviceOptionsItemComponent>> items;
 
 private:

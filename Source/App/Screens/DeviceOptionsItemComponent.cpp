@@ -21,7 +21,8 @@ namespace
 {
 juce::File presetChooserStart()
 {
-    return juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    return CoreController::getInstance()->rememberedFolder(
+        "preset", juce::File::getSpecialLocation(juce::File::userHomeDirectory));
 }
 } // namespace
 
@@ -117,9 +118,9 @@ juce::Component* DeviceOptionsItemComponent::findWidget(const juce::String& widg
     return nullptr;
 }
 
-void DeviceOptionsItemComponent::send(const Device::Option& option, double value)
+void DeviceOptionsItemComponent::send(const Device::Option& option, double position)
 {
-    CoreController::getInstance()->setControlChangeParameter(option.controlvalue, value);
+    CoreController::getInstance()->sendControl(option, position);
 }
 
 void DeviceOptionsItemComponent::link(const Device::Option& option, int position)
@@ -138,7 +139,8 @@ void DeviceOptionsItemComponent::sendState(juce::Component& widget, const Device
         return;
     if (auto* slider = dynamic_cast<juce::Slider*>(&widget))
     {
-        send(option, Stompdeck::OptionValue::sentValue(option, slider->getValue()));
+        send(option, slider->getValue());
+        showKnown(widget, true);
         return;
     }
     int position = 0;
@@ -148,7 +150,8 @@ void DeviceOptionsItemComponent::sendState(juce::Component& widget, const Device
         position = list->getSelectedItemIndex();
     else
         return;
-    send(option, Stompdeck::OptionValue::sentValue(option, position));
+    send(option, position);
+    showKnown(widget, position >= 0);
     link(option, position);
 }
 
@@ -329,7 +332,7 @@ void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
     // The controller takes one or two control numbers; an entry without any names no control.
     for (const auto* data : profile->datas)
         if (!data->controlvalue.isEmpty())
-            CoreController::getInstance()->setControlChangeParameter(data->controlvalue, data->value);
+            CoreController::getInstance()->sendPresetValue(data->controlvalue, data->value);
     named(file.getFileNameWithoutExtension());
 }
 
@@ -360,6 +363,7 @@ void DeviceOptionsItemComponent::importPreset()
     // The chooser runs a modal loop: the editor may have been rebuilt meanwhile.
     if (self == nullptr || file == juce::File())
         return;
+    CoreController::getInstance()->rememberFolder("preset", file);
     std::unique_ptr<Profile> profile(loadOrReport(file));
     if (profile != nullptr && applyPreset(profile.get()))
         named(file.getFileNameWithoutExtension());
@@ -372,6 +376,7 @@ void DeviceOptionsItemComponent::exportPreset()
         Stompdeck::Dialogs::get().chooseFileToSave(chooserTitle, presetChooserStart(), chooserPattern);
     if (self == nullptr || file == juce::File() || device == nullptr)
         return;
+    CoreController::getInstance()->rememberFolder("preset", file);
     auto profile = Profile::createForExport(*device);
     if (exportHandler)
         exportHandler(profile.get());

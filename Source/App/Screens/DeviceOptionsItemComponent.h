@@ -64,6 +64,14 @@ public:
     // The first widget of this page with that name, in row order, without regard to letter case.
     juce::Component* findWidget(const juce::String& widgetName) const;
 
+    // What the open pedal holds, shown without sending (DeviceOptionsItemPedal.cpp): every control
+    // of this page at its remembered position, or shown unknown when it has none; one control
+    // moved (false when this page has none of that name), with its lamp.
+    void showRemembered();
+    bool showPosition(const juce::String& optionName, double position);
+    // Whether the widget shows a value; a control that is moved or set becomes known.
+    static void showKnown(juce::Component& widget, bool known);
+
     void paint(juce::Graphics& g) override;
     void resized() override;
 
@@ -86,7 +94,7 @@ public:
     static const juce::String chooserPattern;
 
 private:
-    void send(const Device::Option& option, double value);
+    void send(const Device::Option& option, double position);
     void link(const Device::Option& option, int position);
     // False (after a box) for a preset of another model.
     bool applyPreset(Profile* profile);

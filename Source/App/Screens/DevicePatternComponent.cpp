@@ -81,6 +81,7 @@ DevicePatternComponent::DevicePatternComponent()
     {
         forgetNothingRead();
         keepEdit();
+        edited();
     };
 }
 
@@ -163,6 +164,37 @@ void DevicePatternComponent::setPattern(int number, const unsigned char* steps,
     selectNumber(number);
     grid.setPatterns(steps, patterns);
     startHistory();
+    // The grid shows what the pedal holds: no edit of it is waiting any more.
+    CoreController::getInstance()->forgetUnsentPatterns();
+}
+
+void DevicePatternComponent::showUnsent(const Stompdeck::PatterAnimationData& data)
+{
+    const int number = static_cast<int>(static_cast<std::int32_t>(data.number));
+    freq.setSelectedItemIndex(number / 12, juce::dontSendNotification);
+    pattern.setSelectedItemIndex(number % 12 - 1, juce::dontSendNotification);
+    unsigned long long masks[DevicePatternGridComponent::rows];
+    std::copy(data.patterns.begin(), data.patterns.end(), masks);
+    forgetNothingRead();
+    grid.setPatterns(data.steps.data(), masks);
+    // Still not sent: an undo step, so that leaving or another number asks first.
+    keepEdit();
+    edited();
+}
+
+Stompdeck::PatterAnimationData DevicePatternComponent::currentPattern() const
+{
+    Stompdeck::PatterAnimationData data;
+    data.number = getPatternNumber();
+    unsigned long long masks[DevicePatternGridComponent::rows];
+    grid.getPatterns(data.steps.data(), masks);
+    std::copy(std::begin(masks), std::end(masks), data.patterns.begin());
+    return data;
+}
+
+void DevicePatternComponent::edited()
+{
+    CoreController::getInstance()->patternEdited(currentPattern());
 }
 
 void DevicePatternComponent::showNothingRead()
@@ -209,6 +241,7 @@ void DevicePatternComponent::resetPattern()
     else
         grid.setPatterns(steps, masks);
     keepEdit();
+    edited();
 }
 
 void DevicePatternComponent::confirmAndSend()
@@ -228,12 +261,7 @@ void DevicePatternComponent::confirmAndSend()
     if (Stompdeck::Dialogs::get().show(box).result != 1)
         return;
 
-    Stompdeck::PatterAnimationData data;
-    data.number = getPatternNumber();
-    unsigned long long masks[DevicePatternGridComponent::rows];
-    grid.getPatterns(data.steps.data(), masks);
-    std::copy(std::begin(masks), std::end(masks), data.patterns.begin());
-    CoreController::getInstance()->writePatternEditData(data);
+    CoreController::getInstance()->writePatternEditData(currentPattern());
     // Written: what the pedal holds now is where undo stops.
     startHistory();
 }
@@ -252,6 +280,7 @@ void DevicePatternComponent::buttonClicked(juce::Button* button)
         forgetNothingRead();
         grid.clear();
         keepEdit();
+        edited();
     }
     else if (button == &sendButton)
         confirmAndSend();

@@ -26,6 +26,9 @@ public:
     // or a pattern arrives: an old pattern must never go out under a new number.
     void showNothingRead();
     bool isNothingRead() const { return nothingRead; }
+    // Shows edits that never reached the pedal (kept over an unplug) under their number, without
+    // reading that pattern from the pedal; they stay kept until sent.
+    void showUnsent(const Stompdeck::PatterAnimationData& data);
     // Loads the factory pattern of the current number; clears the grid when there is none.
     void resetPattern();
     // The number chosen by the two selectors: 1 to 11 (Bass) and 13 to 23 (Mid).
@@ -91,6 +94,9 @@ private:
     void keepEdit();
 
     void selectNumber(int number);
+    // The grid as it would be sent; handed to the controller's memory after each edit.
+    Stompdeck::PatterAnimationData currentPattern() const;
+    void edited();
     void forgetNothingRead();
     void confirmAndSend();
     void showHover(int column, int row);

@@ -204,10 +204,14 @@ void DeviceUpdateComponent::buttonClicked(juce::Button* button)
 
 void DeviceUpdateComponent::selectFile()
 {
+    auto* controller = CoreController::getInstance();
     const auto file = Stompdeck::Dialogs::get().chooseFileToOpen(
-        "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx");
+        "Select the .syx file...",
+        controller->rememberedFolder("syx", juce::File::getSpecialLocation(juce::File::userHomeDirectory)),
+        "*.syx");
     if (file == juce::File())
         return;
+    controller->rememberFolder("syx", file);
     useFile(file);
 }
 

@@ -12,9 +12,12 @@
 MainComponent::MainComponent(int width, int height, juce::Array<Device*>& deviceList) : devices(&deviceList)
 {
     setSize(width, height);
-    CoreController::getInstance()->initialize();
-    CoreController::getInstance()->setFileChooser(std::make_shared<StompdeckFileChooser>(
-        "Select the .syx file...", juce::File::getSpecialLocation(juce::File::userHomeDirectory), "*.syx"));
+    auto* controller = CoreController::getInstance();
+    controller->initialize();
+    controller->setFileChooser(std::make_shared<StompdeckFileChooser>(
+        "Select the .syx file...",
+        controller->rememberedFolder("syx", juce::File::getSpecialLocation(juce::File::userHomeDirectory)),
+        "*.syx"));
     CoreController::getInstance()->setNoticeReceiver(this);
     configureSwipingImageComponent();
     configureDeviceComponent();
@@ -49,6 +52,8 @@ void MainComponent::configureDeviceComponent()
     deviceComponent->setBounds(getLocalBounds());
     deviceComponent->onBack = [this]
     {
+        // Left by choice: edits not sent are let go, as the grid is.
+        CoreController::getInstance()->forgetUnsentPatterns();
         CoreController::getInstance()->disconnect();
         backToCarousel();
     };
@@ -83,13 +88,14 @@ void MainComponent::deviceChosen(Device* device, const juce::String& identifier)
     }
     currentDevice = device;
     currentIdentifier = identifier;
+    swipingComponent->showNote({});
     const bool bootLoader = bootLoaderPorts.contains(identifier) ? bootLoaderPorts[identifier] : false;
     const auto output =
         outputIdentifiers.contains(identifier) ? outputIdentifiers[identifier] : juce::String();
     // A pedal that did not open has already been left (after its "Error" box): its page is not set
     // up behind the carousel.
-    if (CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(identifier, output,
-                                                                             convertToDeviceParams(device)))
+    if (CoreController::getInstance()->setCurrentConnectedDeviceByIdentifier(
+            identifier, output, convertToDeviceParams(device), device))
         deviceComponent->setDevice(device, bootLoader);
 }
 
@@ -141,6 +147,7 @@ void MainComponent::midiDeviceConnectStatusChanged(const juce::Array<juce::MidiD
         return;
     CoreController::getInstance()->disconnect();
     backToCarousel();
+    swipingComponent->showNote(CoreController::getInstance()->takeUnplugLine());
 }
 
 void MainComponent::openFirmwareFile(const juce::File& file)
@@ -311,4 +318,10 @@ void MainComponent::readPatternDeviceReply(std::uint8_t, const Stompdeck::Patter
 {
     if (deviceComponent != nullptr && deviceComponent->isVisible())
         deviceComponent->setPattern(data);
+}
+
+void MainComponent::controlMovedOnPedal(const juce::String& optionName, double position)
+{
+    if (deviceComponent != nullptr && deviceComponent->device != nullptr)
+        deviceComponent->general.getOptions().showPosition(optionName, position);
 }

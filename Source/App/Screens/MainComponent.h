@@ -29,6 +29,7 @@ public:
     void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override;
     void writePatternDeviceReply(std::uint8_t status) override;
     void readPatternDeviceReply(std::uint8_t status, const Stompdeck::PatterAnimationData& data) override;
+    void controlMovedOnPedal(const juce::String& optionName, double position) override;
 
     juce::HashMap<juce::String, Device*> recognisedDevices{101};
     juce::HashMap<juce::String, juce::String> outputIdentifiers{101};

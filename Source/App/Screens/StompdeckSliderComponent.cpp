@@ -200,6 +200,8 @@ juce::String StompdeckSliderComponent::getTooltip()
 
 juce::String StompdeckSliderComponent::getTextFromValue(double value)
 {
+    if (StompdeckLookAndFeel::isValueUnknown(*this))
+        return StompdeckLookAndFeel::unknownValueText();
     if (!option->keyarray.isEmpty() && value >= 0.0 && value < static_cast<double>(option->keyarray.size()))
         return option->keyarray[static_cast<int>(value)];
 

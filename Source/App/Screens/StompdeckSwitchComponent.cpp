@@ -30,6 +30,7 @@ void StompdeckSwitchComponent::paintButton(juce::Graphics& g, bool, bool)
     const float cx = centre.x;
     const float cy = centre.y;
     const bool on = getToggleState();
+    const bool unknown = StompdeckLookAndFeel::isValueUnknown(*this);
 
     g.setFont(juce::Font(14.0f));
     g.setColour(StompdeckLookAndFeel::text);
@@ -39,13 +40,14 @@ void StompdeckSwitchComponent::paintButton(juce::Graphics& g, bool, bool)
     g.setColour(StompdeckLookAndFeel::fillDark);
     g.fillRoundedRectangle(cx - 20.0f, cy + 10.0f, 40.0f, 20.0f, 10.0f);
     g.setColour(StompdeckLookAndFeel::amber);
-    g.fillEllipse(on ? cx : cx - 20.0f, cy + 10.0f, 20.0f, 20.0f);
+    if (!unknown)
+        g.fillEllipse(on ? cx : cx - 20.0f, cy + 10.0f, 20.0f, 20.0f);
 
     const float labelWidth = juce::jmax(0.0f, cx - 30.0f);
-    g.setColour(on ? StompdeckLookAndFeel::switchLabelOff : StompdeckLookAndFeel::amber);
+    g.setColour(on || unknown ? StompdeckLookAndFeel::switchLabelOff : StompdeckLookAndFeel::amber);
     g.drawFittedText(offLabel(), juce::Rectangle<float>(0.0f, cy + 10.0f, labelWidth, 20.0f).toNearestInt(),
                      juce::Justification::centredRight, 1, minimumLabelScale);
-    g.setColour(on ? StompdeckLookAndFeel::amber : StompdeckLookAndFeel::switchLabelOff);
+    g.setColour(on && !unknown ? StompdeckLookAndFeel::amber : StompdeckLookAndFeel::switchLabelOff);
     g.drawFittedText(onLabel(),
                      juce::Rectangle<float>(cx + 30.0f, cy + 10.0f, labelWidth, 20.0f).toNearestInt(),
                      juce::Justification::centredLeft, 1, minimumLabelScale);

@@ -25,6 +25,11 @@ SwipingComponent::SwipingComponent(juce::Array<Device*>* deviceList) : devices(d
     indicatorComponent->setOnChangeListener([this](int index) { pageChanged(index); });
     addAndMakeVisible(*indicatorComponent);
 
+    note.setJustificationType(juce::Justification::centred);
+    note.setColour(juce::Label::textColourId, StompdeckLookAndFeel::amber);
+    note.setFont(juce::Font(18.0f));
+    addChildComponent(note);
+
     getStartedButton.addListener(this);
     addChildComponent(getStartedButton);
 
@@ -88,6 +93,15 @@ void SwipingComponent::resized()
     const int p = juce::jmin(area.getHeight(), getHeight() / 2 + 20);
     auto pictures = area.removeFromBottom(p);
     deviceComponent->setBounds(pictures.withHeight(juce::jmax(p - 20, 0)));
+    note.setBounds(area.removeFromBottom(juce::jmin(area.getHeight(), 40)));
+}
+
+void SwipingComponent::showNote(const juce::String& text)
+{
+    note.setText(text, juce::dontSendNotification);
+    note.setVisible(text.isNotEmpty());
+    if (text.isNotEmpty())
+        note.toFront(false);
 }
 
 void SwipingComponent::timerCallback()

@@ -30,6 +30,10 @@ public:
     juce::TextButton getStartedButton{"Get Started", "Get Started"};
     std::function<void(Device*, const juce::String&)> onDeviceSelected;
 
+    // One line above the pictures (what an unplug cost), until the next is shown; empty hides it.
+    void showNote(const juce::String& text);
+    const juce::Label& getNote() const { return note; }
+
     SwipingFootComponent& getFoot() { return *footComponent; }
     SwipingIndicatorComponent& getIndicator() { return *indicatorComponent; }
     SwipingDeviceComponent& getDeviceArea() { return *deviceComponent; }
@@ -43,6 +47,7 @@ private:
     std::unique_ptr<SwipingDeviceComponent> deviceComponent;
     // Why MIDI cannot be used, shown while no pedal is connected; empty when it can.
     juce::String midiUnavailable;
+    juce::Label note{"note"};
     // The tiles' order and the chosen one, kept across port changes.
     PedalLineup lineup;
 

@@ -309,11 +309,14 @@ void UpdateComponent::downloadClicked()
     if (state != offerShown)
         return;
     const juce::Component::SafePointer<UpdateComponent> alive(this);
-    const auto chosen =
-        Dialogs::get().chooseFolder(folderChooserTitle, juce::File::getCurrentWorkingDirectory());
+    auto* controller = CoreController::getInstance();
+    const auto chosen = Dialogs::get().chooseFolder(
+        folderChooserTitle,
+        controller->rememberedFolder("download", juce::File::getCurrentWorkingDirectory()));
     // The chooser may run a loop of its own, during which the dialog can go.
     if (alive == nullptr || chosen == juce::File() || state != offerShown)
         return;
+    controller->rememberFolder("download", chosen);
     downloadFolder = chosen.getFullPathName();
     state = downloading;
 }

@@ -7,6 +7,7 @@
 #include "Shell/SplashScreenComponent.h"
 #include "Screens/MainComponent.h"
 #include "Controller/CoreController.h"
+#include "Memory/WindowMemory.h"
 #include "Demo/DemoPedals.h"
 
 #include <BinaryData.h>
@@ -40,8 +41,34 @@ StompdeckApplication::MainWindow::MainWindow(const juce::String& name, juce::Arr
 
     setResizable(false, false);
     centreWithSize(size.getWidth(), size.getHeight());
+    placeAsRemembered();
     setVisible(true);
     showIconToDesktop();
+}
+
+void StompdeckApplication::MainWindow::placeAsRemembered()
+{
+    // The size follows the screen, so only the place is taken back; off every screen, not even it.
+    const auto remembered = CoreController::getInstance()->rememberedWindow();
+    if (!remembered)
+        return;
+    std::vector<WindowBounds> screens;
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        screens.push_back({display.userArea.getX(), display.userArea.getY(), display.userArea.getWidth(),
+                           display.userArea.getHeight()});
+    if (WindowMemory::reachable({remembered->x, remembered->y, getWidth(), getHeight()}, screens,
+                                titleBarHeight))
+        setTopLeftPosition(remembered->x, remembered->y);
+    else
+        CoreController::getInstance()->writeToLog("The window's remembered place " + remembered->toString() +
+                                                  " is off every screen: it opens centred");
+}
+
+void StompdeckApplication::MainWindow::moved()
+{
+    DocumentWindow::moved();
+    if (isShowing() && !isFullScreen() && !isMinimised())
+        CoreController::getInstance()->rememberWindow({getX(), getY(), getWidth(), getHeight()});
 }
 
 void StompdeckApplication::MainWindow::addToDesktop(int windowStyleFlags, void* nativeWindowToAttachTo)
@@ -146,6 +173,7 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
         arguments.removeString("--demo");
         demo = std::make_unique<DemoPedals>(arguments, devices);
         MidiPlatform::setDefault(&demo->getPlatform());
+        CoreController::pedalsFolderName = "demo-pedals";
         gLogToFile(STOMPDECK_LOG_PREFIX_IN("initialise") +
                    "demo mode: simulated pedals on a virtual MIDI system");
     }

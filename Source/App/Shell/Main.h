@@ -25,6 +25,7 @@ public:
 
         void resized() override;
         void closeButtonPressed() override;
+        void moved() override;
         void addToDesktop(int windowStyleFlags, void* nativeWindowToAttachTo = nullptr) override;
         bool keyPressed(const juce::KeyPress& key) override;
 
@@ -36,6 +37,8 @@ public:
 
     private:
         void showIconToDesktop();
+        // Moves the window to where it was last, unless that is off every screen.
+        void placeAsRemembered();
 
         StompdeckLookAndFeel lookAndFeel;
 

@@ -196,6 +196,8 @@ void StompdeckLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int
     g.setColour(fillDark);
     g.strokePath(track, trackStroke(lineWidth));
 
+    if (isValueUnknown(slider))
+        return;
     const float valueAngle = startAngle + position * (endAngle - startAngle);
     if (slider.isEnabled())
     {
@@ -264,6 +266,8 @@ void StompdeckLookAndFeel::drawLinearSlider(juce::Graphics& g, int, int, int, in
     track.lineTo(end);
     g.setColour(fillDark);
     g.strokePath(track, trackStroke(trackWidth));
+    if (isValueUnknown(slider))
+        return;
 
     juce::Path filled;
     filled.startNewSubPath(start);

@@ -100,6 +100,15 @@ public:
     // The part of a window's name that the title bar writes after the logo.
     static juce::String titleAfterLogo(const juce::String& windowName);
 
+    // A control whose value is not known (never sent to the pedal, nor heard from it) carries this
+    // property and shows no value: its text reads unknownValueText, a knob has no arc.
+    static constexpr const char* valueUnknownProperty = "valueUnknown";
+    static bool isValueUnknown(const juce::Component& control)
+    {
+        return static_cast<bool>(control.getProperties()[valueUnknownProperty]);
+    }
+    static juce::String unknownValueText() { return juce::String::fromUTF8("\xe2\x80\x93"); }
+
     static const juce::Colour amber;
     static const juce::Colour amberLight;
     static const juce::Colour text;

@@ -105,7 +105,12 @@ TEST_F(DeviceOptionsScreen, AShippedReadyMadePresetSendsItsCommandsAndData)
     }
     EXPECT_EQ(widget<juce::Slider>("level").getValue(), 100.0);
     EXPECT_EQ(widget<StompdeckLEDComponent>("shapeled").colourCode, 3);
-    EXPECT_FALSE(widget<juce::Button>("engage").getToggleState());
+    // Its data switch ENGAGE on: the foot-switch and its lamp say so, and the next click turns it off.
+    EXPECT_TRUE(widget<juce::Button>("engage").getToggleState());
+    EXPECT_EQ(widget<StompdeckLEDComponent>("engageled").colourCode, 2);
+    const int from = mark();
+    clickAndWait(widget<juce::Button>("engage"));
+    EXPECT_EQ(sentSince(from), (ControlChanges{{102, 0}}));
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -143,9 +148,10 @@ TEST_F(DeviceOptionsScreen, APresetRoundTripsThroughAFileOnDisk)
     ASSERT_TRUE(reference.loadFileAsData(expected)) << reference.getFullPathName();
     EXPECT_EQ(written, expected.toString());
 
-    // A fresh editor takes every value back, the list too, in the file's order.
+    // A fresh editor opens with what the pedal was sent; the file gives every value back, the list
+    // too, in the file's order.
     page().general.setDevice(model("KV-20"));
-    EXPECT_EQ(widget<juce::Slider>("level").getValue(), 0.0);
+    EXPECT_EQ(widget<juce::Slider>("level").getValue(), 99.0);
     dialogs.files = {
         file, juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices/SD-Echo/presets/Slapback.json"), file};
     const ControlChanges everything{{7, 99},  {12, 53}, {13, 43},  {46, 5},  {14, 1},  {15, 8},

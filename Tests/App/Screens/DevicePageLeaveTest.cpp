@@ -77,9 +77,14 @@ TEST_F(DevicePageLeaveTest, SetDeviceHidesThePatternPage)
 {
     open();
     kv20OnPatternPage();
-    page().setDevice(model("KV-20"), false);
+    // A model without the tab opens on GENERAL; the KV-20 on PATTERN, the tab last shown for it,
+    // read afresh; in its boot loader on UPDATE.
+    page().setDevice(model("SD-Echo"), false);
     EXPECT_FALSE(page().pattern.isVisible());
     EXPECT_TRUE(page().general.isVisible());
+    page().setDevice(model("KV-20"), false);
+    EXPECT_TRUE(page().pattern.isVisible());
+    EXPECT_TRUE(page().menu.pattern.getToggleState());
     page().setDevice(model("KV-20"), true);
     EXPECT_FALSE(page().pattern.isVisible());
     EXPECT_TRUE(page().update.isVisible());

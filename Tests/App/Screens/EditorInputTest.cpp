@@ -314,9 +314,10 @@ TEST_F(EditorKeyboard, TabReachesEveryControlInReadingOrderAndTheKeysActOnIt)
             }))
             << "not scrolled into view: " << focused->getName();
     }
-    EXPECT_EQ(reached, juce::StringArray({"slotA", "slotB", "copyAToB", "level", "depth", "resonance",
-                                          "tempo", "division", "smooth", "swing", "sync", "shape", "envelope",
-                                          "engage", "hold", "presets", "import", "export"}));
+    EXPECT_EQ(reached,
+              juce::StringArray({"slotA", "slotB", "copyAToB", "Send all", "level", "depth", "resonance",
+                                 "tempo", "division", "smooth", "swing", "sync", "shape", "envelope",
+                                 "engage", "hold", "presets", "import", "export"}));
 
     auto& level = widget<StompdeckSliderComponent>("level");
     focus(level);
@@ -371,9 +372,11 @@ TEST_F(EditorInput, SwitchingSlotsSendsOnlyTheDifferencesAndThePresetShowsWhenIt
 
     // B still holds the page as it opened: what the preset and the drag changed goes back, in
     // description order, and nothing else (the list had nothing chosen, which sends nothing).
+    // ENGAGE shows the value the preset sent it, so it goes back too.
     int from = mark();
     clickAndWait(bar.slotB);
-    EXPECT_EQ(sentSince(from), (ControlChanges{{7, 0}, {12, 0}, {13, 7}, {46, 40}, {14, 0}, {16, 0}}));
+    EXPECT_EQ(sentSince(from),
+              (ControlChanges{{7, 0}, {12, 0}, {13, 7}, {46, 40}, {14, 0}, {16, 0}, {102, 0}}));
     EXPECT_EQ(bar.getLiveSlot(), 1);
     EXPECT_EQ(bar.getPresetText(), "");
     // B's own edit, and back to A: only what differs.
@@ -388,7 +391,8 @@ TEST_F(EditorInput, SwitchingSlotsSendsOnlyTheDifferencesAndThePresetShowsWhenIt
                                                {14, 0},
                                                {16, 110},
                                                {17, 0},
-                                               {19, 0}}));
+                                               {19, 0},
+                                               {102, 127}}));
     EXPECT_EQ(bar.getPresetText(), "Slow-Sweep  (modified)");
     // The live slot again: nothing to send.
     from = mark();

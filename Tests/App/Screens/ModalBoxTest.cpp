@@ -159,8 +159,9 @@ TEST_F(ModalBoxTest, UnplugWhileAReplysBoxIsOpenLeavesThePageForGood)
     EXPECT_EQ(main->currentDevice, nullptr);
     EXPECT_FALSE(page().pattern.isVisible());
 
+    // Back, it opens afresh on the tab last shown.
     pedal.plugIn();
     ASSERT_TRUE(openDevicePage());
-    EXPECT_TRUE(page().general.isVisible());
-    EXPECT_FALSE(page().pattern.isVisible());
+    EXPECT_FALSE(page().general.isVisible());
+    EXPECT_TRUE(page().pattern.isVisible());
 }

@@ -121,9 +121,10 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     EXPECT_TRUE(waitFor([&] { return !sentSince(beforeWheel).empty(); }, 5000)) << "the undo sent nothing";
     EXPECT_EQ(sentSince(beforeWheel), (std::vector<std::pair<juce::String, int>>{{level, 0}}));
 
-    // Tab through the four tabs and the A/B bar to LEVEL; each Up is one step, sent in order.
+    // Tab through the four tabs, the A/B bar and "Send all" to LEVEL; each Up is one step, sent in
+    // order.
     const int beforeKeys = controllerLines();
-    for (int tab = 0; tab < 8; ++tab)
+    for (int tab = 0; tab < 9; ++tab)
         xdotool("key Tab");
     xdotool("key Up Up Up");
     EXPECT_TRUE(waitFor([&] { return sentSince(beforeKeys).size() >= 3; }, 5000))
