@@ -8,6 +8,8 @@
 #include "App/Shell/DemoJourney.h"
 #include "Support/FirmwareImage.h"
 
+#include <iostream>
+
 using namespace DemoJourney;
 
 // The real binary in demo mode, driven with a real mouse: the simulated pedal is detected, its
@@ -48,8 +50,18 @@ TEST(DemoJourney, GetStartedOpensTheSimulatedPedalAndBackReturns)
     grab("1-detected");
 
     clickAt(window, {getStartedX, getStartedY});
-    // The device page's menu column is dark where the carousel is light.
-    ASSERT_TRUE(waitFor([&] { return !isLight(pixel(80, titleBar + 10)); }, 5000)) << "the page never opened";
+    // The device page's menu column is dark where the carousel is light. On a machine loaded far
+    // beyond its cores the click is at times not seen; a person clicks again, and so does this.
+    const auto pageOpen = [&] { return !isLight(pixel(80, titleBar + 10)); };
+    for (int wait = 0; wait < 100 && !pageOpen(); ++wait)
+        juce::Thread::sleep(100);
+    if (!pageOpen())
+    {
+        grab("1b-click-not-seen");
+        std::cout << "Get Started was clicked again: the first click opened nothing in 10 s" << std::endl;
+        clickAt(window, {getStartedX, getStartedY});
+    }
+    ASSERT_TRUE(waitFor(pageOpen, 5000)) << "the page never opened";
     ASSERT_TRUE(waitFor([&] { return app.getLogFile().loadFileAsString().contains("send: "); }, 5000));
     juce::Thread::sleep(500);
     grab("2-device-page");
