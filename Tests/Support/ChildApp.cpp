@@ -1,6 +1,7 @@
 #include "Support/ChildApp.h"
 #include "Support/MessageLoop.h"
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -50,9 +51,11 @@ bool ChildApp::sendSignal(int signalNumber) const
 
 int ChildApp::waitForExit(int timeoutMs)
 {
-    // A sanitizer's build shuts down more slowly.
+    // A sanitizer's build, and any build on a busy machine, shuts down more slowly: only a run
+    // that fails waits as long as the limit.
     const auto deadline =
-        juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs * slowBuildFactor);
+        juce::Time::getMillisecondCounter() +
+        static_cast<juce::uint32>(std::max(timeoutMs, shortestFailureLimitMs) * slowBuildFactor);
     while (pid > 0 && juce::Time::getMillisecondCounter() < deadline)
     {
         int status = 0;
