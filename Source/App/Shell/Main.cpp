@@ -12,6 +12,8 @@
 
 #include <BinaryData.h>
 
+#include <utility>
+
 void setRoundedCorners(void* nativeView, bool isFullScreen)
 {
     // Only the macOS window layer has a corner radius to set.
@@ -179,12 +181,32 @@ void StompdeckApplication::initialise(const juce::String& commandLine)
     }
 
     // The main window follows the splash: two seconds from now, and not before the splash was seen.
-    juce::Timer::callAfterDelay(mainWindowDelayMs,
-                                [this]
-                                {
-                                    mainWindowDue = true;
-                                    showMainWindowWhenDue();
-                                });
+    mainWindowDelay.call(mainWindowDelayMs,
+                         [this]
+                         {
+                             mainWindowDue = true;
+                             showMainWindowWhenDue();
+                         });
+}
+
+void StompdeckApplication::Later::call(int delayMs, std::function<void()> callback)
+{
+    pending = std::move(callback);
+    startTimer(delayMs);
+}
+
+void StompdeckApplication::Later::cancel()
+{
+    stopTimer();
+    pending = nullptr;
+}
+
+void StompdeckApplication::Later::timerCallback()
+{
+    stopTimer();
+    auto callback = std::exchange(pending, nullptr);
+    if (callback)
+        callback();
 }
 
 void StompdeckApplication::showMainWindowWhenDue()
@@ -197,16 +219,18 @@ void StompdeckApplication::showMainWindowWhenDue()
         if (auto* main = dynamic_cast<MainComponent*>(mainWindow->getContentComponent()))
             main->openFirmwareFile(firmwareFile);
     if (demo != nullptr)
-        juce::Timer::callAfterDelay(demoPlugDelayMs,
-                                    [this]
-                                    {
-                                        if (demo != nullptr)
-                                            demo->plugIn();
-                                    });
+        demoPlugDelay.call(demoPlugDelayMs,
+                           [this]
+                           {
+                               if (demo != nullptr)
+                                   demo->plugIn();
+                           });
 }
 
 void StompdeckApplication::shutdown()
 {
+    mainWindowDelay.cancel();
+    demoPlugDelay.cancel();
     // A quit before the splash went.
     delete splash.getComponent();
     for (auto* device : devices)

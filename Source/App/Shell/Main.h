@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 #include "Catalogue/Device.h"
 #include "Midi/MidiPlatform.h"
 #include "Style/StompdeckLookAndFeel.h"
@@ -60,6 +62,20 @@ public:
     static constexpr int demoPlugDelayMs = 2000;
 
 private:
+    // A delayed call owned by the application, so that a quit before it is due cancels it
+    // instead of leaving it behind.
+    class Later : private juce::Timer
+    {
+    public:
+        void call(int delayMs, std::function<void()> callback);
+        void cancel();
+        ~Later() override { cancel(); }
+
+    private:
+        void timerCallback() override;
+        std::function<void()> pending;
+    };
+
     void showMainWindowWhenDue();
 
     StompdeckLookAndFeel defaultLookAndFeel;
@@ -72,4 +88,5 @@ private:
     juce::Array<Device*> devices;
     // "stompdeck FILE.syx": offered once the main window is up.
     juce::File firmwareFile;
+    Later mainWindowDelay, demoPlugDelay;
 };

@@ -215,3 +215,39 @@ TEST(AppLaunch, TerminationSignalsQuitLikeTheCloseButton)
         EXPECT_FALSE(log.contains("killing thread by force")) << log;
     }
 }
+
+// A quit before the main window or the demo's pedal is due cancels what was waiting for it: the
+// process ends cleanly, with nothing left behind for the leak checker to find.
+TEST(AppLaunch, AQuitBeforeADelayedStepIsDueEndsCleanly)
+{
+    X11Probe x11;
+    if (!x11.isOpen())
+        GTEST_SKIP() << "no X display (run the tests under Xvfb)";
+
+    struct Case
+    {
+        juce::String name;
+        bool waitForTheMainWindow;
+    };
+    for (const auto& c :
+         {Case{"while the splash shows", false}, Case{"before the demo pedal is plugged", true}})
+    {
+        SCOPED_TRACE(c.name);
+        ChildApp app(uniqueTempFolder("app-early-quit"));
+        juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices").copyDirectoryTo(app.getDevicesFolder());
+        app.arguments = {"--demo", "KV-20"};
+        ASSERT_TRUE(app.start());
+        // The demo's log line follows the quit signals' set-up.
+        ASSERT_TRUE(DemoJourney::waitFor(
+            [&] { return app.getLogFile().loadFileAsString().contains("demo mode: simulated pedals"); },
+            60000));
+        if (c.waitForTheMainWindow)
+            ASSERT_TRUE(DemoJourney::waitFor(
+                [&] { return x11.findViewableWindow("Stompdeck (demo)", app.getPid()) != 0; }, 60000));
+        else
+            EXPECT_EQ(x11.findViewableWindow("Stompdeck (demo)", app.getPid()), 0u);
+
+        ASSERT_TRUE(app.sendSignal(SIGTERM));
+        EXPECT_EQ(app.waitForExit(10000), 0);
+    }
+}
