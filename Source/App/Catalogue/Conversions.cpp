@@ -54,6 +54,12 @@ const juce::var& get(const juce::var& object, const char* key)
     return object[juce::Identifier(key)];
 }
 
+juce::String textOf(const juce::var& object, const char* key)
+{
+    const auto& value = get(object, key);
+    return value.isString() ? value.toString() : juce::String();
+}
+
 bool has(const juce::var& object, const char* key)
 {
     const auto* dynamic = object.getDynamicObject();

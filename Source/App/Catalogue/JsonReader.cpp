@@ -521,6 +521,23 @@ Reading read(const void* data, size_t size, int maxDepth)
     return Parser(bytes, size, maxDepth).readDocument();
 }
 
+std::optional<juce::var> readObjectOfFormat(const void* data, size_t size, int maxDepth, int format,
+                                            juce::String& problem)
+{
+    problem = {};
+    if (size == 0)
+        return (problem = "it is empty"), std::nullopt;
+    auto reading = read(data, size, maxDepth);
+    if (!reading.ok())
+        return (problem = "it is not JSON (" + reading.describe() + ")"), std::nullopt;
+    if (reading.value.getDynamicObject() == nullptr || reading.value.isArray())
+        return (problem = "it is not a JSON object"), std::nullopt;
+    const auto& number = Convert::get(reading.value, "format");
+    if (!number.isInt() || static_cast<int>(number) != format)
+        return (problem = "it is not of format " + juce::String(format)), std::nullopt;
+    return std::move(reading.value);
+}
+
 juce::var parse(const void* data, size_t size, int maxDepth)
 {
     return read(data, size, maxDepth).value;

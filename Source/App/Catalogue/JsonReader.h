@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace Stompdeck::Json
 {
 // Far above any real file: the largest object of the shipped descriptions has 14 keys.
@@ -32,6 +34,12 @@ struct Reading
 // Never throws.
 Reading read(const void* data, size_t size, int maxDepth = 256);
 
+// A file the program writes for itself: a JSON object whose "format" key is the given number. The
+// object, or nothing with the reason in problem ("it is empty", "it is not JSON (...)", "it is not a
+// JSON object", "it is not of format N").
+std::optional<juce::var> readObjectOfFormat(const void* data, size_t size, int maxDepth, int format,
+                                            juce::String& problem);
+
 // The value of read(), void when refused.
 juce::var parse(const void* data, size_t size, int maxDepth = 256);
 juce::var parse(const juce::String& text, int maxDepth = 256);
@@ -48,6 +56,8 @@ namespace Stompdeck::Convert
 {
 // The value of an object's key; void when absent or not an object.
 const juce::var& get(const juce::var& object, const char* key);
+// The text of an object's key; empty when absent or not a text.
+juce::String textOf(const juce::var& object, const char* key);
 // True when the value is an object that has the key.
 bool has(const juce::var& object, const char* key);
 // The description files' conversion rules: numbers become their decimal text, booleans "1"/"0".

@@ -26,12 +26,6 @@ bool isSha256(const juce::String& text)
     return text.length() == 64 && text.containsOnly("0123456789abcdefABCDEF");
 }
 
-juce::String textOf(const juce::var& object, const char* key)
-{
-    const auto& value = Convert::get(object, key);
-    return value.isString() ? value.toString() : juce::String();
-}
-
 // A whole number from a JSON number, bounded: casting a huge or non-finite double is undefined.
 juce::int64 wholeNumber(const juce::var& value)
 {
@@ -73,11 +67,11 @@ std::optional<FirmwareCache::Description> FirmwareCache::readDescription(const v
     }
     const auto& value = reading.value;
     Description description;
-    description.model = textOf(value, "model");
-    description.family = textOf(value, "family");
-    description.cloudModel = textOf(value, "cloudModel");
-    description.version = textOf(value, "version");
-    description.releaseNote = textOf(value, "releaseNote");
+    description.model = Convert::textOf(value, "model");
+    description.family = Convert::textOf(value, "family");
+    description.cloudModel = Convert::textOf(value, "cloudModel");
+    description.version = Convert::textOf(value, "version");
+    description.releaseNote = Convert::textOf(value, "releaseNote");
     const auto& fetched = Convert::get(value, "fetchedAt");
     if (!value.isObject() || description.model.isEmpty() || description.family.isEmpty() ||
         description.cloudModel.isEmpty() || description.version.isEmpty() ||
@@ -96,8 +90,8 @@ std::optional<FirmwareCache::Description> FirmwareCache::readDescription(const v
     if (const auto* list = files.getArray())
         for (const auto& entry : *list)
         {
-            File file{textOf(entry, "name"), textOf(entry, "url"), textOf(entry, "sha256"),
-                      wholeNumber(Convert::get(entry, "size"))};
+            File file{Convert::textOf(entry, "name"), Convert::textOf(entry, "url"),
+                      Convert::textOf(entry, "sha256"), wholeNumber(Convert::get(entry, "size"))};
             if (file.name != safeName(file.name) || !isSha256(file.sha256) || file.size < 0 ||
                 file.size > MidiMessageBuild::maxImageFileBytes)
             {

@@ -41,9 +41,8 @@ std::optional<KeptImage::Record> KeptImage::readRecord(const void* data, size_t 
         problem = "not a record";
         return std::nullopt;
     }
-    return Record{
-        value["model"].toString(), value["pedal"].isString() ? value["pedal"].toString() : juce::String(),
-        value["sha256"].toString(), value["label"].isString() ? value["label"].toString() : juce::String()};
+    return Record{value["model"].toString(), Stompdeck::Convert::textOf(value, "pedal"),
+                  value["sha256"].toString(), Stompdeck::Convert::textOf(value, "label")};
 }
 
 juce::File KeptImage::defaultFolder()

@@ -83,12 +83,6 @@ juce::var textOrNull(const juce::String& text)
 {
     return text.isNotEmpty() ? juce::var(text) : juce::var();
 }
-
-juce::String textOf(const juce::var& object, const char* key)
-{
-    const auto& value = Convert::get(object, key);
-    return value.isString() ? value.toString() : juce::String();
-}
 } // namespace
 
 juce::var toJson(const Entry& entry)
@@ -140,17 +134,17 @@ std::optional<Entry> readLine(const void* data, size_t size, juce::String& probl
         return std::nullopt;
     }
     Entry entry;
-    entry.time = textOf(value, "time");
-    entry.pedal = textOf(value, "pedal");
-    entry.model = textOf(value, "model");
-    entry.versionBefore = textOf(value, "versionBefore");
-    entry.versionAfter = textOf(value, "versionAfter");
-    entry.source = textOf(value, "source");
-    entry.file = textOf(value, "file");
-    entry.sha256 = textOf(value, "sha256");
-    entry.result = textOf(value, "result");
-    entry.reason = textOf(value, "reason");
-    entry.message = textOf(value, "message");
+    entry.time = Convert::textOf(value, "time");
+    entry.pedal = Convert::textOf(value, "pedal");
+    entry.model = Convert::textOf(value, "model");
+    entry.versionBefore = Convert::textOf(value, "versionBefore");
+    entry.versionAfter = Convert::textOf(value, "versionAfter");
+    entry.source = Convert::textOf(value, "source");
+    entry.file = Convert::textOf(value, "file");
+    entry.sha256 = Convert::textOf(value, "sha256");
+    entry.result = Convert::textOf(value, "result");
+    entry.reason = Convert::textOf(value, "reason");
+    entry.message = Convert::textOf(value, "message");
     entry.packets = juce::jmax(0, Convert::toInt(Convert::get(value, "packets")));
     entry.total = juce::jmax(0, Convert::toInt(Convert::get(value, "total")));
     const auto seconds = Convert::toDouble(Convert::get(value, "seconds"));

@@ -93,17 +93,10 @@ juce::String PedalMemory::toJson() const
 std::optional<PedalMemory> PedalMemory::read(const void* data, size_t size, const Device& device,
                                              const juce::String& pedalName, juce::String& problem)
 {
-    problem = {};
-    if (size == 0)
-        return (problem = "it is empty"), std::nullopt;
-    const auto reading = Stompdeck::Json::read(data, size, 8);
-    if (!reading.ok())
-        return (problem = "it is not JSON (" + reading.describe() + ")"), std::nullopt;
-    const auto& root = reading.value;
-    if (root.getDynamicObject() == nullptr || root.isArray())
-        return (problem = "it is not a JSON object"), std::nullopt;
-    if (!Stompdeck::Convert::get(root, "format").isInt() || static_cast<int>(root["format"]) != format)
-        return (problem = "it is not of format " + juce::String(format)), std::nullopt;
+    const auto read = Stompdeck::Json::readObjectOfFormat(data, size, 8, format, problem);
+    if (!read)
+        return std::nullopt;
+    const auto& root = *read;
     PedalMemory memory;
     memory.model = Stompdeck::Convert::get(root, "model").toString();
     memory.pedal = Stompdeck::Convert::get(root, "pedal").toString();
