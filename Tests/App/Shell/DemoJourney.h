@@ -1,6 +1,7 @@
 #pragma once
 
 // What the real-mouse journeys share: an X server of their own, xdotool and waiting.
+#include "Support/ChildApp.h"
 #include "Support/GoldenImage.h"
 #include "Support/MessageLoop.h"
 #include "Support/X11Probe.h"
@@ -152,6 +153,19 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs)
             return true;
     return condition();
 }
+// Starts the application in demo mode with the shipped models and the KV-20 simulated, and gives
+// its main window once it shows; 0 when it never did.
+inline unsigned long startDemo(ChildApp& app, const X11Probe& x11)
+{
+    juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices").copyDirectoryTo(app.getDevicesFolder());
+    app.arguments = {"--demo", "KV-20"};
+    unsigned long window = 0;
+    if (app.start())
+        waitFor([&] { return (window = x11.findViewableWindow("Stompdeck (demo)", app.getPid())) != 0; },
+                15000);
+    return window;
+}
+
 // Saves the window's picture as journey-<name>.png among the screenshots, and returns it.
 inline juce::Image saveShot(const X11Probe& x11, unsigned long window, const juce::String& name)
 {

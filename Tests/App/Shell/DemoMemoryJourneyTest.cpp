@@ -53,12 +53,8 @@ TEST(DemoJourney, ThePageShowsWhatThePedalWasSentAndTheWindowItsPlace)
     ASSERT_TRUE(x11.isOpen());
 
     ChildApp app(uniqueTempFolder("demo-memory"));
-    juce::File(STOMPDECK_SOURCE_DIR).getChildFile("devices").copyDirectoryTo(app.getDevicesFolder());
-    app.arguments = {"--demo", "KV-20"};
-    ASSERT_TRUE(app.start());
-    unsigned long window = 0;
-    ASSERT_TRUE(waitFor(
-        [&] { return (window = x11.findViewableWindow("Stompdeck (demo)", app.getPid())) != 0; }, 15000));
+    auto window = startDemo(app, x11);
+    ASSERT_NE(window, 0u) << "the main window never showed";
     int width = 0, height = 0;
     ASSERT_TRUE(x11.getWindowSize(window, width, height));
     const int contentHeight = height - titleBar;
