@@ -110,10 +110,11 @@ public:
     // The image is read once: what is sent and what is kept for a resume are the same bytes.
     void startUpdateFirmware(const juce::File& file);
     void startUpdateFirmware(const Stompdeck::UpdateImage& image);
-    void startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items);
+    // False when nothing started: no engine, or the engine refused the items.
+    bool startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items);
     void startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file);
     void startUpdateFirmwareWithNoReplyFromDevice(const Stompdeck::UpdateImage& image);
-    void startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items);
+    bool startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items);
     juce::String chooseSyxFile() override;
     void firmwareUpdateStatusChanged(const Stompdeck::FirmwareUpdateStatus& status) override;
     // The running update, or the last one, as the screens and the command line show it, read from

@@ -176,14 +176,16 @@ void CoreController::startUpdateFirmware(const Stompdeck::UpdateImage& image)
     }
 }
 
-void CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items)
+bool CoreController::startUpdateFirmware(juce::Array<Stompdeck::FirmwareItem> items)
 {
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
     {
         keepItems(items);
         beginHistory(items);
         engine->updateFirmware();
+        return true;
     }
+    return false;
 }
 
 void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const juce::File& file)
@@ -201,14 +203,16 @@ void CoreController::startUpdateFirmwareWithNoReplyFromDevice(const Stompdeck::U
     }
 }
 
-void CoreController::startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items)
+bool CoreController::startUpdateFirmwareWithNoReplyFromDevice(juce::Array<Stompdeck::FirmwareItem> items)
 {
     if (auto* engine = engineForCurrentDevice(); engine != nullptr && engine->setFirmwareFilesData(items))
     {
         keepItems(items);
         beginHistory(items);
         engine->startNoReplyUpdate();
+        return true;
     }
+    return false;
 }
 
 juce::String CoreController::chooseSyxFile()

@@ -283,8 +283,10 @@ void DeviceComponent::cloudDownloadDone()
     }
     auto* controller = CoreController::getInstance();
     update.expectVersion(expected);
-    if (device != nullptr && device->updatesWithoutReplies())
-        controller->startUpdateFirmwareWithNoReplyFromDevice(items);
-    else
-        controller->startUpdateFirmware(items);
+    const bool started = device != nullptr && device->updatesWithoutReplies()
+                             ? controller->startUpdateFirmwareWithNoReplyFromDevice(items)
+                             : controller->startUpdateFirmware(items);
+    // The download passed its checks but holds nothing the pedal could take.
+    if (!started)
+        Stompdeck::showFailure("Warning", "Upgrade failure");
 }

@@ -105,6 +105,26 @@ TEST_F(DeviceCloudUpdate, FileFailingItsChecksumSendsNothingToThePedal)
     EXPECT_EQ(service->getRequests("file").size(), CorvantaCloud::fileAttemptLimit);
 }
 
+// A download that passes its checksum but holds no message the pedal could take is a failure the
+// user is told of, not a click that does nothing.
+TEST_F(DeviceCloudUpdate, ADownloadWithoutFirmwareMessagesSaysSoAndSendsNothing)
+{
+    open();
+    const juce::String text = "no firmware in here";
+    startService("1.3.0", juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    auto& pedal = plug("KV-20");
+    openUpdatePage();
+    ASSERT_TRUE(pumpUntil([&] { return updatePage().updateButton.isVisible(); }));
+    const auto before = pedal.getReceived().size();
+    click(updatePage().updateButton);
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs.shown().isEmpty(); }, 30000)) << "nothing was said";
+
+    EXPECT_EQ(dialogs.shown(), juce::StringArray("Warning|" + Stompdeck::withLogFileNote("Upgrade failure")));
+    EXPECT_EQ(updatePage().waitingWindow, nullptr);
+    EXPECT_EQ(pedal.getReceived().size(), before);
+    EXPECT_EQ(pedal.getMode(), SimulatedPedal::Mode::Normal);
+}
+
 TEST_F(DeviceCloudUpdate, LatestVersionOffersNothingButTheMakersPage)
 {
     open();
