@@ -172,15 +172,14 @@ int cloudUpdateCommand(Context& context)
         const auto& items = imageOf(offer).items;
         const auto before = context.open(offer.pair);
         const auto& model = *offer.pair.model;
-        outcomes.add({offer.pair, runUpdate(context, offer.pair, before, offer.latest, sourceOf(offer),
-                                            [&]
-                                            {
-                                                if (model.updatesWithoutReplies())
-                                                    controller.startUpdateFirmwareWithNoReplyFromDevice(
-                                                        items);
-                                                else
-                                                    controller.startUpdateFirmware(items);
-                                            })});
+        outcomes.add(
+            {offer.pair, runUpdate(context, offer.pair, before, offer.latest, sourceOf(offer),
+                                   [&]
+                                   {
+                                       return model.updatesWithoutReplies()
+                                                  ? controller.startUpdateFirmwareWithNoReplyFromDevice(items)
+                                                  : controller.startUpdateFirmware(items);
+                                   })});
     }
     return reportUpdates(context, outcomes, upToDate, upToDateText);
 }

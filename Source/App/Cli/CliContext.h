@@ -86,12 +86,12 @@ void printResult(const Options& options, const juce::var& json, const juce::Stri
 // The JSON text as printed.
 juce::String jsonText(const juce::var& json);
 
-// Updates the opened pedal (before: its version, empty in the boot loader) by start, showing the
-// progress, and lets go of it afterwards. expected: the version the update should leave, when
-// known; without it, only a pedal back on before counts as not updated.
+// Updates the opened pedal (before: its version, empty in the boot loader) by start (false when it
+// started nothing), showing the progress, and lets go of it afterwards. expected: the version the update
+// should leave, when known; without it, only a pedal back on before counts as not updated.
 UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::String& before,
                         const juce::String& expected, const juce::String& source,
-                        const std::function<void()>& start);
+                        const std::function<bool()>& start);
 // What --dry-run says instead of updating: per pedal (its version read when not given), what would
 // be sent of the image.
 struct DryRun

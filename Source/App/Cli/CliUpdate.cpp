@@ -164,6 +164,7 @@ UpdateOutcome updateOne(Context& context, const PortPair& chosen, const UpdateIm
                              controller.startUpdateFirmwareWithNoReplyFromDevice(image);
                          else
                              controller.startUpdateFirmware(image);
+                         return true;
                      });
 }
 } // namespace
@@ -187,7 +188,7 @@ juce::Array<PedalJob> pedalJobs(Context& context, const juce::Array<PortPair>& p
 
 UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::String& before,
                         const juce::String& expected, const juce::String& source,
-                        const std::function<void()>& start)
+                        const std::function<bool()>& start)
 {
     auto& session = context.session();
     session.controller.expectVersion(expected, pair.bootLoader ? juce::String() : before);
@@ -199,13 +200,8 @@ UpdateOutcome runUpdate(Context& context, const PortPair& pair, const juce::Stri
              << " on input " << pair.input.identifier << ", output " << pair.output.identifier << std::endl;
     ProgressPrinter printer(said(), context.environment.progressOnTerminal, pair.model->devicename,
                             context.options.verbose);
-    auto outcome = session.update(
-        [&]
-        {
-            start();
-            return true;
-        },
-        [&](int sent, int total, double seconds) { printer.show(sent, total, seconds); });
+    auto outcome = session.update(start, [&](int sent, int total, double seconds)
+                                  { printer.show(sent, total, seconds); });
     printer.finish();
     outcome.versionBefore = before;
     outcome.toldApart = !session.controller.wasFollowedByModelOnly();

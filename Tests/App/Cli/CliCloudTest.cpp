@@ -12,10 +12,11 @@ protected:
     juce::File folder = uniqueTempFolder("cli-cloud");
     std::unique_ptr<CloudService> service;
 
-    void startService(const juce::String& faults = "[]")
+    void startService(const juce::String& faults = "[]", juce::File image = {})
     {
         const auto model = shippedModel("KV-20");
-        const auto image = firmwareFor("KV-20");
+        if (image == juce::File())
+            image = firmwareFor("KV-20");
         const auto config =
             juce::JSON::parse(R"({"firmware": {"aldmere/)" + model->cloudfamily + "/" + model->cloudmodel +
                               R"(": {"version": "1.3.0",
@@ -95,6 +96,19 @@ TEST_F(CliCloud, AChecksumMismatchIsRefusedBeforeAnythingIsSent)
     const auto result = cli({"update", "--cloud"});
     EXPECT_EQ(result.status(), Exit::checksum) << result.err();
     EXPECT_TRUE(result.err().contains("SHA-256")) << result.err();
+    EXPECT_EQ(static_cast<int>(result.pedal(0)["firmwarePackets"]), 0);
+}
+
+// A download that passes its checksum but holds no message for the pedal starts nothing, and says so.
+TEST_F(CliCloud, ADownloadWithoutFirmwareMessagesFailsAndSendsNothing)
+{
+    const auto text = folder.getChildFile("not-firmware.syx");
+    ASSERT_TRUE(text.replaceWithText("no firmware in here"));
+    startService("[]", text);
+    const auto result = cli({"update", "--cloud", "--json"});
+    EXPECT_EQ(result.status(), Exit::failed) << result.err();
+    EXPECT_TRUE(result.err().contains("the update could not start")) << result.err();
+    EXPECT_NE(result.json["results"][0]["result"].toString(), "updated") << result.out();
     EXPECT_EQ(static_cast<int>(result.pedal(0)["firmwarePackets"]), 0);
 }
 
