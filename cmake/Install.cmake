@@ -33,15 +33,17 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
         endif()
     endforeach()
 endif()")
-# The command line's manual page, made from its --help and --version by Debian's help2man.
+# The command line's manual page, made from its --help and --version by Debian's help2man, so that
+# it never drifts from the program; the include adds what --help has no place for.
 find_program(HELP2MAN_PROGRAM help2man)
 if(HELP2MAN_PROGRAM)
     set(STOMPDECK_CLI_MAN "${PROJECT_BINARY_DIR}/stompdeck-cli.1")
     add_custom_command(OUTPUT "${STOMPDECK_CLI_MAN}"
         COMMAND "${HELP2MAN_PROGRAM}" --no-info --section=1
-                "--name=every Stompdeck pedal task from a terminal" --output "${STOMPDECK_CLI_MAN}"
+                "--name=every Stompdeck pedal task from a terminal"
+                "--include=${STOMPDECK_LINUX}/stompdeck-cli.h2m" --output "${STOMPDECK_CLI_MAN}"
                 "$<TARGET_FILE:stompdeck-cli>"
-        DEPENDS stompdeck-cli
+        DEPENDS stompdeck-cli "${STOMPDECK_LINUX}/stompdeck-cli.h2m"
         VERBATIM)
     add_custom_command(OUTPUT "${STOMPDECK_CLI_MAN}.gz"
         COMMAND gzip -9nkf "${STOMPDECK_CLI_MAN}"
