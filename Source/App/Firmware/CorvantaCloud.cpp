@@ -466,8 +466,9 @@ void CorvantaCloud::downloadSingleFile(const juce::DynamicObject& description, c
         endDownloadAction();
         m_arrFileFailures.clear();
     }
-    m_bDownloading = false;
+    // Done before no longer downloading: a poller never sees neither, and asks again.
     m_bDownloadDone = true;
+    m_bDownloading = false;
     sendChangeMessage();
 }
 
@@ -500,8 +501,8 @@ void CorvantaCloud::downloadNextFWFile()
         }
         if (finished)
         {
-            m_bDownloading = false;
             m_bDownloadDone = true;
+            m_bDownloading = false;
             sendChangeMessage();
             return;
         }
@@ -570,8 +571,8 @@ void CorvantaCloud::fileAttemptFailed(int index, int count, const juce::String& 
     juce::Logger::writeToLog("Cloud service: firmware download given up after " + juce::String(attempts) +
                              " failed attempts at " + file + ".");
     m_bNeedDownFW = false;
-    m_bDownloading = false;
     m_bDownloadDone = true;
+    m_bDownloading = false;
     sendChangeMessage();
 }
 

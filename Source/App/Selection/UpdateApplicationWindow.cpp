@@ -212,10 +212,13 @@ bool UpdateComponent::passDownloading(CorvantaCloud* client, juce::MemoryBlock& 
     {
         progressBar.setTextToDisplay("Downloading...");
     }
-    else
+    else if (!downloadAsked)
     {
+        // Once: the client clears its own request before it starts, and a second one would
+        // fetch the installer again.
         post(Display::waiting);
         client->setNeedDownFW(true);
+        downloadAsked = true;
     }
     return false;
 }

@@ -111,6 +111,7 @@ private:
     int passesWithoutToken = 0;
     bool packaged = false; // only the thread uses it
     bool flagsCleared = false;
+    bool downloadAsked = false; // under the message thread's lock
     // Made on the message thread; the thread posts through copies of it.
     const juce::Component::SafePointer<UpdateComponent> self{this};
 
