@@ -17,6 +17,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     float naturalCaptionTop() const override;
+    void follow(int code) override;
 
     juce::int32 colourCode = 0;
 
