@@ -26,4 +26,9 @@ const Type* find(const juce::String& name)
             return &type;
     return nullptr;
 }
+
+std::span<const Type> all()
+{
+    return types;
+}
 } // namespace Stompdeck::ControlType

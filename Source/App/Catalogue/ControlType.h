@@ -2,6 +2,8 @@
 
 #include "Catalogue/OptionValue.h"
 
+#include <span>
+
 // What a description's control "type" means below the screens: how the control is set and its
 // size when the description gives none. The screens' widget table (Screens/WidgetFactory.cpp)
 // names the widget of each type; a type in neither is no control.
@@ -21,4 +23,6 @@ constexpr int defaultHeight = 180;
 
 // The type of that name, without regard to case; null for a type not listed.
 const Type* find(const juce::String& name);
+// Every type listed.
+std::span<const Type> all();
 } // namespace Stompdeck::ControlType
