@@ -13,8 +13,8 @@ public:
 
     // The selected preset file's full path; void when nothing (or no preset file) is selected.
     juce::var getEventValue() const override;
-    // After the chosen preset was read or refused: nothing stays selected, so that choosing the
-    // same preset again applies it again; the list names the preset last read.
+    // After the chosen preset was read (or could not be): nothing stays selected, so that choosing
+    // the same preset again applies it again; the list names the preset read, else the one before.
     void presetRead(bool read) override;
     Event getEvent() const override;
 
