@@ -1,4 +1,5 @@
 #include "Catalogue/Device.h"
+#include "Catalogue/ControlType.h"
 #include "Catalogue/FileAccess.h"
 #include "Catalogue/ModelFolders.h"
 #include "Catalogue/JsonReader.h"
@@ -62,19 +63,17 @@ Device::Option* parseOption(const juce::var& json, int rowHeight)
     if (get(json, "valuearray").isArray())
         option->valuearray = toIntArray(get(json, "valuearray"));
 
+    const auto* type = Stompdeck::ControlType::find(option->type);
     if (has(json, "width"))
         option->width = toInt(get(json, "width"));
-    else if (option->type.equalsIgnoreCase("VerticalSlider"))
-        option->width = 70;
-    else if (option->type.equalsIgnoreCase("ComboBox"))
-        option->width = 260;
     else
-        option->width = 160;
+        option->width = type != nullptr ? type->width : Stompdeck::ControlType::defaultWidth;
 
     if (has(json, "height"))
         option->height = toInt(get(json, "height"));
     else
-        option->height = juce::jmin(rowHeight, option->type.equalsIgnoreCase("ComboBox") ? 30 : 180);
+        option->height =
+            juce::jmin(rowHeight, type != nullptr ? type->height : Stompdeck::ControlType::defaultHeight);
 
     if (has(json, "min"))
         option->min = toDouble(get(json, "min"));

@@ -1,4 +1,5 @@
 #include "Catalogue/OptionValue.h"
+#include "Catalogue/ControlType.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,17 +8,15 @@ namespace Stompdeck::OptionValue
 {
 Kind kindOf(const Device::Option& option)
 {
-    const auto& type = option.type;
     if (option.controlvalue.isEmpty())
         return Kind::none;
-    if (type.equalsIgnoreCase("RotarySlider") || type.equalsIgnoreCase("VerticalSlider"))
-        return Kind::slider;
-    // A foot-switch toggles like a switch; only its lamp shows where it stands.
-    if (type.equalsIgnoreCase("Switch") || type.equalsIgnoreCase("KickButton"))
-        return Kind::toggle;
-    if (type.equalsIgnoreCase("ComboBox") && !option.event.equalsIgnoreCase("preset"))
-        return Kind::list;
-    return Kind::none;
+    const auto* type = ControlType::find(option.type);
+    if (type == nullptr)
+        return Kind::none;
+    // A list of ready-made presets is no setting of the pedal.
+    if (type->kind == Kind::list && option.event.equalsIgnoreCase("preset"))
+        return Kind::none;
+    return type->kind;
 }
 
 double sentValue(const Device::Option& option, double position)
@@ -188,6 +187,15 @@ std::optional<double> positionOfSent(const Device::Option& option, int sent)
             best = position;
     }
     return best;
+}
+
+const Device::Option& settingOf(const Device::Item& item, const Device::Option& option)
+{
+    for (const auto* line : item.lines)
+        for (const auto* each : line->options)
+            if (each->name.equalsIgnoreCase(option.name))
+                return *each;
+    return option;
 }
 
 const Device::Option* findSetting(const Device& device, const juce::String& name)

@@ -40,6 +40,10 @@ double startingPosition(const Device::Option& option);
 // constant, a number outside the range).
 std::optional<double> positionOfSent(const Device::Option& option, int sent);
 
+// The option a control of the item is set and sent as: the item's first of its name, without
+// regard to case (two options of one name are one setting); itself when none comes before it.
+const Device::Option& settingOf(const Device::Item& item, const Device::Option& option);
+
 // The settable control of that name (its "name", or its "alias"), ignoring case; null when none.
 const Device::Option* findSetting(const Device& device, const juce::String& name);
 } // namespace Stompdeck::OptionValue

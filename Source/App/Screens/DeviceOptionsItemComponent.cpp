@@ -2,13 +2,8 @@
 #include "Catalogue/OptionValue.h"
 #include "Catalogue/Profile.h"
 #include "Controller/CoreController.h"
+#include "Screens/WidgetFactory.h"
 #include "Style/Dialogs.h"
-#include "Screens/StompdeckButtonComponent.h"
-#include "Screens/StompdeckComboBoxComponent.h"
-#include "Screens/StompdeckKickComponent.h"
-#include "Screens/StompdeckLEDComponent.h"
-#include "Screens/StompdeckSliderComponent.h"
-#include "Screens/StompdeckSwitchComponent.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 #include <cmath>
@@ -39,6 +34,8 @@ DeviceOptionsItemComponent::DeviceOptionsItemComponent(Device* d, Device::Item* 
             {
                 line.widths.add(option->width);
                 line.heights.add(option->height);
+                if (auto* shown = StompdeckWidget::of(*widget))
+                    shown->setSetting(Stompdeck::OptionValue::settingOf(*i, *option));
                 // Tab follows the description's order, not the widgets' heights in the row.
                 widget->setExplicitFocusOrder(++focusOrder);
                 addAndMakeVisible(widget.get());
@@ -52,61 +49,7 @@ DeviceOptionsItemComponent::DeviceOptionsItemComponent(Device* d, Device::Item* 
 
 std::shared_ptr<juce::Component> DeviceOptionsItemComponent::generateComponent(Device::Option* option)
 {
-    const auto& type = option->type;
-    if (type.equalsIgnoreCase("RotarySlider") || type.equalsIgnoreCase("VerticalSlider"))
-    {
-        const auto style =
-            type.equalsIgnoreCase("RotarySlider") ? juce::Slider::Rotary : juce::Slider::LinearVertical;
-        auto slider = std::make_shared<StompdeckSliderComponent>(option, style);
-        slider->addListener(this);
-        auto* raw = slider.get();
-        slider->onResetToSame = [this, raw]
-        {
-            if (const auto* described = findOption(raw->getName()))
-                sendState(*raw, *described);
-        };
-        return slider;
-    }
-    if (type.equalsIgnoreCase("Switch"))
-    {
-        auto button = std::make_shared<StompdeckSwitchComponent>(option);
-        button->addListener(this);
-        return button;
-    }
-    if (type.equalsIgnoreCase("ComboBox"))
-    {
-        auto list = std::make_shared<StompdeckComboBoxComponent>(option);
-        list->addListener(this);
-        return list;
-    }
-    if (type.equalsIgnoreCase("KickButton"))
-    {
-        auto button = std::make_shared<StompdeckKickComponent>(option);
-        button->addListener(this);
-        return button;
-    }
-    if (type.equalsIgnoreCase("TextButton"))
-    {
-        auto button = std::make_shared<StompdeckButtonComponent>(option);
-        button->addListener(this);
-        return button;
-    }
-    if (type.equalsIgnoreCase("LED"))
-        return std::make_shared<StompdeckLEDComponent>(option);
-    if (type.equalsIgnoreCase("Space"))
-        return std::make_shared<juce::Component>("space");
-    return {};
-}
-
-Device::Option* DeviceOptionsItemComponent::findOption(const juce::String& optionName) const
-{
-    if (item == nullptr)
-        return nullptr;
-    for (auto* line : item->lines)
-        for (auto* option : line->options)
-            if (option->name.equalsIgnoreCase(optionName))
-                return option;
-    return nullptr;
+    return WidgetFactory::make(option, *this);
 }
 
 juce::Component* DeviceOptionsItemComponent::findWidget(const juce::String& widgetName) const
@@ -133,35 +76,38 @@ void DeviceOptionsItemComponent::link(const Device::Option& option, int position
         linkComponent(option.linkcomponent, option.linkvalue, position);
 }
 
-void DeviceOptionsItemComponent::sendState(juce::Component& widget, const Device::Option& option)
+void DeviceOptionsItemComponent::sendState(StompdeckWidget& widget)
 {
+    const auto& option = widget.getSetting();
     if (option.controlvalue.isEmpty())
         return;
-    if (auto* slider = dynamic_cast<juce::Slider*>(&widget))
+    const auto sent = widget.getSentPosition();
+    if (!sent)
+        return;
+    send(option, *sent);
+    if (!widget.isChoice())
     {
-        send(option, slider->getValue());
-        showKnown(widget, true);
+        widget.showKnown(true);
         return;
     }
-    int position = 0;
-    if (auto* button = dynamic_cast<juce::Button*>(&widget))
-        position = button->getToggleState() ? 1 : 0;
-    else if (auto* list = dynamic_cast<juce::ComboBox*>(&widget))
-        position = list->getSelectedItemIndex();
-    else
-        return;
-    send(option, position);
-    showKnown(widget, position >= 0);
+    const int position = static_cast<int>(*sent);
+    widget.showKnown(position >= 0);
     link(option, position);
+}
+
+void DeviceOptionsItemComponent::resend(juce::Component& widget)
+{
+    if (auto* shown = StompdeckWidget::of(widget))
+        sendState(*shown);
 }
 
 void DeviceOptionsItemComponent::changed(juce::Component& widget)
 {
-    const auto* option = findOption(widget.getName());
-    if (option == nullptr)
+    auto* shown = StompdeckWidget::of(widget);
+    if (shown == nullptr)
         return;
-    sendState(widget, *option);
-    if (option->event.isNotEmpty())
+    sendState(*shown);
+    if (shown->getSetting().event.isNotEmpty())
         dealEvent(&widget);
 }
 
@@ -200,16 +146,8 @@ void DeviceOptionsItemComponent::comboBoxChanged(juce::ComboBox* comboBox)
 
 double DeviceOptionsItemComponent::positionOf(const juce::Component& widget)
 {
-    if (const auto* slider = dynamic_cast<const StompdeckSliderComponent*>(&widget))
-        return slider->getValue();
-    if (const auto* button = dynamic_cast<const StompdeckSwitchComponent*>(&widget))
-        return button->getToggleState() ? 1.0 : 0.0;
-    if (const auto* kick = dynamic_cast<const StompdeckKickComponent*>(&widget))
-        return kick->getToggleState() ? 1.0 : 0.0;
-    if (const auto* list = dynamic_cast<const StompdeckComboBoxComponent*>(&widget);
-        list != nullptr && !list->isPresetList())
-        return list->getSelectedItemIndex();
-    return std::numeric_limits<double>::quiet_NaN();
+    const auto* shown = StompdeckWidget::of(widget);
+    return shown != nullptr ? shown->getPosition() : std::numeric_limits<double>::quiet_NaN();
 }
 
 juce::Array<juce::Component*> DeviceOptionsItemComponent::settings() const
@@ -237,24 +175,12 @@ void DeviceOptionsItemComponent::commit(juce::Component& widget)
 
 void DeviceOptionsItemComponent::restore(juce::Component& widget, double position)
 {
-    const auto* option = findOption(widget.getName());
-    if (option == nullptr || std::isnan(positionOf(widget)))
+    auto* shown = StompdeckWidget::of(widget);
+    if (shown == nullptr || std::isnan(shown->getPosition()))
         return;
     committed[&widget] = position;
-    if (auto* slider = dynamic_cast<StompdeckSliderComponent*>(&widget))
-        slider->setValue(position, juce::dontSendNotification);
-    else if (auto* button = dynamic_cast<juce::Button*>(&widget))
-        button->setToggleState(position == 1.0, juce::dontSendNotification);
-    else if (auto* list = dynamic_cast<StompdeckComboBoxComponent*>(&widget))
-    {
-        if (position < 0.0)
-        {
-            list->setSelectedId(0, juce::dontSendNotification);
-            return;
-        }
-        list->setSelectedIndexFromValue(position, juce::dontSendNotification);
-    }
-    sendState(widget, *option);
+    if (shown->setPositionQuietly(position))
+        sendState(*shown);
 }
 
 void DeviceOptionsItemComponent::linkComponent(const juce::String& linkName, const juce::Array<int>& codes,
@@ -262,29 +188,29 @@ void DeviceOptionsItemComponent::linkComponent(const juce::String& linkName, con
 {
     if (position < 0 || position >= codes.size())
         return;
-    if (auto* lamp = dynamic_cast<StompdeckLEDComponent*>(findWidget(linkName)))
-    {
-        lamp->colourCode = codes[position];
-        lamp->repaint();
-    }
+    if (auto* widget = findWidget(linkName))
+        if (auto* shown = StompdeckWidget::of(*widget))
+            shown->follow(codes[position]);
 }
 
 void DeviceOptionsItemComponent::dealEvent(juce::Component* widget)
 {
-    const auto* option = widget != nullptr ? findOption(widget->getName()) : nullptr;
-    if (option == nullptr)
+    auto* shown = widget != nullptr ? StompdeckWidget::of(*widget) : nullptr;
+    if (shown == nullptr)
         return;
-    if (auto* list = dynamic_cast<StompdeckComboBoxComponent*>(widget))
+    switch (shown->getEvent())
     {
-        if (option->event.equalsIgnoreCase("preset"))
-            choosePreset(*list);
-    }
-    else if (dynamic_cast<StompdeckButtonComponent*>(widget) != nullptr)
-    {
-        if (option->event.equalsIgnoreCase("import"))
-            importPreset();
-        else if (option->event.equalsIgnoreCase("export"))
-            exportPreset();
+    case StompdeckWidget::Event::choosePreset:
+        choosePreset(*shown);
+        break;
+    case StompdeckWidget::Event::importPreset:
+        importPreset();
+        break;
+    case StompdeckWidget::Event::exportPreset:
+        exportPreset();
+        break;
+    case StompdeckWidget::Event::none:
+        break;
     }
 }
 
@@ -310,23 +236,18 @@ bool DeviceOptionsItemComponent::applyPreset(Profile* profile)
     return true;
 }
 
-void DeviceOptionsItemComponent::choosePreset(juce::ComboBox& list)
+void DeviceOptionsItemComponent::choosePreset(StompdeckWidget& list)
 {
-    const auto path = static_cast<StompdeckComboBoxComponent&>(list).getEventValue();
+    const auto path = list.getEventValue();
     if (path.isVoid())
         return;
     juce::File file(path.toString());
     std::unique_ptr<Profile> profile(loadOrReport(file));
+    // Nothing stays chosen, so that choosing it again applies it again; a preset not read leaves
+    // the list naming the one before.
+    list.presetRead(profile != nullptr);
     if (profile == nullptr)
-    {
-        // Not chosen: the list keeps naming the preset last applied.
-        list.setSelectedId(0, juce::dontSendNotification);
         return;
-    }
-    // Nothing stays selected, so that choosing the same preset again applies it again; the list
-    // still names the preset last chosen.
-    list.setTextWhenNothingSelected(list.getText());
-    list.setSelectedId(0, juce::dontSendNotification);
     if (!applyPreset(profile.get()))
         return;
     // The controller takes one or two control numbers; an entry without any names no control.
@@ -405,19 +326,11 @@ void DeviceOptionsItemComponent::applyCommand(const Profile::Command& command)
     // Set quietly, then sent whether or not it changed: a value equal to the editor's would
     // otherwise never reach the pedal. The widget's event is not run (a preset never loads one).
     auto* widget = findWidget(command.name);
-    const auto* option = widget != nullptr ? findOption(widget->getName()) : nullptr;
-    if (option == nullptr)
+    auto* shown = widget != nullptr ? StompdeckWidget::of(*widget) : nullptr;
+    if (shown == nullptr || !shown->isInPresets())
         return;
-    if (auto* slider = dynamic_cast<StompdeckSliderComponent*>(widget))
-        slider->setValue(command.value, juce::dontSendNotification);
-    else if (auto* button = dynamic_cast<StompdeckSwitchComponent*>(widget))
-        button->setToggleState(command.value == 1.0, juce::dontSendNotification);
-    else if (auto* list = dynamic_cast<StompdeckComboBoxComponent*>(widget);
-             list != nullptr && !list->isPresetList())
-        list->setSelectedIndexFromValue(command.value, juce::dontSendNotification);
-    else
-        return;
-    sendState(*widget, *option);
+    shown->setPositionQuietly(shown->presetPosition(command.value));
+    sendState(*shown);
     commit(*widget);
 }
 
@@ -428,27 +341,15 @@ void DeviceOptionsItemComponent::getParams(Profile* profile)
     for (const auto& line : lines)
         for (const auto& widget : line.components)
         {
-            auto* slider = dynamic_cast<StompdeckSliderComponent*>(widget.get());
-            auto* button = dynamic_cast<StompdeckSwitchComponent*>(widget.get());
-            auto* list = dynamic_cast<StompdeckComboBoxComponent*>(widget.get());
-            // A list of ready-made presets is no setting of the pedal.
-            if (list != nullptr && list->isPresetList())
-                list = nullptr;
-            if (slider == nullptr && button == nullptr && list == nullptr)
+            const auto* shown = StompdeckWidget::of(*widget);
+            if (shown == nullptr || !shown->isInPresets() || shown->getSetting().ignorepreset != 0)
                 continue;
-            const auto* option = findOption(widget->getName());
-            if (option == nullptr || option->ignorepreset != 0)
-                continue;
+            const auto& option = shown->getSetting();
             auto* command = profile->commands.add(new Profile::Command());
-            if (slider != nullptr)
-                command->value = slider->getValue();
-            else if (button != nullptr)
-                command->value = button->getToggleState() ? 1.0 : 0.0;
-            else
-                command->value = list->getSelectedItemIndex();
-            command->name = option->name;
-            command->type = option->type;
-            command->controlvalue = option->controlvalue;
+            command->value = shown->getPosition();
+            command->name = option.name;
+            command->type = option.type;
+            command->controlvalue = option.controlvalue;
         }
 }
 
@@ -496,14 +397,14 @@ void DeviceOptionsItemComponent::alignCaptions(const Line& line)
     // The highest caption of the row sets the line the others sit on.
     float top = std::numeric_limits<float>::max();
     for (const auto& component : line.components)
-        if (auto* widget = dynamic_cast<StompdeckWidget*>(component.get()))
+        if (auto* widget = StompdeckWidget::of(*component))
         {
             widget->setCaptionTop(-1.0f);
             if (widget->naturalCaptionTop() >= 0.0f)
                 top = juce::jmin(top, static_cast<float>(component->getY()) + widget->naturalCaptionTop());
         }
     for (const auto& component : line.components)
-        if (auto* widget = dynamic_cast<StompdeckWidget*>(component.get());
+        if (auto* widget = StompdeckWidget::of(*component);
             widget != nullptr && widget->naturalCaptionTop() >= 0.0f)
         {
             widget->setCaptionTop(top - static_cast<float>(component->getY()));

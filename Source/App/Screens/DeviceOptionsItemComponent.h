@@ -5,6 +5,7 @@
 #include "Catalogue/Device.h"
 #include "Catalogue/Profile.h"
 #include "Screens/ControlEdit.h"
+#include "Screens/StompdeckWidget.h"
 
 #include <functional>
 #include <map>
@@ -29,7 +30,7 @@ public:
 
     DeviceOptionsItemComponent(Device* device, Device::Item* item);
 
-    // The widget for one option; none for a type without a widget.
+    // The widget for one option (WidgetFactory's table); none for a type without a widget.
     std::shared_ptr<juce::Component> generateComponent(Device::Option* option);
 
     void sliderValueChanged(juce::Slider* slider) override;
@@ -50,17 +51,18 @@ public:
     // Appends this page's slider, switch and list values to a preset.
     void getParams(Profile* profile);
 
-    // A setting's position: a slider's value, a switch's 0 or 1, a list's entry (-1: none); NaN
-    // for a widget that is no setting of the pedal.
+    // A setting's position (StompdeckWidget::getPosition); NaN for a widget that is no setting of
+    // the pedal.
     static double positionOf(const juce::Component& widget);
     // Puts a setting of this page at position quietly, then sends it and drives its lamp, as the
     // user's edit did; reports no edit. A list put at -1 shows nothing chosen and sends nothing.
     void restore(juce::Component& widget, double position);
+    // Sends the widget's state again as the user's edit did (a double-click that sets the value a
+    // slider has); reports no edit.
+    void resend(juce::Component& widget);
     // This page's settings, in row order.
     juce::Array<juce::Component*> settings() const;
 
-    // The first option of this page's item with that name, without regard to letter case.
-    Device::Option* findOption(const juce::String& optionName) const;
     // The first widget of this page with that name, in row order, without regard to letter case.
     juce::Component* findWidget(const juce::String& widgetName) const;
 
@@ -69,8 +71,6 @@ public:
     // moved (false when this page has none of that name), with its lamp.
     void showRemembered();
     bool showPosition(const juce::String& optionName, double position);
-    // Whether the widget shows a value; a control that is moved or set becomes known.
-    static void showKnown(juce::Component& widget, bool known);
 
     void paint(juce::Graphics& g) override;
     void resized() override;
@@ -98,8 +98,8 @@ private:
     void link(const Device::Option& option, int position);
     // False (after a box) for a preset of another model.
     bool applyPreset(Profile* profile);
-    // Sends the widget's state as its option maps it, and drives its lamp.
-    void sendState(juce::Component& widget, const Device::Option& option);
+    // Sends the widget's state as its option maps it, shows it known, and drives its lamp.
+    void sendState(StompdeckWidget& widget);
     void changed(juce::Component& widget);
     // Reports the widget's move since its last reported position, if it moved.
     void commit(juce::Component& widget);
@@ -110,7 +110,7 @@ private:
     std::map<const juce::Component*, double> committed;
     // Nested drag notifications of the slider being dragged (a double-click inside a press).
     int dragDepth = 0;
-    void choosePreset(juce::ComboBox& list);
+    void choosePreset(StompdeckWidget& list);
     void importPreset();
     // The preset in the file, or null after the import error box and a log line saying why.
     Profile* loadOrReport(juce::File& file);

@@ -4,74 +4,42 @@
 
 #include "Catalogue/OptionValue.h"
 #include "Controller/CoreController.h"
-#include "Style/StompdeckLookAndFeel.h"
-
-namespace
-{
-// Sets the widget without a notification, so that nothing is sent; true for a settable widget.
-bool setQuietly(juce::Component& widget, double position)
-{
-    if (auto* slider = dynamic_cast<juce::Slider*>(&widget))
-        slider->setValue(position, juce::dontSendNotification);
-    else if (auto* button = dynamic_cast<juce::Button*>(&widget))
-        button->setToggleState(position == 1.0, juce::dontSendNotification);
-    else if (auto* list = dynamic_cast<juce::ComboBox*>(&widget))
-        list->setSelectedItemIndex(static_cast<int>(position), juce::dontSendNotification);
-    else
-        return false;
-    return true;
-}
-} // namespace
-
-void DeviceOptionsItemComponent::showKnown(juce::Component& widget, bool known)
-{
-    if (StompdeckLookAndFeel::isValueUnknown(widget) == !known)
-        return;
-    widget.getProperties().set(StompdeckLookAndFeel::valueUnknownProperty, !known);
-    if (auto* slider = dynamic_cast<juce::Slider*>(&widget))
-        slider->updateText();
-    else if (auto* list = dynamic_cast<juce::ComboBox*>(&widget); list != nullptr && !known)
-    {
-        list->setSelectedId(0, juce::dontSendNotification);
-        list->setTextWhenNothingSelected(StompdeckLookAndFeel::unknownValueText());
-    }
-    widget.repaint();
-}
 
 void DeviceOptionsItemComponent::showRemembered()
 {
     const auto* controller = CoreController::getInstance();
     for (const auto& line : lines)
-        for (const auto& widget : line.components)
+        for (const auto& component : line.components)
         {
-            const auto* option = findOption(widget->getName());
-            if (option == nullptr ||
-                Stompdeck::OptionValue::kindOf(*option) == Stompdeck::OptionValue::Kind::none)
+            auto* widget = StompdeckWidget::of(*component);
+            if (widget == nullptr ||
+                Stompdeck::OptionValue::kindOf(widget->getSetting()) == Stompdeck::OptionValue::Kind::none)
                 continue;
-            const auto position = controller->rememberedPosition(option->name);
-            if (position && setQuietly(*widget, *position))
+            const auto& option = widget->getSetting();
+            const auto position = controller->rememberedPosition(option.name);
+            if (position && widget->setPositionQuietly(*position))
             {
-                showKnown(*widget, true);
-                if (dynamic_cast<juce::Slider*>(widget.get()) == nullptr)
-                    link(*option, static_cast<int>(*position));
+                widget->showKnown(true);
+                if (widget->isChoice())
+                    link(option, static_cast<int>(*position));
             }
             else
-                showKnown(*widget, false);
+                widget->showKnown(false);
             // The page opens here: a first edit's undo comes back to it.
-            committed[widget.get()] = positionOf(*widget);
+            committed[component.get()] = widget->getPosition();
         }
 }
 
 bool DeviceOptionsItemComponent::showPosition(const juce::String& optionName, double position)
 {
-    auto* widget = findWidget(optionName);
-    const auto* option = widget != nullptr ? findOption(widget->getName()) : nullptr;
-    if (option == nullptr || !setQuietly(*widget, position))
+    auto* component = findWidget(optionName);
+    auto* widget = component != nullptr ? StompdeckWidget::of(*component) : nullptr;
+    if (widget == nullptr || !widget->setPositionQuietly(position))
         return false;
-    showKnown(*widget, true);
+    widget->showKnown(true);
     // Not an edit of the user's: no undo step, but an undo of the next one comes back here.
-    committed[widget] = positionOf(*widget);
-    if (dynamic_cast<juce::Slider*>(widget) == nullptr)
-        link(*option, static_cast<int>(position));
+    committed[component] = widget->getPosition();
+    if (widget->isChoice())
+        link(widget->getSetting(), static_cast<int>(position));
     return true;
 }

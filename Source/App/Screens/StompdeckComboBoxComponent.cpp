@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-StompdeckComboBoxComponent::StompdeckComboBoxComponent(Device::Option* o) : StompdeckWidget(o)
+StompdeckComboBoxComponent::StompdeckComboBoxComponent(Device::Option* o) : StompdeckWidget(*this, o)
 {
     identify(*this);
     setColour(juce::ComboBox::textColourId, StompdeckLookAndFeel::amber);
@@ -86,6 +86,50 @@ void StompdeckComboBoxComponent::setSelectedIndexFromValue(double value, juce::N
         return;
     const double limited = std::isnan(value) ? 0.0 : juce::jlimit(0.0, static_cast<double>(count - 1), value);
     setSelectedItemIndex(static_cast<int>(limited), notification);
+}
+
+StompdeckWidget::Event StompdeckComboBoxComponent::getEvent() const
+{
+    return getSetting().event.equalsIgnoreCase("preset") ? Event::choosePreset : Event::none;
+}
+
+double StompdeckComboBoxComponent::getPosition() const
+{
+    return isPresetList() ? StompdeckWidget::getPosition() : getSelectedItemIndex();
+}
+
+bool StompdeckComboBoxComponent::setPositionQuietly(double position)
+{
+    if (position < 0.0)
+    {
+        setSelectedId(0, juce::dontSendNotification);
+        return false;
+    }
+    setSelectedIndexFromValue(position, juce::dontSendNotification);
+    return true;
+}
+
+double StompdeckComboBoxComponent::presetPosition(double value) const
+{
+    const int count = getNumItems();
+    if (count == 0)
+        return 0.0;
+    return std::isnan(value) ? 0.0 : juce::jlimit(0.0, static_cast<double>(count - 1), value);
+}
+
+void StompdeckComboBoxComponent::presetRead(bool read)
+{
+    if (read)
+        setTextWhenNothingSelected(getText());
+    setSelectedId(0, juce::dontSendNotification);
+}
+
+void StompdeckComboBoxComponent::knownChanged(bool known)
+{
+    if (known)
+        return;
+    setSelectedId(0, juce::dontSendNotification);
+    setTextWhenNothingSelected(StompdeckLookAndFeel::unknownValueText());
 }
 
 void StompdeckComboBoxComponent::mouseWheelMove(const juce::MouseEvent& e,

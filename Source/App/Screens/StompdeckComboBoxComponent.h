@@ -12,7 +12,20 @@ public:
     explicit StompdeckComboBoxComponent(Device::Option* option);
 
     // The selected preset file's full path; void when nothing (or no preset file) is selected.
-    juce::var getEventValue() const;
+    juce::var getEventValue() const override;
+    // After the chosen preset was read (or could not be): nothing stays selected, so that choosing
+    // the same preset again applies it again; the list names the preset read, else the one before.
+    void presetRead(bool read) override;
+    Event getEvent() const override;
+
+    // Its entry (-1: none); NaN for a preset list, which is no setting.
+    double getPosition() const override;
+    // Below 0 nothing is selected (false); else the entry as setSelectedIndexFromValue puts it.
+    bool setPositionQuietly(double position) override;
+    // The entry, a preset list's too (-1: none).
+    std::optional<double> getSentPosition() const override { return getSelectedItemIndex(); }
+    // The nearest entry (NaN: the first).
+    double presetPosition(double value) const override;
 
     // Selects the entry at value truncated toward zero, limited to the list (NaN: the first entry);
     // does nothing when the list is empty.
@@ -29,5 +42,7 @@ public:
     static juce::Array<juce::File> listPresetFiles(const juce::File& folder);
 
 private:
+    void knownChanged(bool known) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StompdeckComboBoxComponent)
 };

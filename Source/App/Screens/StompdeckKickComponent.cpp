@@ -1,7 +1,8 @@
 #include "Screens/StompdeckKickComponent.h"
 #include "Style/StompdeckLookAndFeel.h"
 
-StompdeckKickComponent::StompdeckKickComponent(Device::Option* o) : juce::Button({}), StompdeckWidget(o)
+StompdeckKickComponent::StompdeckKickComponent(Device::Option* o)
+    : juce::Button({}), StompdeckWidget(*this, o)
 {
     identify(*this);
     setClickingTogglesState(true);
@@ -52,6 +53,12 @@ void StompdeckKickComponent::paintButton(juce::Graphics& g, bool, bool shouldDra
 
     if (hasKeyboardFocus(true))
         StompdeckLookAndFeel::drawFocusRing(g, getLocalBounds().toFloat());
+}
+
+bool StompdeckKickComponent::setPositionQuietly(double position)
+{
+    setToggleState(position == 1.0, juce::dontSendNotification);
+    return true;
 }
 
 float StompdeckKickComponent::naturalCaptionTop() const

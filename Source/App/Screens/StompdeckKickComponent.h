@@ -16,6 +16,11 @@ public:
     void focusLost(FocusChangeType cause) override;
     juce::String getTooltip() override;
     float naturalCaptionTop() const override;
+    double getPosition() const override { return getToggleState() ? 1.0 : 0.0; }
+    bool setPositionQuietly(double position) override;
+    std::optional<double> getSentPosition() const override { return getPosition(); }
+    // It stands for a press, which no preset makes.
+    bool isInPresets() const override { return false; }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StompdeckKickComponent)

@@ -1,7 +1,7 @@
 #include "Screens/StompdeckLEDComponent.h"
 #include "Style/StompdeckLookAndFeel.h"
 
-StompdeckLEDComponent::StompdeckLEDComponent(Device::Option* o) : StompdeckWidget(o)
+StompdeckLEDComponent::StompdeckLEDComponent(Device::Option* o) : StompdeckWidget(*this, o)
 {
     identify(*this);
     // A lamp only shows; the keyboard passes it by.
@@ -43,6 +43,12 @@ void StompdeckLEDComponent::paint(juce::Graphics& g)
         getTitle(),
         juce::Rectangle<float>(0.0f, getCaptionTop(), static_cast<float>(getWidth()), 20.0f).toNearestInt(),
         juce::Justification::centred, 1, 0.6f);
+}
+
+void StompdeckLEDComponent::follow(int code)
+{
+    colourCode = code;
+    repaint();
 }
 
 float StompdeckLEDComponent::naturalCaptionTop() const

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// A lamp: a small disc whose colour follows colourCode, with the caption above it. The editor
-// writes colourCode when a linked control moves, then repaints.
+// A lamp: a small disc whose colour follows colourCode, with the caption above it. A linked
+// control's move sets colourCode through follow, which repaints.
 class StompdeckLEDComponent : public juce::Component, public StompdeckWidget
 {
 public:
@@ -17,6 +17,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     float naturalCaptionTop() const override;
+    void follow(int code) override;
 
     juce::int32 colourCode = 0;
 

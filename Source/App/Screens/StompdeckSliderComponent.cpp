@@ -14,7 +14,7 @@ juce::Slider::SliderStyle dragStyle(juce::Slider::SliderStyle style)
 } // namespace
 
 StompdeckSliderComponent::StompdeckSliderComponent(Device::Option* o, juce::Slider::SliderStyle style)
-    : juce::Slider(dragStyle(style), juce::Slider::TextBoxBelow), StompdeckWidget(o)
+    : juce::Slider(dragStyle(style), juce::Slider::TextBoxBelow), StompdeckWidget(*this, o)
 {
     identify(*this);
     setVelocityBasedMode(false);
@@ -61,6 +61,17 @@ double StompdeckSliderComponent::resetValue() const
 double StompdeckSliderComponent::stepSize() const
 {
     return getInterval() > 0.0 ? getInterval() : (getMaximum() - getMinimum()) / 100.0;
+}
+
+bool StompdeckSliderComponent::setPositionQuietly(double position)
+{
+    setValue(position, juce::dontSendNotification);
+    return true;
+}
+
+void StompdeckSliderComponent::knownChanged(bool)
+{
+    updateText();
 }
 
 double StompdeckSliderComponent::snapValue(double attemptedValue, DragMode dragMode)

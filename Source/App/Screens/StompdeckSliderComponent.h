@@ -51,6 +51,10 @@ public:
     void paint(juce::Graphics& g) override;
     juce::String getTooltip() override;
     float naturalCaptionTop() const override { return 5.0f; }
+    double getPosition() const override { return getValue(); }
+    bool setPositionQuietly(double position) override;
+    std::optional<double> getSentPosition() const override { return getValue(); }
+    bool isChoice() const override { return false; }
     void lookAndFeelChanged() override;
     void enablementChanged() override;
     // The framework's own drag (used by the press) never moves the value.
@@ -64,6 +68,7 @@ private:
     bool pressed = false;
 
     void nudge(double steps);
+    void knownChanged(bool known) override;
     // The value box is typed into after Enter on the slider; Tab passes it by.
     void keepValueBoxOutOfTabOrder();
 

@@ -7,7 +7,8 @@ namespace
 constexpr float minimumLabelScale = 0.6f;
 } // namespace
 
-StompdeckSwitchComponent::StompdeckSwitchComponent(Device::Option* o) : juce::Button({}), StompdeckWidget(o)
+StompdeckSwitchComponent::StompdeckSwitchComponent(Device::Option* o)
+    : juce::Button({}), StompdeckWidget(*this, o)
 {
     identify(*this);
     setClickingTogglesState(true);
@@ -54,6 +55,12 @@ void StompdeckSwitchComponent::paintButton(juce::Graphics& g, bool, bool)
 
     if (hasKeyboardFocus(true))
         StompdeckLookAndFeel::drawFocusRing(g, getLocalBounds().toFloat());
+}
+
+bool StompdeckSwitchComponent::setPositionQuietly(double position)
+{
+    setToggleState(position == 1.0, juce::dontSendNotification);
+    return true;
 }
 
 float StompdeckSwitchComponent::naturalCaptionTop() const

@@ -20,6 +20,9 @@ public:
     void focusLost(FocusChangeType cause) override;
     juce::String getTooltip() override;
     float naturalCaptionTop() const override;
+    double getPosition() const override { return getToggleState() ? 1.0 : 0.0; }
+    bool setPositionQuietly(double position) override;
+    std::optional<double> getSentPosition() const override { return getPosition(); }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(StompdeckSwitchComponent)

@@ -1,8 +1,46 @@
 #include "Screens/StompdeckWidget.h"
+#include "Style/StompdeckLookAndFeel.h"
 
-StompdeckWidget::StompdeckWidget(Device::Option* o) : option(o)
+#include <cmath>
+#include <limits>
+
+StompdeckWidget::StompdeckWidget(juce::Component& s, Device::Option* o) : option(o), self(s), setting(o)
 {
     jassert(option != nullptr);
+}
+
+StompdeckWidget* StompdeckWidget::of(juce::Component& component)
+{
+    return dynamic_cast<StompdeckWidget*>(&component);
+}
+
+const StompdeckWidget* StompdeckWidget::of(const juce::Component& component)
+{
+    return dynamic_cast<const StompdeckWidget*>(&component);
+}
+
+double StompdeckWidget::getPosition() const
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool StompdeckWidget::setPositionQuietly(double)
+{
+    return false;
+}
+
+bool StompdeckWidget::isInPresets() const
+{
+    return !std::isnan(getPosition());
+}
+
+void StompdeckWidget::showKnown(bool known)
+{
+    if (StompdeckLookAndFeel::isValueUnknown(self) == !known)
+        return;
+    self.getProperties().set(StompdeckLookAndFeel::valueUnknownProperty, !known);
+    knownChanged(known);
+    self.repaint();
 }
 
 juce::String StompdeckWidget::captionOf(const Device::Option& o)

@@ -81,3 +81,18 @@ TEST(OptionValue, AValidPositionIsOneTheControlCanTake)
     EXPECT_EQ(OptionValue::startingPosition(*above.option), 40.0)
         << "the framework's 0, limited to the range";
 }
+
+// Two options of one name on a page are one setting: the first's, whatever the letter case.
+TEST(OptionValue, AControlIsSentAsTheFirstOptionOfItsNameOnItsPage)
+{
+    const auto described = describeOption(R"({"name":"twin","type":"Switch","controlvalue":[21]})");
+    ASSERT_NE(described.option, nullptr);
+    auto& item = *described.device->general[0];
+    auto* second = item.lines[0]->options.add(new Device::Option());
+    second->name = "TWIN";
+    auto* other = item.lines[0]->options.add(new Device::Option());
+    other->name = "other";
+    EXPECT_EQ(&OptionValue::settingOf(item, *second), described.option);
+    EXPECT_EQ(&OptionValue::settingOf(item, *described.option), described.option);
+    EXPECT_EQ(&OptionValue::settingOf(item, *other), other);
+}
