@@ -104,6 +104,9 @@ add_library(stompdeck_ui STATIC ${STOMPDECK_UI_SOURCES})
 add_library(stompdeck::ui ALIAS stompdeck_ui)
 set_source_files_properties(${STOMPDECK_UI_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 stompdeck_precompile(stompdeck_ui)
+# It asks the framework's header for its X declarations, which the shared header was made without.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/Source/App/Shell/XEventPump.cpp"
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
 foreach(module IN LISTS STOMPDECK_UI_JUCE_MODULES)
     # Linking the module would bring the core's modules' sources again (they are its
     # dependencies): only its own sources, headers, definitions and system libraries come in.

@@ -150,6 +150,7 @@ StompdeckApplication::~StompdeckApplication() = default;
 void StompdeckApplication::initialise(const juce::String& commandLine)
 {
     Stompdeck::QuitSignals::install();
+    xEvents = std::make_unique<XEventPump>();
     // The framework takes every typeface from the default look-and-feel, whatever a window sets,
     // so the application's look is the default: every text uses the embedded fonts.
     juce::LookAndFeel::setDefaultLookAndFeel(&defaultLookAndFeel);
@@ -231,6 +232,7 @@ void StompdeckApplication::shutdown()
 {
     mainWindowDelay.cancel();
     demoPlugDelay.cancel();
+    xEvents = nullptr;
     // A quit before the splash went.
     delete splash.getComponent();
     for (auto* device : devices)

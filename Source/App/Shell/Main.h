@@ -6,6 +6,7 @@
 
 #include "Catalogue/Device.h"
 #include "Midi/MidiPlatform.h"
+#include "Shell/XEventPump.h"
 #include "Style/StompdeckLookAndFeel.h"
 
 // Rounds the native window's corners where the platform has such a call; a no-op elsewhere.
@@ -89,4 +90,5 @@ private:
     // "stompdeck FILE.syx": offered once the main window is up.
     juce::File firmwareFile;
     Later mainWindowDelay, demoPlugDelay;
+    std::unique_ptr<XEventPump> xEvents;
 };
