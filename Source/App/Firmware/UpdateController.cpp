@@ -510,7 +510,7 @@ void UpdateController::fail(UpdateOutcome::Reason reason)
 int UpdateController::replyTimeout() const
 {
     const auto fromModel = host.getCurrentConnectedDeviceConfigParam().replyTimeoutMs;
-    return fromModel > 0 ? fromModel : replyTimeoutMs;
+    return fromModel > 0 ? fromModel : replyTimeoutMs.load();
 }
 
 void UpdateController::checkDeadlines(double now)
@@ -540,7 +540,7 @@ void UpdateController::checkDeadlines(double now)
     else if (state == State::awaitingBootLoader && now - stageStarted > restartWait)
         m_outcome.reason = UpdateOutcome::Reason::noBootLoader;
     else if (stageShown(state) == UpdateOutcome::Stage::restartingIntoNewFirmware &&
-             now - stageStarted > restartWait + (isNoReply(state) ? noReplyPauseMs : 0))
+             now - stageStarted > restartWait + (isNoReply(state) ? noReplyPauseMs.load() : 0))
         m_outcome.reason = UpdateOutcome::Reason::notBooted;
     else
         return;

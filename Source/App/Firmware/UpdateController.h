@@ -75,10 +75,11 @@ public:
     // clears the first: only a pedal still on versionBefore then counts as not updated.
     void setExpectedVersion(const juce::String& version, const juce::String& versionBefore = {});
 
-    // The pause after each message of a no-reply update.
-    int noReplyPauseMs = 25000;
+    // The pause after each message of a no-reply update. Both may be changed while an update
+    // runs, and the engine's thread reads them.
+    std::atomic<int> noReplyPauseMs{25000};
     // How long a packet waits for its answer when the model's description sets no time.
-    int replyTimeoutMs = 10000;
+    std::atomic<int> replyTimeoutMs{10000};
     // The time in use: the connected model's, else replyTimeoutMs.
     int replyTimeout() const;
     // How often the engine's thread looks at the clock.
