@@ -18,6 +18,39 @@ bool isUsbDeviceName(const juce::String& name)
            !ports.startsWithChar('.') && !ports.endsWithChar('.') && !ports.contains("..");
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF. The framework's own
+// check lets overlong forms through, and its strings then count their bytes wrongly and write
+// past their end.
+bool isStrictUtf8(const unsigned char* p, int size)
+{
+    for (int i = 0; i < size;)
+    {
+        const unsigned c = p[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2, low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3, low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        else
+            return false;
+        if (size - i <= more || p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (int k = 2; k <= more; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return false;
+        i += more + 1;
+    }
+    return true;
+}
+
 // sysfs reports every attribute as a page long: only the first 256 bytes are read.
 juce::String readLine(const juce::File& file)
 {
@@ -102,7 +135,7 @@ PedalIdentity PedalIdentity::fromSysfs(const juce::File& root, int card)
 juce::String PedalIdentity::textFromBytes(const char* bytes, int size)
 {
     // A serial is the device's own string: bytes that are not UTF-8 say nothing to go by.
-    if (size <= 0 || !juce::CharPointer_UTF8::isValidString(bytes, size))
+    if (size <= 0 || !isStrictUtf8(reinterpret_cast<const unsigned char*>(bytes), size))
         return {};
     return juce::String::fromUTF8(bytes, size);
 }

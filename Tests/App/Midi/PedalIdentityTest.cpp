@@ -4,6 +4,7 @@
 #include "Midi/VirtualMidiPlatform.h"
 #include "Support/TempFolder.h"
 
+#include <cstring>
 #include <unistd.h>
 
 namespace
@@ -158,6 +159,13 @@ TEST(PedalIdentity, BytesThatAreNotUtf8AreNoText)
     EXPECT_EQ(PedalIdentity::textFromBytes("\xc3\xa9t\xc3\xa9", 6),
               juce::String::fromUTF8("\xc3\xa9t\xc3\xa9"));
     EXPECT_EQ(PedalIdentity::textFromBytes("\xe2\x82", 2), "");
+    // Overlong forms and surrogates: the framework's strings made of them wrote past their end.
+    for (const auto* bytes : {"11\xc0\xae\r\xc0\xae", "\xe0\x80\xae", "\xed\xa0\x80", "\xf4\x90\x80\x80"})
+        EXPECT_EQ(PedalIdentity::textFromBytes(bytes, static_cast<int>(std::strlen(bytes))), "") << bytes;
+    EXPECT_EQ(
+        PedalIdentity::fromUsbTexts(":1.0", "1-1.2", "1", PedalIdentity::textFromBytes("11\xc0\xae", 4), "")
+            .location,
+        "usb-1-1.2");
     const auto identity = PedalIdentity::fromUsbTexts("1-1.2:1.0", "1-1.2", "1", "1.2",
                                                       PedalIdentity::textFromBytes("\xff\x01", 2));
     EXPECT_EQ(identity.location, "usb-1-1.2");
