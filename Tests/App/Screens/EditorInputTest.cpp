@@ -344,7 +344,8 @@ TEST_F(EditorKeyboard, TabReachesEveryControlInReadingOrderAndTheKeysActOnIt)
     hand->key(juce::KeyPress(juce::KeyPress::returnKey));
     focus(widget<StompdeckKickComponent>("engage"));
     hand->key(juce::KeyPress(juce::KeyPress::spaceKey));
-    pumpFor(20);
+    // A button's key press clicks it through a posted message.
+    pumpUntil([&] { return sentSince(from).size() >= 3; });
     EXPECT_EQ(sentSince(from), (ControlChanges{{18, 127}, {18, 0}, {102, 127}}));
 
     // Escape stays on the page.
